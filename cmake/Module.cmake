@@ -1,0 +1,18 @@
+# How the module is linked on each platform: exactly the names in
+# QUILLMARK_EXPORTS are exported, and the file stands alone.
+list(JOIN QUILLMARK_EXPORTS "\n  " export_lines)
+if(WIN32)
+  # linkVersion is a data item; the callbacks are functions.
+  string(REPLACE "linkVersion" "linkVersion DATA" export_lines "${export_lines}")
+  file(WRITE ${CMAKE_BINARY_DIR}/Quillmark.def
+    "LIBRARY \"Quillmark.dll\"\nEXPORTS\n  ${export_lines}\n")
+  target_sources(Quillmark PRIVATE ${CMAKE_BINARY_DIR}/Quillmark.def)
+  # libgcc, libstdc++ and winpthread are linked in: the DLL needs only system DLLs.
+  # No link timestamp and no build paths, so that two builds give the same bytes.
+  target_link_options(Quillmark PRIVATE -static -Wl,--no-insert-timestamp)
+else()
+  list(JOIN QUILLMARK_EXPORTS "; " export_globals)
+  file(WRITE ${CMAKE_BINARY_DIR}/Quillmark.map "{\n  global: ${export_globals};\n  local: *;\n};\n")
+  target_link_options(Quillmark PRIVATE -Wl,--version-script=${CMAKE_BINARY_DIR}/Quillmark.map)
+  set_property(TARGET Quillmark APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/Quillmark.map)
+endif()

@@ -1,0 +1,99 @@
+// The eight comment commands and how a command name selects one.
+#include "engine/comment_commands.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/decimal.h"
+
+namespace quillmark {
+namespace {
+
+void appendString(PluginState& state, const char* rawText, const CommentData&) {
+  // A raw text shorter than the offset appends nothing; the command still counts.
+  if (strnlen(rawText, kAppendStringArgumentOffset) == kAppendStringArgumentOffset) {
+    state.pendingText.append(rawText + kAppendStringArgumentOffset);
+  }
+  state.textPending = true;
+}
+
+void appendNumber(PluginState& state, const char*, const CommentData& data) {
+  appendDecimal(state.pendingText, truncateToInt32(data.firstNumber));
+  state.textPending = true;
+}
+
+std::int32_t wrappingIncrement(std::int32_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
+}
+
+void addParam(PluginState& state, const char*, const CommentData& data) {
+  if (data.parameterCount == 1) {
+    state.pendingParams.push_back({state.nextIndex, truncateToInt32(data.firstNumber)});
+    state.nextIndex = wrappingIncrement(state.nextIndex);
+  } else {
+    state.pendingParams.push_back(
+        {truncateToInt32(data.firstNumber), truncateToInt32(data.secondNumber)});
+  }
+}
+
+void setIndex(PluginState& state, const char*, const CommentData& data) {
+  state.nextIndex = truncateToInt32(data.firstNumber);
+}
+
+void clearParams(PluginState& state, const char*, const CommentData&) { clearPending(state); }
+
+void startRecord(PluginState& state, const char*, const CommentData&) { state.recording = true; }
+
+void stopRecord(PluginState& state, const char*, const CommentData&) { state.recording = false; }
+
+void overwriteNext(PluginState& state, const char*, const CommentData&) {
+  state.overwriteArmed = true;
+}
+
+constexpr std::string_view kCommandPrefix = "quillmark_";
+
+// The two append commands answer true like an unknown name; the other six false.
+constexpr std::array<CommentCommand, 8> kCommands{{
+    {"quillmark_append_string", true, appendString},
+    {"quillmark_append_number", true, appendNumber},
+    {"quillmark_add_param", false, addParam},
+    {"quillmark_set_index", false, setIndex},
+    {"quillmark_clear_params", false, clearParams},
+    {"quillmark_start_record", false, startRecord},
+    {"quillmark_stop_record", false, stopRecord},
+    {"quillmark_overwrite_next", false, overwriteNext},
+}};
+
+// Every command name fits well inside the name field with its NUL after it,
+// so comparing the name's bytes and the NUL never reads past the field.
+constexpr bool namesFitField() {
+  for (const CommentCommand& command : kCommands) {
+    if (command.name.substr(0, kCommandPrefix.size()) != kCommandPrefix) return false;
+    if (command.name.size() >= CommentData::kCommandNameSize) return false;
+  }
+  return true;
+}
+static_assert(namesFitField());
+
+}  // namespace
+
+const CommentCommand* findCommentCommand(const CommentData& data) {
+  const char* name = data.commandName;
+  if (std::memcmp(name, kCommandPrefix.data(), kCommandPrefix.size()) != 0) return nullptr;
+  for (const CommentCommand& command : kCommands) {
+    // The command's bytes, then the NUL that ends the name: same bytes, same length.
+    if (std::memcmp(name, command.name.data(), command.name.size()) == 0 &&
+        name[command.name.size()] == '\0') {
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
+std::int32_t truncateToInt32(double value) {
+  // Written so that NaN fails both comparisons.
+  if (value > -2147483649.0 && value < 2147483648.0) return static_cast<std::int32_t>(value);
+  return INT32_MIN;
+}
+
+}  // namespace quillmark

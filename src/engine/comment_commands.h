@@ -1,0 +1,32 @@
+// The comment command language: eight commands, recognised by the exact
+// command name of a comment line, that collect pending values in PluginState,
+// arm the overwrite and switch the recorder.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/plugin_state.h"
+#include "host/records.h"
+
+namespace quillmark {
+
+struct CommentCommand {
+  std::string_view name;
+  bool result;  // what onComment answers for this command
+  void (*run)(PluginState& state, const char* rawText, const CommentData& data);
+};
+
+// The command whose name is the whole of data.commandName, byte for byte; null
+// for any other name. Reads at most the first 25 bytes of the name, allocates
+// nothing: every comment line of every script comes through here.
+const CommentCommand* findCommentCommand(const CommentData& data);
+
+// Truncation toward zero; NaN, infinities and values whose truncation lies
+// outside the 32-bit signed range give -2147483648.
+std::int32_t truncateToInt32(double value);
+
+// Where "quillmark_append_string" finds its argument in the raw comment text.
+inline constexpr std::size_t kAppendStringArgumentOffset = 25;
+
+}  // namespace quillmark

@@ -1,0 +1,185 @@
+// The next-command overwrite, through the real calls into the host routines.
+#include "engine/overwrite.h"
+
+#include <gtest/gtest.h>
+
+#include "host/host_string.h"
+#include "support/host_records.h"
+
+namespace quillmark {
+namespace {
+
+using testing::FakeHost;
+using testing::HostRoutine;
+using testing::parameterValues;
+using testing::scriptLine;
+using Values = std::vector<std::int32_t>;
+
+class OverwriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override { host.reset(); }
+
+  // Arms the overwrite with text (when given) and (index, value) entries.
+  void arm(std::optional<std::string> text, std::initializer_list<ParamOverride> entries) {
+    if (text) {
+      state.pendingText = *text;
+      state.textPending = true;
+    }
+    for (const ParamOverride& entry : entries) state.pendingParams.push_back(entry);
+    state.overwriteArmed = true;
+  }
+
+  FakeHost& host = FakeHost::instance();
+  PluginState state;
+};
+
+TEST_F(OverwriteTest, NotArmedLeavesLineAndPendingValues) {
+  arm("new", {{1, 9}});
+  state.overwriteArmed = false;
+  state.nextIndex = 7;
+  ScriptLine line = scriptLine(101, "old", {1, 2});
+  applyOverwrite(state, line);
+  EXPECT_EQ(readHostString(line.stringParameter), "old");
+  EXPECT_EQ(parameterValues(line.parameters, 2), (Values{1, 2}));
+  EXPECT_TRUE(host.calls().empty());
+  EXPECT_EQ(state.pendingText, "new");
+  EXPECT_TRUE(state.textPending);
+  EXPECT_EQ(state.pendingParams.size(), 1u);
+  EXPECT_EQ(state.nextIndex, 7);
+}
+
+class PassOverTest : public OverwriteTest, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(PassOverTest, PassedOverLineStaysAndTheNextLineReceivesTheValues) {
+  arm("new", {{1, 9}});
+  ScriptLine passed = scriptLine(GetParam(), "old", {1, 2});
+  applyOverwrite(state, passed);
+  EXPECT_EQ(readHostString(passed.stringParameter), "old");
+  EXPECT_EQ(parameterValues(passed.parameters, 2), (Values{1, 2}));
+  EXPECT_TRUE(host.calls().empty());
+  EXPECT_TRUE(state.overwriteArmed);
+
+  ScriptLine next = scriptLine(11, "old", {1, 2});
+  applyOverwrite(state, next);
+  EXPECT_EQ(readHostString(next.stringParameter), "new");
+  EXPECT_EQ(parameterValues(next.parameters, 2), (Values{9, 2}));
+  EXPECT_FALSE(state.overwriteArmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, PassOverTest, ::testing::ValuesIn(passOverCodes));
+
+TEST_F(OverwriteTest, CodesNearThePassOverCodesAreEligible) {
+  for (std::int32_t code : {1, 9, 11, 20140, 20142, 23312, -10, INT32_MIN}) {
+    arm(std::nullopt, {{1, code}});
+    ScriptLine line = scriptLine(code, "", {0});
+    applyOverwrite(state, line);
+    EXPECT_EQ(parameterValues(line.parameters, 1), (Values{code})) << code;
+    EXPECT_FALSE(state.overwriteArmed) << code;
+  }
+}
+
+TEST_F(OverwriteTest, NothingPendingStillDisarmsAndResetsTheIndex) {
+  arm(std::nullopt, {});
+  state.nextIndex = 12;
+  ScriptLine line = scriptLine(101, "old", {1});
+  applyOverwrite(state, line);
+  EXPECT_EQ(readHostString(line.stringParameter), "old");
+  EXPECT_TRUE(host.calls().empty());
+  EXPECT_FALSE(state.overwriteArmed);
+  EXPECT_EQ(state.nextIndex, 5);
+}
+
+TEST_F(OverwriteTest, StringIsWrittenFirstThenEntriesInOrderLastWins) {
+  arm("Hi", {{2, 7}, {1, -3}, {2, 9}});
+  ScriptLine line = scriptLine(101, "old", {0, 5, -1});
+  line.untouched0 = 0xDEADBEEF;
+  line.untouched8 = 0xFEEDFACE;
+  applyOverwrite(state, line);
+
+  ASSERT_EQ(host.calls().size(), 2u);
+  EXPECT_EQ(host.calls()[0].routine, HostRoutine::release);
+  EXPECT_EQ(host.calls()[0].field, &line.stringParameter);
+  EXPECT_EQ(host.calls()[1].routine, HostRoutine::set);
+  EXPECT_EQ(host.calls()[1].field, &line.stringParameter);
+  EXPECT_EQ(host.calls()[1].bytes, "Hi");
+  EXPECT_EQ(host.calls()[1].count, 2);
+  EXPECT_EQ(parameterValues(line.parameters, 3), (Values{-3, 9, -1}));
+  EXPECT_EQ(line.code, 101);
+  EXPECT_EQ(line.parameterCount, 3);
+  EXPECT_EQ(line.untouched0, 0xDEADBEEFu);
+  EXPECT_EQ(line.untouched8, 0xFEEDFACEu);
+  EXPECT_TRUE(state.pendingParams.empty());
+  EXPECT_TRUE(state.pendingText.empty());
+  EXPECT_FALSE(state.textPending);
+}
+
+TEST_F(OverwriteTest, EmptyPendingTextEmptiesTheString) {
+  arm("", {});
+  ScriptLine line = scriptLine(101, "old", {4});
+  applyOverwrite(state, line);
+  EXPECT_EQ(line.stringParameter, 0u);
+  ASSERT_EQ(host.calls().size(), 1u);
+  EXPECT_EQ(host.calls()[0].routine, HostRoutine::release);
+  EXPECT_EQ(parameterValues(line.parameters, 1), (Values{4}));
+}
+
+TEST_F(OverwriteTest, WithoutTextPendingTheStringIsNotTouched) {
+  arm(std::nullopt, {{1, 8}});
+  state.pendingText = "ignored";  // text without textPending is never written
+  ScriptLine line = scriptLine(101, "old", {4});
+  applyOverwrite(state, line);
+  EXPECT_TRUE(host.calls().empty());
+  EXPECT_EQ(readHostString(line.stringParameter), "old");
+  EXPECT_EQ(parameterValues(line.parameters, 1), (Values{8}));
+}
+
+TEST_F(OverwriteTest, OnlyTheFirstEligibleLineIsChanged) {
+  arm("new", {{1, 9}});
+  ScriptLine first = scriptLine(101, "a", {1});
+  ScriptLine second = scriptLine(101, "b", {1});
+  applyOverwrite(state, first);
+  applyOverwrite(state, second);
+  EXPECT_EQ(readHostString(second.stringParameter), "b");
+  EXPECT_EQ(parameterValues(second.parameters, 1), (Values{1}));
+}
+
+struct OutOfRangeCase {
+  std::int32_t parameterCount;
+  std::int32_t index;
+};
+
+class OutOfRangeTest : public OverwriteTest,
+                       public ::testing::WithParamInterface<OutOfRangeCase> {};
+
+TEST_P(OutOfRangeTest, NothingOutsideTheLinesParametersIsWritten) {
+  const auto [count, index] = GetParam();
+  // In-range entries around the out-of-range one still land.
+  const std::int32_t last = count > 0 ? count : 1;
+  arm(std::nullopt, {{1, 111}, {index, 999}, {last, 222}});
+  const Values initial(static_cast<std::size_t>(count > 0 ? count : 0), 7);
+  ScriptLine line{};
+  line.code = 101;
+  line.parameterCount = count;
+  line.parameters = host.makeParameters(initial);
+  applyOverwrite(state, line);
+
+  EXPECT_TRUE(host.guardsIntact(line.parameters, initial.size()));
+  if (count > 0) {
+    const Values values = parameterValues(line.parameters, count);
+    EXPECT_EQ(values.front(), 111);
+    EXPECT_EQ(values.back(), 222);
+    for (std::int32_t v : values) EXPECT_NE(v, 999);
+  }
+  EXPECT_TRUE(state.pendingParams.empty());
+  EXPECT_FALSE(state.overwriteArmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Indexes, OutOfRangeTest,
+    ::testing::Values(OutOfRangeCase{3, 0}, OutOfRangeCase{3, -1}, OutOfRangeCase{3, 4},
+                      OutOfRangeCase{3, INT32_MIN}, OutOfRangeCase{3, INT32_MAX},
+                      OutOfRangeCase{0, 1}, OutOfRangeCase{-1, 1}, OutOfRangeCase{INT32_MIN, 1},
+                      OutOfRangeCase{2, 3}));
+
+}  // namespace
+}  // namespace quillmark

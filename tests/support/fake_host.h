@@ -1,0 +1,67 @@
+// A fake host for tests, benchmarks, the fuzzer and the harness: memory below
+// 4 GiB for host strings and parameter arrays, and the host's two string
+// routines at the build's entry points. Small stubs at the entry points lead to
+// fakes that record every call, so the plug-in's real call path is what runs;
+// on i386 the stubs capture EAX, EDX and ECX themselves, which checks the
+// register convention as the compiler emitted it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host_address.h"
+
+namespace quillmark::testing {
+
+enum class HostRoutine { release, set };
+
+struct HostRoutineCall {
+  HostRoutine routine;
+  HostAddress* field;
+  HostAddress fieldBefore;  // what the field held when the routine was entered
+  std::string bytes;        // set: the bytes handed over
+  std::int32_t count;       // set: the byte count handed over
+};
+
+class FakeHost {
+ public:
+  // The one fake host of the process; installs the stubs on first use.
+  static FakeHost& instance();
+
+  // Forgets every call and frees every host string and array.
+  void reset();
+
+  // A host string holding exactly these bytes (with a NUL after them that no
+  // reader may rely on); 0 for the empty string when emptyIsNull.
+  HostAddress makeString(std::string_view bytes, bool emptyIsNull = true);
+
+  // A parameter array with kGuardWords guard words on each side.
+  HostAddress makeParameters(std::span<const std::int32_t> values);
+  static constexpr std::size_t kGuardWords = 4;
+  static constexpr std::uint32_t kGuardValue = 0xA5A5A5A5u;
+  // REQUIRES: parameters came from makeParameters with count values.
+  bool guardsIntact(HostAddress parameters, std::size_t count) const;
+
+  // Raw memory below 4 GiB, 8-byte aligned.
+  void* allocate(std::size_t bytes);
+
+  const std::vector<HostRoutineCall>& calls() const { return calls_; }
+  void recordRelease(HostAddress* field);
+  void recordSet(HostAddress* field, const char* bytes, std::int32_t count);
+
+ private:
+  FakeHost();
+  std::byte* arena_ = nullptr;
+  std::size_t arenaSize_ = 0;
+  std::size_t arenaUsed_ = 0;
+  std::vector<HostRoutineCall> calls_;
+};
+
+// The parameter values of a line, read in place.
+std::vector<std::int32_t> parameterValues(HostAddress parameters, std::int32_t count);
+
+}  // namespace quillmark::testing

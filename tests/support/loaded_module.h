@@ -1,0 +1,35 @@
+// Loads the built plug-in the way a host does (dlopen or LoadLibrary) and
+// resolves its exports by name; unloading runs the module's teardown.
+#pragma once
+
+#include <string>
+
+namespace quillmark::testing {
+
+class LoadedModule {
+ public:
+  // Throws std::runtime_error naming the path when the module cannot be loaded.
+  explicit LoadedModule(const std::string& path);
+  ~LoadedModule();
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  // The address of an export, or null when the module lacks it.
+  void* symbol(const char* name) const;
+
+  template <typename T>
+  T function(const char* name) const {
+    return reinterpret_cast<T>(symbol(name));
+  }
+
+  // Unloads now; the destructor then does nothing.
+  void unload();
+
+ private:
+  void* handle_;
+};
+
+// The built plug-in, which the build puts beside the test programs.
+std::string pluginPathBesideExecutable();
+
+}  // namespace quillmark::testing

@@ -1,0 +1,35 @@
+// Temporary working directories for tests that touch real files.
+#include "support/temp_directory.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <system_error>
+
+namespace quillmark::testing {
+
+TempDirectory::TempDirectory() : previous_(std::filesystem::current_path()) {
+  std::random_device entropy;
+  std::mt19937_64 generator(entropy());
+  const auto base = std::filesystem::temp_directory_path();
+  do {
+    path_ = base / ("quillmark-test-" + std::to_string(generator()));
+  } while (!std::filesystem::create_directory(path_));
+  std::filesystem::current_path(path_);
+}
+
+TempDirectory::~TempDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace quillmark::testing

@@ -1,0 +1,26 @@
+// A fresh, empty working directory for one test: created, made current, and
+// removed with everything in it when the test ends.
+#pragma once
+
+#include <filesystem>
+
+namespace quillmark::testing {
+
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// The whole content of a file as bytes; empty when it cannot be read.
+std::string readFileBytes(const std::filesystem::path& path);
+
+}  // namespace quillmark::testing
