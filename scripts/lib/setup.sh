@@ -114,3 +114,16 @@ quillmark_setup_wine_prefix() {
     wineserver -w
   fi
 }
+
+# A Wine server kept for the whole run, so that each Windows program starts in
+# a fraction of a second. Wine's own services are started here with their
+# output sent nowhere: started later by a test program, they would inherit and
+# hold its output pipe open, and ctest would wait on it for ever.
+quillmark_start_wineserver() {
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+quillmark_stop_wineserver() {
+  wineserver -k 2>/dev/null || true
+}

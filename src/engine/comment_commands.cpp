@@ -40,11 +40,17 @@ void setIndex(PluginState& state, const char*, const CommentData& data) {
   state.nextIndex = truncateToInt32(data.firstNumber);
 }
 
-void clearParams(PluginState& state, const char*, const CommentData&) { clearPending(state); }
+void clearParams(PluginState& state, const char*, const CommentData&) {
+  clearPending(state);
+}
 
-void startRecord(PluginState& state, const char*, const CommentData&) { state.recording = true; }
+void startRecord(PluginState& state, const char*, const CommentData&) {
+  state.recording = true;
+}
 
-void stopRecord(PluginState& state, const char*, const CommentData&) { state.recording = false; }
+void stopRecord(PluginState& state, const char*, const CommentData&) {
+  state.recording = false;
+}
 
 void overwriteNext(PluginState& state, const char*, const CommentData&) {
   state.overwriteArmed = true;

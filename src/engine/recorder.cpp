@@ -73,7 +73,9 @@ void formatRecord(const ScriptLine& line, std::string& out, std::ofstream* spill
 
 }  // namespace
 
-void formatRecord(const ScriptLine& line, std::string& out) { formatRecord(line, out, nullptr); }
+void formatRecord(const ScriptLine& line, std::string& out) {
+  formatRecord(line, out, nullptr);
+}
 
 void recordLine(PluginState& state, const ScriptLine& line) {
   if (!state.recording) return;

@@ -21,9 +21,8 @@ inline constexpr std::uintptr_t kReleaseHostStringEntry = QUILLMARK_RELEASE_STRI
 inline constexpr std::uintptr_t kSetHostStringEntry = QUILLMARK_SET_STRING_ENTRY;
 
 using ReleaseHostStringRoutine = void(QUILLMARK_HOST_CONVENTION*)(HostAddress* field);
-using SetHostStringRoutine = void(QUILLMARK_HOST_CONVENTION*)(HostAddress* field,
-                                                               const char* bytes,
-                                                               std::int32_t count);
+using SetHostStringRoutine = void(QUILLMARK_HOST_CONVENTION*)(HostAddress* field, const char* bytes,
+                                                              std::int32_t count);
 
 // REQUIRES: *field is not null. Afterwards the field holds null.
 void releaseHostString(HostAddress* field);

@@ -16,7 +16,9 @@ std::string_view hostStringView(HostAddress field) {
   return {first, length};
 }
 
-std::string readHostString(HostAddress field) { return std::string(hostStringView(field)); }
+std::string readHostString(HostAddress field) {
+  return std::string(hostStringView(field));
+}
 
 void assignHostString(HostAddress* field, std::string_view text) {
   if (*field != 0) releaseHostString(field);

@@ -34,7 +34,9 @@ extern "C" {
 
 std::int32_t linkVersion = 3;
 
-void onInitTitleScreen() { quillmark::titleReset(state); }
+void onInitTitleScreen() {
+  quillmark::titleReset(state);
+}
 
 void onExit() {
   contained([] { quillmark::closeRecordFile(state.recordFile); });

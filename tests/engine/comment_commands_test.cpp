@@ -54,27 +54,24 @@ TEST_P(CommandNameTest, SelectsOnlyTheWholeExactName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CommandNameTest,
-    ::testing::Values(
-        NameCase{"quillmark_append_string", "quillmark_append_string", true},
-        NameCase{"quillmark_append_number", "quillmark_append_number", true},
-        NameCase{"quillmark_add_param", "quillmark_add_param", false},
-        NameCase{"quillmark_set_index", "quillmark_set_index", false},
-        NameCase{"quillmark_clear_params", "quillmark_clear_params", false},
-        NameCase{"quillmark_start_record", "quillmark_start_record", false},
-        NameCase{"quillmark_stop_record", "quillmark_stop_record", false},
-        NameCase{"quillmark_overwrite_next", "quillmark_overwrite_next", false},
-        NameCase{"Quillmark_add_param", nullptr, true},
-        NameCase{"QUILLMARK_STOP_RECORD", nullptr, true},
-        NameCase{"quillmark_Overwrite_next", nullptr, true},
-        NameCase{" quillmark_add_param", nullptr, true},
-        NameCase{"quillmark_add_param ", nullptr, true},
-        NameCase{"quillmark_add_params", nullptr, true},
-        NameCase{"quillmark_add_para", nullptr, true},
-        NameCase{"quillmark_", nullptr, true},
-        NameCase{"quillmark", nullptr, true},
-        NameCase{"", nullptr, true},
-        NameCase{"Hello there", nullptr, true},
-        NameCase{"quillmark_start_record" + std::string(177, 'x'), nullptr, true}),
+    ::testing::Values(NameCase{"quillmark_append_string", "quillmark_append_string", true},
+                      NameCase{"quillmark_append_number", "quillmark_append_number", true},
+                      NameCase{"quillmark_add_param", "quillmark_add_param", false},
+                      NameCase{"quillmark_set_index", "quillmark_set_index", false},
+                      NameCase{"quillmark_clear_params", "quillmark_clear_params", false},
+                      NameCase{"quillmark_start_record", "quillmark_start_record", false},
+                      NameCase{"quillmark_stop_record", "quillmark_stop_record", false},
+                      NameCase{"quillmark_overwrite_next", "quillmark_overwrite_next", false},
+                      NameCase{"Quillmark_add_param", nullptr, true},
+                      NameCase{"QUILLMARK_STOP_RECORD", nullptr, true},
+                      NameCase{"quillmark_Overwrite_next", nullptr, true},
+                      NameCase{" quillmark_add_param", nullptr, true},
+                      NameCase{"quillmark_add_param ", nullptr, true},
+                      NameCase{"quillmark_add_params", nullptr, true},
+                      NameCase{"quillmark_add_para", nullptr, true},
+                      NameCase{"quillmark_", nullptr, true}, NameCase{"quillmark", nullptr, true},
+                      NameCase{"", nullptr, true}, NameCase{"Hello there", nullptr, true},
+                      NameCase{"quillmark_start_record" + std::string(177, 'x'), nullptr, true}),
     [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST(CommentCommandTest, UnknownNameLeavesStateUntouched) {
@@ -129,8 +126,9 @@ TEST_P(AppendNumberTest, AppendsTheDecimalText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, AppendNumberTest,
-                         ::testing::Values(AppendNumberCase{-7.9, "-7"}, AppendNumberCase{-0.4, "0"},
-                                           AppendNumberCase{0.0, "0"}, AppendNumberCase{100.0, "100"},
+                         ::testing::Values(AppendNumberCase{-7.9, "-7"},
+                                           AppendNumberCase{-0.4, "0"}, AppendNumberCase{0.0, "0"},
+                                           AppendNumberCase{100.0, "100"},
                                            AppendNumberCase{2147483647.0, "2147483647"},
                                            AppendNumberCase{2147483648.0, "-2147483648"},
                                            AppendNumberCase{kInf, "-2147483648"},
@@ -197,7 +195,8 @@ TEST(AddParamTest, NextIndexWrapsAroundAtTheTop) {
 }
 
 TEST(SetIndexTest, AcceptsAnyValueWhateverTheCount) {
-  const std::pair<double, std::int32_t> cases[] = {{2.99, 2}, {-1.0, -1}, {0.0, 0}, {kInf, INT32_MIN}};
+  const std::pair<double, std::int32_t> cases[] = {
+      {2.99, 2}, {-1.0, -1}, {0.0, 0}, {kInf, INT32_MIN}};
   for (const auto& [value, expected] : cases) {
     PluginState state;
     EXPECT_FALSE(runComment(state, "quillmark_set_index", "", 0, value));

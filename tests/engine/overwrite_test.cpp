@@ -174,12 +174,12 @@ TEST_P(OutOfRangeTest, NothingOutsideTheLinesParametersIsWritten) {
   EXPECT_FALSE(state.overwriteArmed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Indexes, OutOfRangeTest,
-    ::testing::Values(OutOfRangeCase{3, 0}, OutOfRangeCase{3, -1}, OutOfRangeCase{3, 4},
-                      OutOfRangeCase{3, INT32_MIN}, OutOfRangeCase{3, INT32_MAX},
-                      OutOfRangeCase{0, 1}, OutOfRangeCase{-1, 1}, OutOfRangeCase{INT32_MIN, 1},
-                      OutOfRangeCase{2, 3}));
+INSTANTIATE_TEST_SUITE_P(Indexes, OutOfRangeTest,
+                         ::testing::Values(OutOfRangeCase{3, 0}, OutOfRangeCase{3, -1},
+                                           OutOfRangeCase{3, 4}, OutOfRangeCase{3, INT32_MIN},
+                                           OutOfRangeCase{3, INT32_MAX}, OutOfRangeCase{0, 1},
+                                           OutOfRangeCase{-1, 1}, OutOfRangeCase{INT32_MIN, 1},
+                                           OutOfRangeCase{2, 3}));
 
 }  // namespace
 }  // namespace quillmark

@@ -90,7 +90,8 @@ TEST_F(ModuleTest, EveryLoadStartsFromTheStateAtLoad) {
     EXPECT_FALSE(comment("quillmark_overwrite_next"));
     ScriptLine line = scriptLine(101, "", {0, 0, 0, 0, 0, 0, 0});
     EXPECT_TRUE(onEventCommand(&line));
-    EXPECT_EQ(parameterValues(line.parameters, 7), (std::vector<std::int32_t>{0, 0, 0, 0, 10, 20, 0}));
+    EXPECT_EQ(parameterValues(line.parameters, 7),
+              (std::vector<std::int32_t>{0, 0, 0, 0, 10, 20, 0}));
     EXPECT_FALSE(comment("quillmark_set_index", 1, 1.0));
     comment("quillmark_append_number", 0, 3.0);
     module->unload();

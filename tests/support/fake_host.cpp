@@ -34,15 +34,15 @@ void* mapBelow4GiB(std::size_t bytes) {
 
 std::byte* mapStubPage(std::uintptr_t address) {
 #if defined(_WIN32)
-  void* p = VirtualAlloc(reinterpret_cast<void*>(address), kStubPageSize,
-                         MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
+  void* p = VirtualAlloc(reinterpret_cast<void*>(address), kStubPageSize, MEM_RESERVE | MEM_COMMIT,
+                         PAGE_EXECUTE_READWRITE);
   if (p != reinterpret_cast<void*>(address)) {
     throw std::runtime_error("fake host: cannot map the host routine entry points");
   }
 #else
-  void* p = mmap(reinterpret_cast<void*>(address), kStubPageSize,
-                 PROT_READ | PROT_WRITE | PROT_EXEC,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  void* p =
+      mmap(reinterpret_cast<void*>(address), kStubPageSize, PROT_READ | PROT_WRITE | PROT_EXEC,
+           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
   if (p != reinterpret_cast<void*>(address)) {
     throw std::runtime_error("fake host: cannot map the host routine entry points");
   }
@@ -96,7 +96,9 @@ void installStubs(std::byte* page) {
   writeStub(page + (kSetHostStringEntry - kReleaseHostStringEntry), setFromRegisters);
 }
 #else
-void releaseAsFunction(HostAddress* field) { FakeHost::instance().recordRelease(field); }
+void releaseAsFunction(HostAddress* field) {
+  FakeHost::instance().recordRelease(field);
+}
 
 void setAsFunction(HostAddress* field, const char* bytes, std::int32_t count) {
   FakeHost::instance().recordSet(field, bytes, count);

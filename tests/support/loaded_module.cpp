@@ -25,7 +25,9 @@ LoadedModule::LoadedModule(const std::string& path) {
 #endif
 }
 
-LoadedModule::~LoadedModule() { unload(); }
+LoadedModule::~LoadedModule() {
+  unload();
+}
 
 void LoadedModule::unload() {
   if (handle_ == nullptr) return;
