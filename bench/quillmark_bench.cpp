@@ -249,6 +249,12 @@ void registerCallBenchmarks(const Modules& m) {
   });
 }
 
+// Off the clock, so that no writer pays for truncating a full file: recordLine
+// opens the file itself, on the clock, and then creates it.
+void removeRecordFile() {
+  std::filesystem::remove(kRecordFilePath);
+}
+
 // Runs write(i) for line i of the cycle, restarting the file off the clock
 // with restart() whenever it reaches kFileRestartBytes.
 template <typename Write, typename Restart>
@@ -280,6 +286,8 @@ void registerRecordingBenchmarks() {
     const std::vector<std::string> records = formattedRecords(lines);
     std::optional<PluginState> plugin;
     auto restart = [&] {
+      plugin.reset();
+      removeRecordFile();
       plugin.emplace();
       plugin->recording = true;
     };
@@ -292,7 +300,11 @@ void registerRecordingBenchmarks() {
     const std::vector<ScriptLine> lines = recordedLines();
     const std::vector<std::string> records = formattedRecords(lines);
     std::optional<StreamRecorder> recorder;
-    auto restart = [&] { recorder.emplace(); };
+    auto restart = [&] {
+      recorder.reset();
+      removeRecordFile();
+      recorder.emplace();
+    };
     restart();
     recordingLoop(
         state, records, [&](std::size_t i) { recorder->record(lines[i]); }, restart);
@@ -301,7 +313,11 @@ void registerRecordingBenchmarks() {
     FakeHost::instance().reset();
     const std::vector<std::string> records = formattedRecords(recordedLines());
     std::optional<FormattedWriter> writer;
-    auto restart = [&] { writer.emplace(); };
+    auto restart = [&] {
+      writer.reset();
+      removeRecordFile();
+      writer.emplace();
+    };
     restart();
     recordingLoop(
         state, records, [&](std::size_t i) { writer->write(records[i]); }, restart);
