@@ -249,18 +249,18 @@ void registerCallBenchmarks(const Modules& m) {
   });
 }
 
-// Off the clock, so that no writer pays for truncating a full file: recordLine
-// opens the file itself, on the clock, and then creates it.
+// Off the clock, so that no writer pays for truncating a full file.
 void removeRecordFile() {
   std::filesystem::remove(kRecordFilePath);
 }
 
-// Runs write(i) for line i of the cycle, restarting the file off the clock
-// with restart() whenever it reaches kFileRestartBytes.
+// Runs write(i) for line i of the cycle. The file is started afresh off the
+// clock by restart(), which answers how many bytes it wrote itself: at the
+// start and whenever the file reaches kFileRestartBytes.
 template <typename Write, typename Restart>
 void recordingLoop(benchmark::State& state, const std::vector<std::string>& records, Write&& write,
                    Restart&& restart) {
-  std::size_t inFile = 0;
+  std::size_t inFile = restart();
   std::size_t written = 0;
   std::size_t next = 0;
   for (auto _ : state) {
@@ -270,8 +270,7 @@ void recordingLoop(benchmark::State& state, const std::vector<std::string>& reco
     next = next + 1 == records.size() ? 0 : next + 1;
     if (inFile >= kFileRestartBytes) {
       state.PauseTiming();
-      restart();
-      inFile = 0;
+      inFile = restart();
       state.ResumeTiming();
     }
   }
@@ -285,13 +284,16 @@ void registerRecordingBenchmarks() {
     const std::vector<ScriptLine> lines = recordedLines();
     const std::vector<std::string> records = formattedRecords(lines);
     std::optional<PluginState> plugin;
+    // recordLine opens the file at its first record: that record is written
+    // off the clock, as the other writers open theirs off the clock.
     auto restart = [&] {
       plugin.reset();
       removeRecordFile();
       plugin.emplace();
       plugin->recording = true;
+      recordLine(*plugin, lines[0]);
+      return records[0].size();
     };
-    restart();
     recordingLoop(
         state, records, [&](std::size_t i) { recordLine(*plugin, lines[i]); }, restart);
   })->UseRealTime();
@@ -304,8 +306,8 @@ void registerRecordingBenchmarks() {
       recorder.reset();
       removeRecordFile();
       recorder.emplace();
+      return std::size_t{0};
     };
-    restart();
     recordingLoop(
         state, records, [&](std::size_t i) { recorder->record(lines[i]); }, restart);
   })->UseRealTime();
@@ -317,8 +319,8 @@ void registerRecordingBenchmarks() {
       writer.reset();
       removeRecordFile();
       writer.emplace();
+      return std::size_t{0};
     };
-    restart();
     recordingLoop(
         state, records, [&](std::size_t i) { writer->write(records[i]); }, restart);
   })->UseRealTime();
