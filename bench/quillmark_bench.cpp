@@ -409,7 +409,9 @@ void printTable(const std::map<std::string, Figures>& f) {
     notRun.push_back("armed overwrite");
   }
 
-  std::printf("\nCalls from the host: CPU time per call (median of the repetitions)\n");
+  std::printf(
+      "\nCalls from the host through pointers to the loaded modules' exports: CPU time\n"
+      "per call, median of the repetitions; ratio = figure / baseline\n");
   std::printf("%-52s %10s  %-16s %10s %7s  %-20s %s\n", "figure", "ns", "baseline", "ns", "ratio",
               "target", "met");
   for (const Row& row : calls) {
@@ -430,7 +432,8 @@ void printTable(const std::map<std::string, Figures>& f) {
     for (const std::string& r : records) bytes += r.size();
     const double bytesPerLine = static_cast<double>(bytes) / static_cast<double>(records.size());
     std::printf(
-        "\nRecording into a real file: wall time per line, %.1f bytes per line on average\n",
+        "\nRecording into a real file: wall time per line, median of the repetitions, %.1f bytes\n"
+        "per line on average; recordLine is N times as fast = the writer's time / recordLine's\n",
         bytesPerLine);
     std::printf("%-36s %10s %14s %10s %14s  %-10s %s\n", "writer", "ns/line", "lines/s", "MB/s",
                 "recordLine is", "target", "met");
