@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,8 +108,9 @@ ScriptLine overwrittenLine() {
 }
 
 void armAndOverwrite(const Modules& m, const std::vector<Comment>& comments, ScriptLine& line) {
-  for (const Comment& c : comments)
+  for (const Comment& c : comments) {
     benchmark::DoNotOptimize(m.onComment(c.rawText.c_str(), &c.data));
+  }
   benchmark::DoNotOptimize(m.onEventCommand(&line));
 }
 
@@ -467,7 +469,7 @@ void printTable(const std::map<std::string, Figures>& f) {
   std::printf("\n");
   for (const std::string& name : notRun) std::printf("not run: %s\n", name.c_str());
   if (missed.empty()) {
-    std::printf("All targets met.\n");
+    std::printf(notRun.empty() ? "All targets met.\n" : "All targets of what ran met.\n");
   } else {
     for (const std::string& name : missed) std::printf("TARGET MISSED: %s\n", name.c_str());
   }
