@@ -1,6 +1,7 @@
 // The eight comment commands and how a command name selects one.
 #include "engine/comment_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -81,19 +82,52 @@ constexpr bool namesFitField() {
 }
 static_assert(namesFitField());
 
+constexpr std::size_t kShortestName =
+    std::min_element(kCommands.begin(), kCommands.end(), [](const auto& a, const auto& b) {
+      return a.name.size() < b.name.size();
+    }) -> name.size();
+constexpr std::size_t kLongestName =
+    std::max_element(kCommands.begin(), kCommands.end(), [](const auto& a, const auto& b) {
+      return a.name.size() < b.name.size();
+    }) -> name.size();
+
+// The commands by the length of their names, from kShortestName to
+// kLongestName, so that a name is compared with at most two commands.
+using SameLength = std::array<const CommentCommand*, 2>;
+constexpr std::array<SameLength, kLongestName - kShortestName + 1> kByLength = [] {
+  std::array<SameLength, kLongestName - kShortestName + 1> table{};
+  for (const CommentCommand& command : kCommands) {
+    SameLength& slot = table[command.name.size() - kShortestName];
+    // More than two names of one length stop the build here.
+    *std::find(slot.begin(), slot.end(), nullptr) = &command;
+  }
+  return table;
+}();
+
+// Kept out of line, so that the tests before it need no saved registers.
+[[gnu::noinline]] const CommentCommand* compareBytes(const char* name, std::size_t length,
+                                                     const SameLength& candidates) {
+  for (const CommentCommand* command : candidates) {
+    if (command != nullptr && std::memcmp(name, command->name.data(), length) == 0) return command;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const CommentCommand* findCommentCommand(const CommentData& data) {
   const char* name = data.commandName;
   if (std::memcmp(name, kCommandPrefix.data(), kCommandPrefix.size()) != 0) return nullptr;
-  for (const CommentCommand& command : kCommands) {
-    // The command's bytes, then the NUL that ends the name: same bytes, same length.
-    if (std::memcmp(name, command.name.data(), command.name.size()) == 0 &&
-        name[command.name.size()] == '\0') {
-      return &command;
-    }
+  // The name's length, when it is one a command has. An unknown name is mostly
+  // turned away here, before any comparison of its bytes.
+  if (name[kShortestName - 1] == '\0') return nullptr;
+  std::size_t length = kShortestName;
+  while (name[length] != '\0') {
+    if (++length > kLongestName) return nullptr;
   }
-  return nullptr;
+  const SameLength& candidates = kByLength[length - kShortestName];
+  if (candidates[0] == nullptr) return nullptr;
+  return compareBytes(name, length, candidates);
 }
 
 std::int32_t truncateToInt32(double value) {

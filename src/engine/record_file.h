@@ -22,7 +22,7 @@ struct RecordFile {
   // Declared before the stream so that it outlives the stream's last write-out.
   std::unique_ptr<char[]> streamBuffer;
   std::ofstream stream;
-  std::string record;         // reused for every record, so recording allocates nothing per line
+  std::string record;  // the buffer each record is formatted in, reused: nothing allocated per line
   bool closedByExit = false;  // after onExit the file is never opened again
 };
 

@@ -50,8 +50,10 @@ bool onComment(const char* rawText, const quillmark::CommentData* data) {
 }
 
 bool onEventCommand(quillmark::ScriptLine* line) {
-  // Nearly every line takes this path: nothing armed, nothing recorded.
-  if (state.overwriteArmed || state.recording) handleEventCommand(*line);
+  // Nearly every line takes this path: nothing armed, nothing recorded. Bitwise
+  // or, not ||: the compiler then tests both flags with no branch taken on
+  // this path, which makes it cost what an empty callback costs.
+  if (state.overwriteArmed | state.recording) handleEventCommand(*line);
   return true;
 }
 

@@ -71,7 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"quillmark_add_para", nullptr, true},
                       NameCase{"quillmark_", nullptr, true}, NameCase{"quillmark", nullptr, true},
                       NameCase{"", nullptr, true}, NameCase{"Hello there", nullptr, true},
-                      NameCase{"quillmark_start_record" + std::string(177, 'x'), nullptr, true}),
+                      NameCase{"quillmark_start_record" + std::string(177, 'x'), nullptr, true},
+                      // As long as two commands, or one, and not either of them.
+                      NameCase{"quillmark_append_strinX", nullptr, true},
+                      NameCase{"quillmark_set_indey", nullptr, true},
+                      NameCase{"quillmark_stop_recorX", nullptr, true},
+                      // Bytes after the NUL are not part of the name.
+                      NameCase{std::string("quillmark_set\0index", 19), nullptr, true},
+                      NameCase{std::string("quillmark_stop_record\0\x01garbage", 30),
+                               "quillmark_stop_record", false}),
     [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST(CommentCommandTest, UnknownNameLeavesStateUntouched) {

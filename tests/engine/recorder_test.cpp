@@ -202,18 +202,33 @@ TEST_F(RecordFileTest, RecordShowsTheLineAsTheOverwriteLeftIt) {
 }
 
 TEST_F(RecordFileTest, LargeRecordsAreWrittenWhole) {
-  // More than the stream's buffer and the record's spill size, in one line.
+  // More than the stream's buffer and the recorder's own, in one line, with
+  // line feeds in the string at and around where pieces of the record end.
   std::vector<std::int32_t> values(20000);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int32_t>(i) * -7;
+  std::string text(100000, 'z');
+  for (std::size_t at = 16000; at < 16400; at += 3) text[at] = '\n';
+  text[99999] = '\n';
   ScriptLine line{};
   line.code = 9;
-  line.stringParameter = FakeHost::instance().makeString(std::string(100000, 'z'));
+  line.stringParameter = FakeHost::instance().makeString(text);
   line.parameterCount = static_cast<std::int32_t>(values.size());
   line.parameters = FakeHost::instance().makeParameters(values);
+
+  // The record spelled out the plain way.
+  std::string expected = "EventCommand type: 9\r\nString parameter: \"";
+  for (char c : text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  expected += "\"\r\nNumber parameters:\r\n";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    expected += std::to_string(i + 1) + ": " + std::to_string(values[i]) + "\r\n";
+  }
+  expected += "\r\n";
+
+  EXPECT_EQ(formatted(line), expected);
   state.recording = true;
   recordLine(state, line);
   closeRecordFile(state.recordFile);
-  EXPECT_EQ(fileBytes(), formatted(line));
+  EXPECT_EQ(fileBytes(), expected);
 }
 
 #if defined(__linux__)

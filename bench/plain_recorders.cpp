@@ -1,0 +1,45 @@
+// The plain recorder and the formatted writer.
+#include "bench/plain_recorders.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "engine/record_file.h"
+#include "host/host_address.h"
+#include "host/host_string.h"
+
+namespace quillmark::bench {
+namespace {
+
+// The record file stores every line end as CR LF.
+constexpr const char* kLineEnd = "\r\n";
+
+}  // namespace
+
+StreamRecorder::StreamRecorder() : out_(kRecordFilePath, std::ios::out | std::ios::trunc) {}
+
+void StreamRecorder::record(const ScriptLine& line) {
+  out_ << "EventCommand type: " << line.code << kLineEnd;
+  out_ << "String parameter: \"" << hostStringView(line.stringParameter) << '"' << kLineEnd;
+  out_ << "Number parameters:" << kLineEnd;
+  const std::int32_t* parameters = hostPointer<const std::int32_t>(line.parameters);
+  for (std::int32_t i = 1; i <= line.parameterCount; ++i) {
+    out_ << i << ": " << parameters[i - 1] << kLineEnd;
+  }
+  out_ << kLineEnd;
+}
+
+FormattedWriter::FormattedWriter() : file_(std::fopen(kRecordFilePath, "wb")) {
+  if (file_ == nullptr) throw std::runtime_error("cannot open the record file");
+  std::setvbuf(file_, nullptr, _IOFBF, kRecordStreamBufferSize);
+}
+
+FormattedWriter::~FormattedWriter() {
+  std::fclose(file_);
+}
+
+void FormattedWriter::write(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), file_);
+}
+
+}  // namespace quillmark::bench
