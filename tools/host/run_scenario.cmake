@@ -4,9 +4,11 @@
 #   NAME.record      the record file; none means no record file may exist
 #   NAME.error       the error output; when present the harness must fail
 # With EXPECTED_ERROR (a regular expression) the harness must fail with an
-# error output matching it instead.
+# error output matching it instead, and its transcript must be empty or, with
+# EXPECTED_TRANSCRIPT (a regular expression), match that.
 # Usage: cmake -DHARNESS=exe [-DEMULATOR=cmd] -DSCRIPT=file -DWORK=dir
-#              [-DPLUGIN=path] [-DEXPECTED_ERROR=regex] -P run_scenario.cmake
+#              [-DPLUGIN=path] [-DEXPECTED_ERROR=regex [-DEXPECTED_TRANSCRIPT=regex]]
+#              -P run_scenario.cmake
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(script_name ${SCRIPT} NAME)
@@ -61,7 +63,15 @@ if(DEFINED EXPECTED_ERROR)
   if(NOT errors MATCHES "${EXPECTED_ERROR}")
     string(APPEND failures "\nthe error output does not match '${EXPECTED_ERROR}':\n${errors}")
   endif()
-  compare("the transcript" ${empty} ${WORK}/transcript)
+  if(DEFINED EXPECTED_TRANSCRIPT)
+    file(READ ${WORK}/transcript transcript)
+    if(NOT transcript MATCHES "${EXPECTED_TRANSCRIPT}")
+      string(APPEND failures
+        "\nthe transcript does not match '${EXPECTED_TRANSCRIPT}':\n${transcript}")
+    endif()
+  else()
+    compare("the transcript" ${empty} ${WORK}/transcript)
+  endif()
 elseif(EXISTS ${expected_base}.error)
   if(status EQUAL 0)
     string(APPEND failures "\nthe harness succeeded; it should have failed")

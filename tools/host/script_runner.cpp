@@ -164,6 +164,7 @@ class Session {
     const std::vector<std::int32_t> values =
         testing::parameterValues(line->parameters, before.parameterCount);
     std::string changed;
+    if (line->code != step.code) changed += ", the code";
     if (text != step.stringParameter) changed += ", the string parameter";
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (values[i] != step.parameters[i]) changed += ", parameter " + std::to_string(i + 1);

@@ -1,6 +1,11 @@
-// A plug-in a host must refuse, for the harness's tests: its linkVersion is
-// ODD_LINK_VERSION, and with ODD_WITHOUT_EXIT it lacks the onExit export.
+// Plug-ins that a host must refuse or that break the host's rules, for the
+// harness's tests: linkVersion is ODD_LINK_VERSION; with ODD_WITHOUT_EXIT the
+// onExit export is missing; with ODD_BREAKS_RULES onEventCommand writes one
+// word past the line's numeric parameters and changes the line's code.
 #include <cstdint>
+
+#include "host/host_address.h"
+#include "host/records.h"
 
 #if defined(_WIN32)
 #define ODD_EXPORT __declspec(dllexport)
@@ -8,8 +13,8 @@
 #define ODD_EXPORT __attribute__((visibility("default")))
 #endif
 
-struct CommentData;
-struct ScriptLine;
+using quillmark::CommentData;
+using quillmark::ScriptLine;
 
 extern "C" {
 
@@ -21,7 +26,11 @@ ODD_EXPORT bool onComment(const char*, const CommentData*) {
   return true;
 }
 
-ODD_EXPORT bool onEventCommand(ScriptLine*) {
+ODD_EXPORT bool onEventCommand([[maybe_unused]] ScriptLine* line) {
+#if defined(ODD_BREAKS_RULES)
+  quillmark::hostPointer<std::int32_t>(line->parameters)[line->parameterCount] = 0;
+  line->code += 1;
+#endif
   return true;
 }
 
