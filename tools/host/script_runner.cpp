@@ -114,8 +114,8 @@ class Session {
     }
     if (error) {
       out_ << "  stopped: " << error.message() << "\n";
-      throw StepError("cannot make the folder " + folder + (step.present ? " exist" : " go") +
-                      ": " + error.message());
+      throw StepError(std::string(step.present ? "cannot create" : "cannot remove") +
+                      " the folder " + folder + ": " + error.message());
     }
   }
 
