@@ -162,7 +162,7 @@ class Session {
     checkLine(before, *line);
     const std::string_view text = hostStringView(line->stringParameter);
     const std::vector<std::int32_t> values =
-        testing::parameterValues(line->parameters, before.parameterCount);
+        testing::parameterValues(before.parameters, before.parameterCount);
     std::string changed;
     if (line->code != step.code) changed += ", the code";
     if (text != step.stringParameter) changed += ", the string parameter";
