@@ -10,6 +10,12 @@ if(WIN32)
   # libgcc, libstdc++ and winpthread are linked in: the DLL needs only system DLLs.
   # No link timestamp and no build paths, so that two builds give the same bytes.
   target_link_options(Quillmark PRIVATE -static -Wl,--no-insert-timestamp)
+  # The version resource, from the project version. A target of its own, so that
+  # the C++ compile options never reach the resource compiler.
+  enable_language(RC)
+  configure_file(${CMAKE_SOURCE_DIR}/src/shell/version.rc.in ${CMAKE_BINARY_DIR}/Quillmark.rc @ONLY)
+  add_library(quillmark_version_resource OBJECT ${CMAKE_BINARY_DIR}/Quillmark.rc)
+  target_sources(Quillmark PRIVATE $<TARGET_OBJECTS:quillmark_version_resource>)
 else()
   list(JOIN QUILLMARK_EXPORTS "; " export_globals)
   file(WRITE ${CMAKE_BINARY_DIR}/Quillmark.map "{\n  global: ${export_globals};\n  local: *;\n};\n")

@@ -1,0 +1,60 @@
+// The Windows version resource of the built DLL, as Explorer and installers
+// read it: product name, description and the project version.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/loaded_module.h"
+
+namespace quillmark {
+namespace {
+
+class VersionResourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string path = testing::pluginPathBesideExecutable();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << path << " has no version resource";
+    info.resize(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, info.data()));
+  }
+
+  std::string value(const char* name) {
+    const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+    void* text = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(info.data(), key.c_str(), &text, &length) || length == 0) return {};
+    return std::string(static_cast<const char*>(text));
+  }
+
+  std::vector<char> info;
+};
+
+TEST_F(VersionResourceTest, NamesTheProductAndCarriesTheProjectVersion) {
+  EXPECT_EQ(value("ProductName"), "Quillmark");
+  EXPECT_EQ(value("FileVersion"), QUILLMARK_VERSION);
+  EXPECT_EQ(value("ProductVersion"), QUILLMARK_VERSION);
+  EXPECT_EQ(value("OriginalFilename"), "Quillmark.dll");
+  EXPECT_FALSE(value("FileDescription").empty());
+}
+
+TEST_F(VersionResourceTest, TheFixedPartHasTheSameVersionAndMarksADll) {
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  const DWORD major = QUILLMARK_VERSION_MAJOR, minor = QUILLMARK_VERSION_MINOR,
+              patch = QUILLMARK_VERSION_PATCH;
+  EXPECT_EQ(fixed->dwFileVersionMS, (major << 16) | minor);
+  EXPECT_EQ(fixed->dwFileVersionLS, patch << 16);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+}
+
+}  // namespace
+}  // namespace quillmark

@@ -1,0 +1,40 @@
+// Plug-ins that a host must refuse or that break the host's rules, for the
+// harness's tests: linkVersion is ODD_LINK_VERSION; with ODD_WITHOUT_EXIT the
+// onExit export is missing; with ODD_BREAKS_RULES onEventCommand writes one
+// word past the line's numeric parameters and changes the line's code.
+#include <cstdint>
+
+#include "host/host_address.h"
+#include "host/records.h"
+
+#if defined(_WIN32)
+#define ODD_EXPORT __declspec(dllexport)
+#else
+#define ODD_EXPORT __attribute__((visibility("default")))
+#endif
+
+using quillmark::CommentData;
+using quillmark::ScriptLine;
+
+extern "C" {
+
+ODD_EXPORT std::int32_t linkVersion = ODD_LINK_VERSION;
+
+ODD_EXPORT void onInitTitleScreen() {}
+
+ODD_EXPORT bool onComment(const char*, const CommentData*) {
+  return true;
+}
+
+ODD_EXPORT bool onEventCommand([[maybe_unused]] ScriptLine* line) {
+#if defined(ODD_BREAKS_RULES)
+  quillmark::hostPointer<std::int32_t>(line->parameters)[line->parameterCount] = 0;
+  line->code += 1;
+#endif
+  return true;
+}
+
+#if !defined(ODD_WITHOUT_EXIT)
+ODD_EXPORT void onExit() {}
+#endif
+}

@@ -1,0 +1,83 @@
+// The harness's event scripts: a plain text file, one step per line, that says
+// what the host does in which order (title screen, comment lines, event command
+// lines, exit). Reading checks the whole file before anything runs; the format
+// is described in the README.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quillmark::host {
+
+// The host sets up its title screen: onInitTitleScreen.
+struct TitleScreenStep {};
+
+// A comment line: its raw text, and the host's parse of it (the command word
+// before the first colon, the comma-separated parameters after it).
+struct CommentStep {
+  std::string rawText;
+  std::string commandName;
+  std::int32_t parameterCount = 0;
+  std::vector<double> numbers;  // one per parameter; 0 for a parameter that is no number
+};
+
+// An event command line about to be executed: onEventCommand.
+struct EventStep {
+  std::int32_t code = 0;
+  std::string stringParameter;
+  std::vector<std::int32_t> parameters;
+};
+
+// The host shuts down: onExit.
+struct ExitStep {};
+
+// The record file's folder is made to exist, or removed with what it holds.
+struct FolderStep {
+  bool present = true;
+};
+
+using StepAction = std::variant<TitleScreenStep, CommentStep, EventStep, ExitStep, FolderStep>;
+
+struct Step {
+  std::size_t line;  // 1-based line of the script
+  StepAction action;
+};
+
+struct EventScript {
+  std::string path;  // as given, for messages
+  std::vector<Step> steps;
+};
+
+// A script that cannot be run; what() reads "path:line: message" ("path: message"
+// for line 0, the file as a whole).
+class ScriptError : public std::runtime_error {
+ public:
+  ScriptError(const std::string& path, std::size_t line, const std::string& message);
+};
+
+// Reads a whole script from its text. Throws ScriptError at the first bad line.
+EventScript parseEventScript(std::string_view text, const std::string& path);
+
+// Reads the script file at path. Throws ScriptError when it cannot be read or is bad.
+EventScript readEventScript(const std::string& path);
+
+// The host's parse of a comment line's raw text.
+// REQUIRES: rawText holds no NUL byte.
+CommentStep parseComment(std::string_view rawText);
+
+// The bytes in double quotes, in the script's own escapes: printable ASCII as
+// it is, \" \\ \n \r \t \0 and \xHH for everything else.
+std::string quotedBytes(std::string_view bytes);
+
+// Appends bytes in those escapes, double quotes escaped only when escapeQuotes.
+void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes);
+
+// Decimal text of a comment parameter's number: shortest form, "inf", "nan".
+std::string numberText(double value);
+
+}  // namespace quillmark::host
