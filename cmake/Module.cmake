@@ -10,6 +10,8 @@ if(WIN32)
   # libgcc, libstdc++ and winpthread are linked in: the DLL needs only system DLLs.
   # No link timestamp and no build paths, so that two builds give the same bytes.
   target_link_options(Quillmark PRIVATE -static -Wl,--no-insert-timestamp)
+  # The product ships without the runtime's debug sections; test builds keep them.
+  target_link_options(Quillmark PRIVATE $<$<CONFIG:Release>:-s>)
   # The version resource, from the project version. A target of its own, so that
   # the C++ compile options never reach the resource compiler.
   enable_language(RC)
