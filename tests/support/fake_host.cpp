@@ -220,14 +220,18 @@ bool FakeHost::guardsIntact(HostAddress parameters, std::size_t count) const {
 }
 
 void FakeHost::recordRelease(HostAddress* field) {
+  inRoutine_ = true;
   calls_.push_back({HostRoutine::release, field, *field, {}, 0});
   *field = 0;
+  inRoutine_ = false;
 }
 
 void FakeHost::recordSet(HostAddress* field, const char* bytes, std::int32_t count) {
+  inRoutine_ = true;
   const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 0;
   calls_.push_back({HostRoutine::set, field, *field, std::string(bytes, size), count});
   *field = makeString(std::string_view(bytes, size), false);
+  inRoutine_ = false;
 }
 
 std::vector<std::int32_t> parameterValues(HostAddress parameters, std::int32_t count) {

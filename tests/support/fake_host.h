@@ -52,6 +52,9 @@ class FakeHost {
   void* allocate(std::size_t bytes);
 
   const std::vector<HostRoutineCall>& calls() const { return calls_; }
+  // True while one of the host routines runs: a test that makes the plug-in's
+  // allocations fail leaves the host's own alone.
+  bool inRoutine() const { return inRoutine_; }
   void recordRelease(HostAddress* field);
   void recordSet(HostAddress* field, const char* bytes, std::int32_t count);
 
@@ -61,6 +64,7 @@ class FakeHost {
   std::size_t arenaSize_ = 0;
   std::size_t arenaUsed_ = 0;
   std::vector<HostRoutineCall> calls_;
+  bool inRoutine_ = false;
 };
 
 // The parameter values of a line, read in place.
