@@ -38,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/comment_commands.h"
 #include "engine/overwrite.h"
 #include "engine/plugin_state.h"
@@ -459,17 +461,37 @@ class Run {
 }  // namespace
 }  // namespace quillmark
 
-// Records go to DynPlugins/ in the current folder (scripts/fuzz runs it in a
-// folder of its own under build/); the folder is created when missing.
+namespace {
+
+// Each process records into a folder of its own, so that parallel runs (-fork,
+// -jobs) never share a record file. Only the input runs there: libFuzzer reads
+// and writes its files from the folder it was started in, except the crash
+// artifact, which scripts/fuzz names with an absolute -artifact_prefix.
+std::filesystem::path startFolder;
+std::filesystem::path recordFolder;
+
+void removeRecordFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(recordFolder, ignored);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::filesystem::create_directory("DynPlugins");
+  startFolder = std::filesystem::current_path();
+  recordFolder =
+      std::filesystem::temp_directory_path() / ("quillmark-fuzz-" + std::to_string(getpid()));
+  std::filesystem::create_directories(recordFolder / "DynPlugins");
+  std::atexit(removeRecordFolder);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::filesystem::current_path(recordFolder);
   quillmark::testing::FakeHost::instance().reset();
   std::filesystem::remove(quillmark::kRecordFilePath);
   quillmark::Input in(data, size);
   quillmark::Run()(in);
+  std::filesystem::current_path(startFolder);
   return 0;
 }
