@@ -9,15 +9,16 @@
 //
 // The exports contain any exception; here one escapes and is a finding, since
 // it would have abandoned a step. On the sanitizer build every host byte the
-// plug-in may not touch is poisoned: the comment record beyond the first 25
-// bytes of the name and its unread gaps, the raw text past its NUL, host
-// strings past their length, the guard words around the parameters.
+// plug-in may not touch is poisoned or lies outside its heap block: the comment
+// record beyond the first 25 bytes of the name and its unread gaps, the raw
+// text past its NUL, the line past its 24 bytes, host strings past their
+// length, the guard words around the parameters.
 //
 // Input: a sequence of operations, read from the front; missing bytes read as 0.
 //   op byte % 16: 0 title reset, 1-7 comment, 8-14 event command line, 15 exit
 //   comment:  name (byte % 10: 0-7 a command, 8 a command changed by one byte,
 //             9 any name of byte % 200 bytes), parameter count (byte % 4: 0, 1, 2
-//             or 4 bytes), two numbers (see readNumber), raw text (byte bytes)
+//             or 4 bytes), two numbers (Input::number), raw text (byte bytes)
 //   line:     code (byte % 4: a pass-over code, one byte, 4 bytes, 101), string
 //             (byte % 4: null, byte bytes, 2-byte length % 4096, byte bytes),
 //             parameter count (byte % 4: byte % 8, byte, 2 bytes % 2048, a
