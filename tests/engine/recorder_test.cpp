@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+
+#if defined(__linux__)
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "engine/overwrite.h"
 #include "support/host_records.h"
@@ -248,6 +257,99 @@ TEST_F(RecordFileTest, WriteFailureDropsLaterRecordsAndKeepsWorking) {
   record(2);
   closeRecordFile(state.recordFile);
   EXPECT_FALSE(state.recordFile.stream.is_open());
+}
+
+TEST_F(RecordFileTest, FullDiskFoundOnlyAtCloseIsHarmless) {
+  std::filesystem::create_symlink("/dev/full", kRecordFilePath);
+  state.recording = true;
+  record(1);
+  record(2);
+  EXPECT_TRUE(state.recordFile.stream.good()) << "both records still fit in the buffer";
+  closeRecordFile(state.recordFile);
+  EXPECT_TRUE(state.recordFile.stream.fail());
+  EXPECT_FALSE(state.recordFile.stream.is_open());
+  record(3);  // after the close nothing is opened again
+  EXPECT_FALSE(state.recordFile.stream.is_open());
+}
+
+TEST_F(RecordFileTest, FileRemovedWhileOpenKeepsTakingRecordsAndIsNeverReplaced) {
+  state.recording = true;
+  record(1);
+  // Still reads the removed file once it is gone from the folder.
+  std::ifstream removed(kRecordFilePath, std::ios::binary);
+  ASSERT_TRUE(removed.is_open());
+  std::filesystem::remove(kRecordFilePath);
+  record(2);
+  { std::ofstream(kRecordFilePath, std::ios::binary) << "someone else's file"; }
+  record(3);
+  closeRecordFile(state.recordFile);
+  EXPECT_EQ(fileBytes(), "someone else's file") << "a file put in its place is never emptied";
+  const std::string kept((std::istreambuf_iterator<char>(removed)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, recordOf(1) + recordOf(2) + recordOf(3));
+}
+
+// Permission bits bind everyone but root, so as root the body runs in a child
+// process that has given up root for the unprivileged user; the folder is then
+// that user's, as it would be the player's. Failures inside the child show in
+// its exit status.
+class ReadOnlyRecordFolderTest : public RecordFileTest {
+ protected:
+  static constexpr uid_t kUnprivileged = 65534;
+
+  void asUnprivilegedUser(const std::function<void()>& body) {
+    if (geteuid() != 0) {
+      body();
+      return;
+    }
+    ASSERT_EQ(chown("DynPlugins", kUnprivileged, kUnprivileged), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (setresgid(kUnprivileged, kUnprivileged, kUnprivileged) != 0 ||
+          setresuid(kUnprivileged, kUnprivileged, kUnprivileged) != 0) {
+        std::fputs("cannot give up root\n", stderr);
+        _exit(2);
+      }
+      body();
+      std::fflush(nullptr);
+      _exit(HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the unprivileged part failed (status " << status << ")";
+  }
+};
+
+TEST_F(ReadOnlyRecordFolderTest, NothingIsWrittenUntilTheFolderIsWritable) {
+  asUnprivilegedUser([this] {
+    ASSERT_EQ(chmod("DynPlugins", 0555), 0);
+    state.recording = true;
+    record(1);
+    EXPECT_FALSE(state.recordFile.stream.is_open());
+    record(2);
+    EXPECT_FALSE(fileExists());
+    ASSERT_EQ(chmod("DynPlugins", 0755), 0);
+    record(3);
+    closeRecordFile(state.recordFile);
+    EXPECT_EQ(fileBytes(), recordOf(3));
+  });
+}
+
+TEST_F(ReadOnlyRecordFolderTest, ARecordThatCannotBeOpenedIsNeverEmptied) {
+  { std::ofstream(kRecordFilePath, std::ios::binary) << "an earlier run's record"; }
+  ASSERT_EQ(chmod(kRecordFilePath, 0444), 0);
+  asUnprivilegedUser([this] {
+    ASSERT_EQ(chmod("DynPlugins", 0555), 0);
+    state.recording = true;
+    record(1);
+    record(2);
+    EXPECT_FALSE(state.recordFile.stream.is_open());
+    closeRecordFile(state.recordFile);
+    EXPECT_EQ(fileBytes(), "an earlier run's record");
+  });
 }
 #endif
 

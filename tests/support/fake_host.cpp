@@ -13,6 +13,17 @@
 #include <sys/mman.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLMARK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLMARK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(QUILLMARK_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace quillmark::testing {
 namespace {
 
@@ -48,6 +59,30 @@ std::byte* mapStubPage(std::uintptr_t address) {
   }
 #endif
   return static_cast<std::byte*>(p);
+}
+
+// On a sanitizer build, host memory that no reader may touch (the bytes after a
+// string, the guard words, the padding) is poisoned, so that any access to it
+// is reported where it happens.
+void poison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
+#if defined(QUILLMARK_ADDRESS_SANITIZER)
+  __asan_poison_memory_region(p, bytes);
+#endif
+}
+
+void unpoison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
+#if defined(QUILLMARK_ADDRESS_SANITIZER)
+  __asan_unpoison_memory_region(p, bytes);
+#endif
+}
+
+constexpr std::size_t roundedUp(std::size_t bytes) {
+  return (bytes + 7) & ~std::size_t{7};
+}
+
+// The guard words are read past the sanitizer, since they are poisoned.
+__attribute__((no_sanitize("address"))) std::uint32_t readGuard(const std::uint32_t* word) {
+  return *static_cast<const volatile std::uint32_t*>(word);
 }
 
 void putBytes(std::byte*& at, std::initializer_list<std::uint8_t> bytes) {
@@ -136,12 +171,13 @@ FakeHost::FakeHost() {
 }
 
 void FakeHost::reset() {
-  calls_.clear();
+  std::vector<HostRoutineCall>().swap(calls_);
+  unpoison(arena_, arenaUsed_);
   arenaUsed_ = 0;
 }
 
 void* FakeHost::allocate(std::size_t bytes) {
-  const std::size_t rounded = (bytes + 7) & ~std::size_t{7};
+  const std::size_t rounded = roundedUp(bytes);
   if (rounded > arenaSize_ - arenaUsed_) throw std::bad_alloc();
   void* p = arena_ + arenaUsed_;
   arenaUsed_ += rounded;
@@ -150,11 +186,13 @@ void* FakeHost::allocate(std::size_t bytes) {
 
 HostAddress FakeHost::makeString(std::string_view bytes, bool emptyIsNull) {
   if (bytes.empty() && emptyIsNull) return 0;
-  auto* block = static_cast<char*>(allocate(sizeof(std::uint32_t) + bytes.size() + 1));
+  const std::size_t used = sizeof(std::uint32_t) + bytes.size();
+  auto* block = static_cast<char*>(allocate(used + 1));
   const auto length = static_cast<std::uint32_t>(bytes.size());
   std::memcpy(block, &length, sizeof length);
   std::memcpy(block + sizeof length, bytes.data(), bytes.size());
-  block[sizeof length + bytes.size()] = '\0';
+  block[used] = '\0';
+  poison(block + used, roundedUp(used + 1) - used);
   return hostAddressOf(block + sizeof length);
 }
 
@@ -165,27 +203,35 @@ HostAddress FakeHost::makeParameters(std::span<const std::int32_t> values) {
   if (!values.empty()) {
     std::memcpy(block + kGuardWords, values.data(), values.size() * sizeof(std::int32_t));
   }
+  poison(block, kGuardWords * sizeof(std::uint32_t));
+  poison(block + kGuardWords + values.size(),
+         roundedUp(words * sizeof(std::uint32_t)) -
+             (kGuardWords + values.size()) * sizeof(std::uint32_t));
   return hostAddressOf(block + kGuardWords);
 }
 
 bool FakeHost::guardsIntact(HostAddress parameters, std::size_t count) const {
   const std::uint32_t* values = hostPointer<const std::uint32_t>(parameters);
   for (std::size_t i = 1; i <= kGuardWords; ++i) {
-    if (values[-static_cast<std::ptrdiff_t>(i)] != kGuardValue) return false;
-    if (values[count + i - 1] != kGuardValue) return false;
+    if (readGuard(values - i) != kGuardValue) return false;
+    if (readGuard(values + count + i - 1) != kGuardValue) return false;
   }
   return true;
 }
 
 void FakeHost::recordRelease(HostAddress* field) {
+  inRoutine_ = true;
   calls_.push_back({HostRoutine::release, field, *field, {}, 0});
   *field = 0;
+  inRoutine_ = false;
 }
 
 void FakeHost::recordSet(HostAddress* field, const char* bytes, std::int32_t count) {
+  inRoutine_ = true;
   const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 0;
   calls_.push_back({HostRoutine::set, field, *field, std::string(bytes, size), count});
   *field = makeString(std::string_view(bytes, size), false);
+  inRoutine_ = false;
 }
 
 std::vector<std::int32_t> parameterValues(HostAddress parameters, std::int32_t count) {

@@ -3,7 +3,9 @@
 // routines at the build's entry points. Small stubs at the entry points lead to
 // fakes that record every call, so the plug-in's real call path is what runs;
 // on i386 the stubs capture EAX, EDX and ECX themselves, which checks the
-// register convention as the compiler emitted it.
+// register convention as the compiler emitted it. On a sanitizer build the
+// bytes around each host string and parameter array are poisoned, so a read or
+// write beyond them is reported at once.
 #pragma once
 
 #include <cstddef>
@@ -36,10 +38,10 @@ class FakeHost {
   void reset();
 
   // A host string holding exactly these bytes (with a NUL after them that no
-  // reader may rely on); 0 for the empty string when emptyIsNull.
+  // reader may rely on, poisoned); 0 for the empty string when emptyIsNull.
   HostAddress makeString(std::string_view bytes, bool emptyIsNull = true);
 
-  // A parameter array with kGuardWords guard words on each side.
+  // A parameter array with kGuardWords guard words on each side (poisoned).
   HostAddress makeParameters(std::span<const std::int32_t> values);
   static constexpr std::size_t kGuardWords = 4;
   static constexpr std::uint32_t kGuardValue = 0xA5A5A5A5u;
@@ -50,6 +52,9 @@ class FakeHost {
   void* allocate(std::size_t bytes);
 
   const std::vector<HostRoutineCall>& calls() const { return calls_; }
+  // True while one of the host routines runs: a test that makes the plug-in's
+  // allocations fail leaves the host's own alone.
+  bool inRoutine() const { return inRoutine_; }
   void recordRelease(HostAddress* field);
   void recordSet(HostAddress* field, const char* bytes, std::int32_t count);
 
@@ -59,6 +64,7 @@ class FakeHost {
   std::size_t arenaSize_ = 0;
   std::size_t arenaUsed_ = 0;
   std::vector<HostRoutineCall> calls_;
+  bool inRoutine_ = false;
 };
 
 // The parameter values of a line, read in place.

@@ -1,0 +1,319 @@
+// Running out of memory inside the callbacks. This program replaces the global
+// operator new and delete, which on Linux also serve the loaded module (its
+// calls resolve to the executable's definitions), so that the n-th allocation
+// made inside a callback fails. For every n over a scenario that reaches every
+// command, the overwrite and the recorder, no exception may leave a callback,
+// the plug-in must go on working once memory is back, and nothing may leak.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/recorder.h"
+#include "host/host_string.h"
+#include "host/records.h"
+#include "support/fake_host.h"
+#include "support/host_records.h"
+#include "support/loaded_module.h"
+#include "support/temp_directory.h"
+
+namespace {
+
+// Counted only while a callback runs, and never inside the fake host's routines.
+bool counting = false;
+long long allocations = 0;
+long long failFrom = 0;  // 0: no allocation fails
+long long failUntil = 0;
+long long liveBlocks = 0;
+
+void* allocate(std::size_t bytes, std::size_t alignment) {
+  if (counting && !quillmark::testing::FakeHost::instance().inRoutine()) {
+    ++allocations;
+    if (failFrom != 0 && allocations >= failFrom && allocations <= failUntil) return nullptr;
+  }
+  if (bytes == 0) bytes = 1;
+  void* p = alignment <= alignof(std::max_align_t)
+                ? std::malloc(bytes)
+                : std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+  if (p != nullptr) ++liveBlocks;
+  return p;
+}
+
+void release(void* p) noexcept {
+  if (p == nullptr) return;
+  --liveBlocks;
+  std::free(p);
+}
+
+void* allocateOrThrow(std::size_t bytes, std::size_t alignment) {
+  void* p = allocate(bytes, alignment);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t bytes) {
+  return allocateOrThrow(bytes, 0);
+}
+void* operator new[](std::size_t bytes) {
+  return allocateOrThrow(bytes, 0);
+}
+void* operator new(std::size_t bytes, std::align_val_t alignment) {
+  return allocateOrThrow(bytes, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t bytes, std::align_val_t alignment) {
+  return allocateOrThrow(bytes, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+  return allocate(bytes, 0);
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
+  return allocate(bytes, 0);
+}
+void operator delete(void* p) noexcept {
+  release(p);
+}
+void operator delete[](void* p) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  release(p);
+}
+
+namespace quillmark {
+namespace {
+
+using testing::FakeHost;
+using testing::LoadedModule;
+using testing::parameterValues;
+using testing::readFileBytes;
+using testing::scriptLine;
+
+// The module, its callbacks, and the records of every line it handled while recording.
+class Plugin {
+ public:
+  Plugin() : module_(testing::pluginPathBesideExecutable()) {
+    onComment_ = module_.function<bool (*)(const char*, const CommentData*)>("onComment");
+    onEventCommand_ = module_.function<bool (*)(ScriptLine*)>("onEventCommand");
+    onInitTitleScreen_ = module_.function<void (*)()>("onInitTitleScreen");
+    onExit_ = module_.function<void (*)()>("onExit");
+  }
+
+  bool comment(std::string_view name, std::int32_t count = 0, double first = 0.0,
+               double second = 0.0, const char* rawText = "") {
+    const CommentData data = testing::commentData(name, count, first, second);
+    bool result = false;
+    callback(name, [&] { result = onComment_(rawText, &data); });
+    return result;
+  }
+
+  // Runs a line; while recording, keeps the record of the line as it was left.
+  void line(ScriptLine& line, bool recorded) {
+    callback("onEventCommand", [&] { onEventCommand_(&line); });
+    if (recorded) {
+      records.emplace_back();
+      formatRecord(line, records.back());
+    }
+  }
+
+  void titleScreen() {
+    callback("onInitTitleScreen", [&] { onInitTitleScreen_(); });
+  }
+  void exit() {
+    callback("onExit", [&] { onExit_(); });
+  }
+
+  std::vector<std::string> records;
+
+ private:
+  static void callback(std::string_view name, const std::function<void()>& call) {
+    counting = true;
+    try {
+      call();
+    } catch (...) {
+      counting = false;
+      ADD_FAILURE() << "an exception left " << name << " (allocation " << failFrom << ")";
+    }
+    counting = false;
+  }
+
+  LoadedModule module_;
+  bool (*onComment_)(const char*, const CommentData*) = nullptr;
+  bool (*onEventCommand_)(ScriptLine*) = nullptr;
+  void (*onInitTitleScreen_)() = nullptr;
+  void (*onExit_)() = nullptr;
+};
+
+// Every command, both forms of add_param with a queue that grows, a passed-over
+// and an overwritten line, the recorder's first open, records large and small.
+void scenario(Plugin& plugin) {
+  plugin.titleScreen();
+  plugin.comment("quillmark_start_record");
+  plugin.comment("quillmark_append_string", 0, 0.0, 0.0,
+                 "quillmark_append_string  a text longer than a short string holds");
+  plugin.comment("quillmark_append_number", 0, -123456.0);
+  for (int i = 0; i < 5; ++i) plugin.comment("quillmark_add_param", 1, i);
+  plugin.comment("quillmark_add_param", 2, 1.0, -5.0);
+  plugin.comment("quillmark_set_index", 1, 2.0);
+  plugin.comment("quillmark_overwrite_next");
+  ScriptLine passed = scriptLine(0, "passed over", {1, 2});
+  plugin.line(passed, true);
+  ScriptLine changed = scriptLine(101, "old", {0, 0, 0, 0, 0, 0, 0, 0});
+  plugin.line(changed, true);
+  plugin.comment("quillmark_add_param", 1, 7.0);
+  plugin.comment("quillmark_clear_params");
+  plugin.comment("quillmark_stop_record");
+  ScriptLine unrecorded = scriptLine(102, "", {1});
+  plugin.line(unrecorded, false);
+  plugin.comment("quillmark_start_record");
+  // More than the recorder writes in one piece.
+  const std::vector<std::int32_t> values(3000, -2147483647);
+  ScriptLine large = scriptLine(103, std::string(5000, '\n'), {});
+  large.parameterCount = static_cast<std::int32_t>(values.size());
+  large.parameters = FakeHost::instance().makeParameters(values);
+  plugin.line(large, true);
+}
+
+// With memory back: the plug-in overwrites and records as it should.
+void stillWorks(Plugin& plugin) {
+  plugin.titleScreen();
+  plugin.comment("quillmark_clear_params");
+  plugin.comment("quillmark_append_string", 0, 0.0, 0.0, "quillmark_append_string  after");
+  plugin.comment("quillmark_add_param", 2, 1.0, 77.0);
+  plugin.comment("quillmark_overwrite_next");
+  plugin.comment("quillmark_start_record");
+  ScriptLine line = scriptLine(101, "before", {0, 0});
+  plugin.line(line, true);
+  EXPECT_EQ(readHostString(line.stringParameter), "after");
+  EXPECT_EQ(parameterValues(line.parameters, 2), (std::vector<std::int32_t>{77, 0}));
+  ScriptLine next = scriptLine(5, "y", {9});
+  plugin.line(next, true);
+  plugin.exit();
+}
+
+// How many records the file lacks, when it holds the others whole and in order
+// and ends with the last `required` of them; nullopt when it does not.
+std::optional<std::size_t> missingRecords(const std::string& file,
+                                          const std::vector<std::string>& records,
+                                          std::size_t required) {
+  std::size_t at = 0;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (file.compare(at, records[i].size(), records[i]) == 0) {
+      at += records[i].size();
+    } else if (i + required >= records.size()) {
+      return std::nullopt;
+    } else {
+      ++missing;
+    }
+  }
+  if (at != file.size()) return std::nullopt;
+  return missing;
+}
+
+struct FailureMode {
+  const char* name;
+  bool persists;  // every allocation from the n-th on fails, until the scenario ends
+};
+
+void PrintTo(const FailureMode& mode, std::ostream* out) {
+  *out << mode.name;
+}
+
+class OutOfMemoryTest : public ::testing::TestWithParam<FailureMode> {
+ protected:
+  void SetUp() override { std::filesystem::create_directory("DynPlugins"); }
+
+  // One load of the module: the scenario with allocations `from` to `until`
+  // failing, then the check that it still works. Returns the allocations counted.
+  long long run(long long from, long long until) {
+    allocations = 0;
+    failFrom = from;
+    failUntil = until;
+    Plugin plugin;
+    scenario(plugin);
+    const long long counted = allocations;
+    failFrom = 0;
+    stillWorks(plugin);
+    // A line that met a failure may lack its record, but no record is torn and
+    // the file was emptied only at its first open, so the others are all there,
+    // in order, and those made with memory back are never missing.
+    const std::string file = readFileBytes("DynPlugins/QuillmarkRecord.txt");
+    const std::optional<std::size_t> missing =
+        missingRecords(file, plugin.records, from == 0 ? plugin.records.size() : 2);
+    EXPECT_TRUE(missing.has_value()) << "the record file after allocation " << from << " failed";
+    if (until == from) {
+      EXPECT_LE(missing.value_or(0), 1u) << "one failure, records lost: allocation " << from;
+    }
+    return counted;
+  }
+
+  testing::TempDirectory folder;
+};
+
+TEST(OutOfMemoryHookTest, ModuleAllocationsComeThroughThisProgram) {
+  Plugin plugin;
+  allocations = 0;
+  plugin.comment("quillmark_append_string", 0, 0.0, 0.0,
+                 "quillmark_append_string  a text longer than a short string holds");
+  EXPECT_GE(allocations, 1) << "the module's operator new is not this program's";
+  plugin.comment("quillmark_clear_params");
+}
+
+TEST_P(OutOfMemoryTest, EveryAllocationFailingOnceIsContained) {
+  FakeHost& host = FakeHost::instance();
+  host.reset();
+  const long long total = run(0, 0);
+  ASSERT_GE(total, 10) << "the scenario should allocate in many places";
+  for (long long n = 1; n <= total; ++n) {
+    host.reset();
+    std::filesystem::remove("DynPlugins/QuillmarkRecord.txt");
+    const long long liveBefore = liveBlocks;
+    const long long counted = run(n, GetParam().persists ? LLONG_MAX : n);
+    EXPECT_GE(counted, n) << "allocation " << n << " was never reached";
+    host.reset();
+    EXPECT_EQ(liveBlocks, liveBefore) << "blocks leaked when allocation " << n << " failed";
+    if (::testing::Test::HasFailure()) break;
+  }
+  RecordProperty("allocation_points", static_cast<int>(total));
+  std::printf("%lld allocation points, each failed in turn\n", total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Allocations, OutOfMemoryTest,
+                         ::testing::Values(FailureMode{"OnlyTheNth", false},
+                                           FailureMode{"FromTheNthOn", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace quillmark
