@@ -295,7 +295,9 @@ TEST_P(OutOfMemoryTest, EveryAllocationFailingOnceIsContained) {
   FakeHost& host = FakeHost::instance();
   host.reset();
   const long long total = run(0, 0);
-  ASSERT_GE(total, 10) << "the scenario should allocate in many places";
+  // At least the text, the number, the queue's growth, the stream buffer and
+  // the record buffer.
+  ASSERT_GE(total, 5) << "the scenario should allocate in many places";
   for (long long n = 1; n <= total; ++n) {
     host.reset();
     std::filesystem::remove("DynPlugins/QuillmarkRecord.txt");
