@@ -26,6 +26,7 @@
 #include "support/fake_host.h"
 #include "support/host_records.h"
 #include "support/loaded_module.h"
+#include "support/plugin_exports.h"
 #include "support/temp_directory.h"
 
 namespace quillmark::bench {
@@ -54,10 +55,10 @@ std::string baselinePath() {
 struct Modules {
   testing::LoadedModule plugin{testing::pluginPathBesideExecutable()};
   testing::LoadedModule baseline{baselinePath()};
-  OnComment onComment = requireExport<OnComment>(plugin, "onComment");
-  OnEventCommand onEventCommand = requireExport<OnEventCommand>(plugin, "onEventCommand");
-  OnInitTitleScreen onInitTitleScreen =
-      requireExport<OnInitTitleScreen>(plugin, "onInitTitleScreen");
+  testing::PluginExports exports = testing::requirePluginExports(plugin);
+  OnComment onComment = exports.onComment;
+  OnEventCommand onEventCommand = exports.onEventCommand;
+  OnInitTitleScreen onInitTitleScreen = exports.onInitTitleScreen;
   OnComment emptyComment = requireExport<OnComment>(baseline, "emptyComment");
   OnEventCommand emptyEventCommand = requireExport<OnEventCommand>(baseline, "emptyEventCommand");
 

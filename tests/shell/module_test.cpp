@@ -11,6 +11,7 @@
 #include "support/fake_host.h"
 #include "support/host_records.h"
 #include "support/loaded_module.h"
+#include "support/plugin_exports.h"
 #include "support/temp_directory.h"
 
 namespace quillmark {
@@ -34,14 +35,13 @@ class ModuleTest : public ::testing::Test {
 
   void load() {
     module = std::make_unique<LoadedModule>(testing::pluginPathBesideExecutable());
-    onComment = module->function<bool (*)(const char*, const CommentData*)>("onComment");
-    onEventCommand = module->function<bool (*)(ScriptLine*)>("onEventCommand");
-    onInitTitleScreen = module->function<void (*)()>("onInitTitleScreen");
-    onExit = module->function<void (*)()>("onExit");
-    ASSERT_NE(onComment, nullptr);
-    ASSERT_NE(onEventCommand, nullptr);
-    ASSERT_NE(onInitTitleScreen, nullptr);
-    ASSERT_NE(onExit, nullptr);
+    std::string missing;
+    const testing::PluginExports exports = testing::resolvePluginExports(*module, missing);
+    ASSERT_EQ(missing, "");
+    onComment = exports.onComment;
+    onEventCommand = exports.onEventCommand;
+    onInitTitleScreen = exports.onInitTitleScreen;
+    onExit = exports.onExit;
   }
 
   bool comment(std::string_view name, std::int32_t count = 0, double first = 0.0,
@@ -52,10 +52,10 @@ class ModuleTest : public ::testing::Test {
 
   testing::TempDirectory folder;
   std::unique_ptr<LoadedModule> module;
-  bool (*onComment)(const char*, const CommentData*) = nullptr;
-  bool (*onEventCommand)(ScriptLine*) = nullptr;
-  void (*onInitTitleScreen)() = nullptr;
-  void (*onExit)() = nullptr;
+  decltype(&::onComment) onComment = nullptr;
+  decltype(&::onEventCommand) onEventCommand = nullptr;
+  decltype(&::onInitTitleScreen) onInitTitleScreen = nullptr;
+  decltype(&::onExit) onExit = nullptr;
 };
 
 TEST_F(ModuleTest, LinkVersionIsAModifiableThreeInFourBytes) {

@@ -24,6 +24,7 @@
 #include "support/fake_host.h"
 #include "support/host_records.h"
 #include "support/loaded_module.h"
+#include "support/plugin_exports.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -123,24 +124,21 @@ using testing::scriptLine;
 // The module, its callbacks, and the records of every line it handled while recording.
 class Plugin {
  public:
-  Plugin() : module_(testing::pluginPathBesideExecutable()) {
-    onComment_ = module_.function<bool (*)(const char*, const CommentData*)>("onComment");
-    onEventCommand_ = module_.function<bool (*)(ScriptLine*)>("onEventCommand");
-    onInitTitleScreen_ = module_.function<void (*)()>("onInitTitleScreen");
-    onExit_ = module_.function<void (*)()>("onExit");
-  }
+  Plugin()
+      : module_(testing::pluginPathBesideExecutable()),
+        exports_(testing::requirePluginExports(module_)) {}
 
   bool comment(std::string_view name, std::int32_t count = 0, double first = 0.0,
                double second = 0.0, const char* rawText = "") {
     const CommentData data = testing::commentData(name, count, first, second);
     bool result = false;
-    callback(name, [&] { result = onComment_(rawText, &data); });
+    callback(name, [&] { result = exports_.onComment(rawText, &data); });
     return result;
   }
 
   // Runs a line; while recording, keeps the record of the line as it was left.
   void line(ScriptLine& line, bool recorded) {
-    callback("onEventCommand", [&] { onEventCommand_(&line); });
+    callback("onEventCommand", [&] { exports_.onEventCommand(&line); });
     if (recorded) {
       records.emplace_back();
       formatRecord(line, records.back());
@@ -148,10 +146,10 @@ class Plugin {
   }
 
   void titleScreen() {
-    callback("onInitTitleScreen", [&] { onInitTitleScreen_(); });
+    callback("onInitTitleScreen", [&] { exports_.onInitTitleScreen(); });
   }
   void exit() {
-    callback("onExit", [&] { onExit_(); });
+    callback("onExit", [&] { exports_.onExit(); });
   }
 
   std::vector<std::string> records;
@@ -169,10 +167,7 @@ class Plugin {
   }
 
   LoadedModule module_;
-  bool (*onComment_)(const char*, const CommentData*) = nullptr;
-  bool (*onEventCommand_)(ScriptLine*) = nullptr;
-  void (*onInitTitleScreen_)() = nullptr;
-  void (*onExit_)() = nullptr;
+  testing::PluginExports exports_;
 };
 
 // Every command, both forms of add_param with a queue that grows, a passed-over

@@ -16,6 +16,7 @@
 #include "shell/exports.h"
 #include "support/fake_host.h"
 #include "support/loaded_module.h"
+#include "support/plugin_exports.h"
 #include "support/temp_directory.h"
 
 namespace quillmark::host {
@@ -28,30 +29,9 @@ using testing::LoadedModule;
 // What a host puts in the bytes of a line the plug-in must not touch.
 constexpr std::uint32_t kUntouchedMark = 0x5A5A5A5Au;
 
-struct Exports {
-  std::int32_t* linkVersion = nullptr;
-  decltype(&::onInitTitleScreen) onInitTitleScreen = nullptr;
-  decltype(&::onComment) onComment = nullptr;
-  decltype(&::onEventCommand) onEventCommand = nullptr;
-  decltype(&::onExit) onExit = nullptr;
-};
-
-template <typename T>
-void resolve(const LoadedModule& module, const char* name, T& target, std::string& missing) {
-  target = reinterpret_cast<T>(module.symbol(name));
-  if (target != nullptr) return;
-  if (!missing.empty()) missing += ", ";
-  missing += name;
-}
-
-Exports resolveExports(const LoadedModule& module, const std::string& path) {
-  Exports exports;
+testing::PluginExports resolveExports(const LoadedModule& module, const std::string& path) {
   std::string missing;
-  resolve(module, "linkVersion", exports.linkVersion, missing);
-  resolve(module, "onInitTitleScreen", exports.onInitTitleScreen, missing);
-  resolve(module, "onComment", exports.onComment, missing);
-  resolve(module, "onEventCommand", exports.onEventCommand, missing);
-  resolve(module, "onExit", exports.onExit, missing);
+  const testing::PluginExports exports = testing::resolvePluginExports(module, missing);
   if (!missing.empty())
     throw PluginError("the plug-in " + path + " lacks the export(s) " + missing);
   std::int32_t version;
@@ -80,7 +60,7 @@ std::string lineText(std::int32_t code, std::string_view text,
 
 class Session {
  public:
-  Session(const Exports& exports, std::ostream& transcript)
+  Session(const testing::PluginExports& exports, std::ostream& transcript)
       : exports_(exports), out_(transcript), host_(FakeHost::instance()) {}
 
   void run(const Step& step) {
@@ -222,7 +202,7 @@ class Session {
     ++breaches_;
   }
 
-  const Exports& exports_;
+  const testing::PluginExports& exports_;
   std::ostream& out_;
   FakeHost& host_;
   int breaches_ = 0;
@@ -275,7 +255,7 @@ RunOutcome runEventScript(const EventScript& script, const std::string& pluginPa
   } catch (const std::runtime_error& e) {
     throw PluginError(std::string("the plug-in could not be loaded: ") + e.what());
   }
-  const Exports exports = resolveExports(*module, pluginPath);
+  const testing::PluginExports exports = resolveExports(*module, pluginPath);
   transcript << "plug-in loaded, linkVersion " << *exports.linkVersion << "\n";
 
   Session session(exports, transcript);
