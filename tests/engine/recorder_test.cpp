@@ -16,6 +16,7 @@
 #endif
 
 #include "engine/overwrite.h"
+#include "engine/record_file.h"
 #include "support/host_records.h"
 #include "support/temp_directory.h"
 
@@ -143,7 +144,7 @@ TEST_F(RecordFileTest, RecordsReachTheFileAtCloseNotBefore) {
 }
 
 TEST_F(RecordFileTest, FirstOpenEmptiesAnEarlierRecord) {
-  { std::ofstream("DynPlugins/QuillmarkRecord.txt") << "an earlier run's record"; }
+  { std::ofstream(kRecordFilePath) << "an earlier run's record"; }
   state.recording = true;
   record(3);
   closeRecordFile(state.recordFile);

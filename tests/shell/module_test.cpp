@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/record_file.h"
 #include "host/host_string.h"
 #include "host/records.h"
 #include "support/fake_host.h"
@@ -22,8 +23,6 @@ using testing::LoadedModule;
 using testing::parameterValues;
 using testing::readFileBytes;
 using testing::scriptLine;
-
-const char* const kRecordPath = "DynPlugins/QuillmarkRecord.txt";
 
 class ModuleTest : public ::testing::Test {
  protected:
@@ -122,7 +121,7 @@ TEST_F(ModuleTest, TitleResetKeepsQueueAndFileButStopsRecording) {
   EXPECT_TRUE(onEventCommand(&third));
   EXPECT_EQ(parameterValues(third.parameters, 1), (std::vector<std::int32_t>{77}));
   onExit();
-  EXPECT_EQ(readFileBytes(kRecordPath),
+  EXPECT_EQ(readFileBytes(kRecordFilePath),
             "EventCommand type: 1\r\nString parameter: \"\"\r\nNumber parameters:\r\n\r\n"
             "EventCommand type: 3\r\nString parameter: \"\"\r\nNumber parameters:\r\n"
             "1: 77\r\n\r\n");
@@ -133,9 +132,9 @@ TEST_F(ModuleTest, UnloadWritesOutTheRecordWithoutOnExit) {
   ScriptLine line = scriptLine(101, "Hi", {0, 5, -1});
   onEventCommand(&line);
   comment("quillmark_add_param", 2, 1.0, 1.0);  // still queued at unload
-  EXPECT_EQ(readFileBytes(kRecordPath), "");
+  EXPECT_EQ(readFileBytes(kRecordFilePath), "");
   module->unload();
-  EXPECT_EQ(readFileBytes(kRecordPath),
+  EXPECT_EQ(readFileBytes(kRecordFilePath),
             "EventCommand type: 101\r\nString parameter: \"Hi\"\r\nNumber parameters:\r\n"
             "1: 0\r\n2: 5\r\n3: -1\r\n\r\n");
 }
@@ -144,7 +143,7 @@ TEST_F(ModuleTest, OnExitWithoutRecordingCreatesNothing) {
   onExit();
   onExit();
   module->unload();
-  EXPECT_FALSE(std::filesystem::exists(kRecordPath));
+  EXPECT_FALSE(std::filesystem::exists(kRecordFilePath));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/record_file.h"
 #include "engine/recorder.h"
 #include "host/host_string.h"
 #include "host/records.h"
@@ -264,7 +265,7 @@ class OutOfMemoryTest : public ::testing::TestWithParam<FailureMode> {
     // A line that met a failure may lack its record, but no record is torn and
     // the file was emptied only at its first open, so the others are all there,
     // in order, and those made with memory back are never missing.
-    const std::string file = readFileBytes("DynPlugins/QuillmarkRecord.txt");
+    const std::string file = readFileBytes(kRecordFilePath);
     const std::optional<std::size_t> missing =
         missingRecords(file, plugin.records, from == 0 ? plugin.records.size() : 2);
     EXPECT_TRUE(missing.has_value()) << "the record file after allocation " << from << " failed";
@@ -295,7 +296,7 @@ TEST_P(OutOfMemoryTest, EveryAllocationFailingOnceIsContained) {
   ASSERT_GE(total, 5) << "the scenario should allocate in many places";
   for (long long n = 1; n <= total; ++n) {
     host.reset();
-    std::filesystem::remove("DynPlugins/QuillmarkRecord.txt");
+    std::filesystem::remove(kRecordFilePath);
     const long long liveBefore = liveBlocks;
     const long long counted = run(n, GetParam().persists ? LLONG_MAX : n);
     EXPECT_GE(counted, n) << "allocation " << n << " was never reached";
