@@ -6,8 +6,9 @@ if(QUILLMARK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
-  # What every test program of this build runs with; the fuzzer is run by scripts/fuzz.
-  set(QUILLMARK_SANITIZER_ENVIRONMENT
-      "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1"
-      "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  # What every test program of this build runs with; scripts/fuzz runs the
+  # fuzzer with the same file.
+  set(options_file ${CMAKE_CURRENT_LIST_DIR}/sanitizer-options.env)
+  file(STRINGS ${options_file} QUILLMARK_SANITIZER_ENVIRONMENT REGEX "^[A-Z]+_OPTIONS=")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${options_file})
 endif()

@@ -91,6 +91,9 @@ constexpr std::size_t kLongestName =
       return a.name.size() < b.name.size();
     }) -> name.size();
 
+// The lookup reads up to the byte after the longest name.
+static_assert(kLongestName + 1 == kCommandNameBytesRead);
+
 // The commands by the length of their names, from kShortestName to
 // kLongestName, so that a name is compared with at most two commands.
 using SameLength = std::array<const CommentCommand*, 2>;

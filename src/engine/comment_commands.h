@@ -17,9 +17,14 @@ struct CommentCommand {
   void (*run)(PluginState& state, const char* rawText, const CommentData& data);
 };
 
+// How many bytes of a command name findCommentCommand reads at most: the
+// longest command name and the byte after it.
+inline constexpr std::size_t kCommandNameBytesRead = 25;
+
 // The command whose name is the whole of data.commandName, byte for byte; null
-// for any other name. Reads at most the first 25 bytes of the name, allocates
-// nothing: every comment line of every script comes through here.
+// for any other name. Reads at most the first kCommandNameBytesRead bytes of
+// the name, allocates nothing: every comment line of every script comes
+// through here.
 const CommentCommand* findCommentCommand(const CommentData& data);
 
 // Truncation toward zero; NaN, infinities and values whose truncation lies

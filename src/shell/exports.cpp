@@ -2,8 +2,7 @@
 // place where failures are contained: no exception ever reaches the host.
 #include "shell/exports.h"
 
-#include "engine/comment_commands.h"
-#include "engine/overwrite.h"
+#include "engine/callbacks.h"
 #include "engine/plugin_state.h"
 #include "engine/recorder.h"
 
@@ -15,20 +14,23 @@ quillmark::PluginState state;
 
 // Runs one step; a failure (running out of memory) abandons that step only.
 // The standard containers leave the state as it was before the failed change.
-template <typename Step>
-void contained(Step&& step) noexcept {
+constexpr auto contained = [](auto&& step) noexcept {
   try {
     step();
   } catch (...) {
   }
-}
+};
 
-[[gnu::noinline]] void handleEventCommand(quillmark::ScriptLine& line) noexcept {
-  contained([&] { quillmark::applyOverwrite(state, line); });
-  contained([&] { quillmark::recordLine(state, line); });
+// Out of line, so that the idle path of onEventCommand stays a leaf.
+[[gnu::noinline]] void handleLine(quillmark::ScriptLine& line) noexcept {
+  quillmark::handleEventCommand(state, line, contained);
 }
 
 }  // namespace
+
+quillmark::PluginState& quillmark::moduleState() {
+  return state;
+}
 
 extern "C" {
 
@@ -43,17 +45,14 @@ void onExit() {
 }
 
 bool onComment(const char* rawText, const quillmark::CommentData* data) {
-  const quillmark::CommentCommand* command = quillmark::findCommentCommand(*data);
-  if (command == nullptr) return true;
-  contained([&] { command->run(state, rawText, *data); });
-  return command->result;
+  return quillmark::handleComment(state, rawText, *data, contained);
 }
 
 bool onEventCommand(quillmark::ScriptLine* line) {
   // Nearly every line takes this path: nothing armed, nothing recorded. Bitwise
   // or, not ||: the compiler then tests both flags with no branch taken on
   // this path, which makes it cost what an empty callback costs.
-  if (state.overwriteArmed | state.recording) handleEventCommand(*line);
+  if (state.overwriteArmed | state.recording) handleLine(*line);
   return true;
 }
 

@@ -1,13 +1,17 @@
-// The comment commands: which names select a command, their results, and what
-// each does to the state.
+// The comment commands: which names select a command, what onComment answers
+// for them, and what each does to the state.
 #include "engine/comment_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
+#include "engine/callbacks.h"
+#include "support/fake_host.h"
 #include "support/host_records.h"
 
 namespace quillmark {
@@ -15,14 +19,13 @@ namespace {
 
 using testing::commentData;
 
-// Runs one comment line as onComment does; the answer is the command's result.
+// Every step runs, and a failure reaches the test.
+constexpr auto uncontained = [](auto&& step) { step(); };
+
+// Runs one comment line as onComment does; the answer is what the host is told.
 bool runComment(PluginState& state, std::string_view name, const char* rawText = "",
                 std::int32_t count = 0, double first = 0.0, double second = 0.0) {
-  const CommentData data = commentData(name, count, first, second);
-  const CommentCommand* command = findCommentCommand(data);
-  if (command == nullptr) return true;
-  command->run(state, rawText, data);
-  return command->result;
+  return handleComment(state, rawText, commentData(name, count, first, second), uncontained);
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> queued(const PluginState& state) {
@@ -30,6 +33,26 @@ std::vector<std::pair<std::int32_t, std::int32_t>> queued(const PluginState& sta
   for (const ParamOverride& entry : state.pendingParams) out.emplace_back(entry.index, entry.value);
   return out;
 }
+
+// A comment record on the heap whose name bytes past those the lookup may read
+// are poisoned: on the sanitizer build a longer read is reported.
+class GuardedName {
+ public:
+  explicit GuardedName(const CommentData& data) : data_(std::make_unique<CommentData>(data)) {
+    testing::poison(tail(), kTailSize);
+  }
+  ~GuardedName() { testing::unpoison(tail(), kTailSize); }
+  GuardedName(const GuardedName&) = delete;
+  GuardedName& operator=(const GuardedName&) = delete;
+
+  const CommentData& operator*() const { return *data_; }
+
+ private:
+  static constexpr std::size_t kTailSize = CommentData::kCommandNameSize - kCommandNameBytesRead;
+  const char* tail() const { return data_->commandName + kCommandNameBytesRead; }
+
+  std::unique_ptr<CommentData> data_;
+};
 
 struct NameCase {
   std::string name;
@@ -41,8 +64,8 @@ class CommandNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(CommandNameTest, SelectsOnlyTheWholeExactName) {
   const NameCase& c = GetParam();
-  const CommentData data = commentData(c.name);
-  const CommentCommand* command = findCommentCommand(data);
+  const GuardedName data(commentData(c.name));
+  const CommentCommand* command = findCommentCommand(*data);
   if (c.command == nullptr) {
     EXPECT_EQ(command, nullptr);
   } else {
@@ -50,6 +73,8 @@ TEST_P(CommandNameTest, SelectsOnlyTheWholeExactName) {
     EXPECT_EQ(command->name, c.command);
     EXPECT_EQ(command->result, c.result);
   }
+  PluginState state;
+  EXPECT_EQ(handleComment(state, "", *data, uncontained), c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,6 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{std::string("quillmark_stop_record\0\x01garbage", 30),
                                "quillmark_stop_record", false}),
     [](const auto& p) { return "Case" + std::to_string(p.index); });
+
+TEST(CommandNameTest, NameWithoutNulInItsFieldIsNoCommand) {
+  // A host that filled all 200 bytes: no read may go past the field, and the
+  // bytes are no command even though they begin like one.
+  CommentData filled = commentData("");
+  std::memset(filled.commandName, 'x', sizeof filled.commandName);
+  std::memcpy(filled.commandName, "quillmark_stop_record", 21);
+  const GuardedName data(filled);
+  EXPECT_EQ(findCommentCommand(*data), nullptr);
+}
 
 TEST(CommentCommandTest, UnknownNameLeavesStateUntouched) {
   PluginState state;
@@ -212,11 +247,13 @@ TEST(SetIndexTest, AcceptsAnyValueWhateverTheCount) {
   }
 }
 
-TEST(ClearParamsTest, ClearsPendingButKeepsRecording) {
+TEST(ClearParamsTest, ClearsAndFreesWhatIsPendingButKeepsRecording) {
   PluginState state;
   runComment(state, "quillmark_start_record");
   runComment(state, "quillmark_append_number", "", 0, 1.0);
+  runComment(state, "quillmark_set_index", "", 1, -4.0);
   runComment(state, "quillmark_add_param", "", 1, 1.0);
+  runComment(state, "quillmark_add_param", "", 2, 1.0, 2.0);
   runComment(state, "quillmark_overwrite_next");
   EXPECT_FALSE(runComment(state, "quillmark_clear_params"));
   EXPECT_TRUE(state.recording);
@@ -224,6 +261,8 @@ TEST(ClearParamsTest, ClearsPendingButKeepsRecording) {
   EXPECT_FALSE(state.textPending);
   EXPECT_TRUE(state.pendingText.empty());
   EXPECT_TRUE(state.pendingParams.empty());
+  // The queue's memory goes too, not just its entries.
+  EXPECT_EQ(state.pendingParams.capacity(), 0u);
   EXPECT_EQ(state.nextIndex, 5);
 }
 
@@ -242,22 +281,6 @@ TEST(FlagCommandsTest, SetAndClearOnlyTheirFlag) {
   EXPECT_FALSE(runComment(state, "quillmark_stop_record"));
   EXPECT_FALSE(state.recording);
   EXPECT_TRUE(state.overwriteArmed);
-}
-
-TEST(TitleResetTest, KeepsQueuedOverridesButResetsTheRest) {
-  PluginState state;
-  runComment(state, "quillmark_set_index", "", 1, 9.0);
-  runComment(state, "quillmark_add_param", "", 1, 4.0);
-  runComment(state, "quillmark_append_number", "", 0, 4.0);
-  runComment(state, "quillmark_start_record");
-  runComment(state, "quillmark_overwrite_next");
-  titleReset(state);
-  EXPECT_EQ(queued(state), (decltype(queued(state)){{9, 4}}));
-  EXPECT_EQ(state.nextIndex, 5);
-  EXPECT_FALSE(state.recording);
-  EXPECT_FALSE(state.overwriteArmed);
-  EXPECT_FALSE(state.textPending);
-  EXPECT_TRUE(state.pendingText.empty());
 }
 
 }  // namespace

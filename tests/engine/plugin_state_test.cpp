@@ -1,4 +1,5 @@
-// PluginState at load and its two resets.
+// PluginState at load and its title-screen reset. The other reset, clearPending,
+// is tested through quillmark_clear_params, which runs it.
 #include "engine/plugin_state.h"
 
 #include <gtest/gtest.h>
@@ -17,27 +18,21 @@ TEST(PluginStateTest, FreshStateHasTheValuesAtLoad) {
   EXPECT_FALSE(state.recordFile.stream.is_open());
 }
 
-TEST(PluginStateTest, ClearPendingFreesTheQueueAndKeepsRecording) {
+TEST(PluginStateTest, TitleResetKeepsQueuedOverridesButResetsTheRest) {
   PluginState state;
-  state.pendingText = "text";
+  state.pendingText = "4";
   state.textPending = state.overwriteArmed = state.recording = true;
-  state.nextIndex = -4;
-  state.pendingParams.push_back({1, 1});
-  state.pendingParams.push_back({1, 2});
-
-  clearPending(state);
-  EXPECT_TRUE(state.pendingText.empty());
-  EXPECT_FALSE(state.textPending);
-  EXPECT_FALSE(state.overwriteArmed);
-  EXPECT_TRUE(state.recording);
-  EXPECT_EQ(state.nextIndex, 5);
-  EXPECT_TRUE(state.pendingParams.empty());
-  EXPECT_EQ(state.pendingParams.capacity(), 0u);
-
-  // A queue emptied and filled again holds just the new entry.
-  state.pendingParams.push_back({3, 3});
+  state.nextIndex = 10;
+  state.pendingParams.push_back({9, 4});
+  titleReset(state);
   ASSERT_EQ(state.pendingParams.size(), 1u);
-  EXPECT_EQ(state.pendingParams.front().index, 3);
+  EXPECT_EQ(state.pendingParams.front().index, 9);
+  EXPECT_EQ(state.pendingParams.front().value, 4);
+  EXPECT_EQ(state.nextIndex, 5);
+  EXPECT_FALSE(state.recording);
+  EXPECT_FALSE(state.overwriteArmed);
+  EXPECT_FALSE(state.textPending);
+  EXPECT_TRUE(state.pendingText.empty());
 }
 
 }  // namespace

@@ -61,21 +61,6 @@ std::byte* mapStubPage(std::uintptr_t address) {
   return static_cast<std::byte*>(p);
 }
 
-// On a sanitizer build, host memory that no reader may touch (the bytes after a
-// string, the guard words, the padding) is poisoned, so that any access to it
-// is reported where it happens.
-void poison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
-#if defined(QUILLMARK_ADDRESS_SANITIZER)
-  __asan_poison_memory_region(p, bytes);
-#endif
-}
-
-void unpoison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
-#if defined(QUILLMARK_ADDRESS_SANITIZER)
-  __asan_unpoison_memory_region(p, bytes);
-#endif
-}
-
 constexpr std::size_t roundedUp(std::size_t bytes) {
   return (bytes + 7) & ~std::size_t{7};
 }
@@ -232,6 +217,18 @@ void FakeHost::recordSet(HostAddress* field, const char* bytes, std::int32_t cou
   calls_.push_back({HostRoutine::set, field, *field, std::string(bytes, size), count});
   *field = makeString(std::string_view(bytes, size), false);
   inRoutine_ = false;
+}
+
+void poison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
+#if defined(QUILLMARK_ADDRESS_SANITIZER)
+  __asan_poison_memory_region(p, bytes);
+#endif
+}
+
+void unpoison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
+#if defined(QUILLMARK_ADDRESS_SANITIZER)
+  __asan_unpoison_memory_region(p, bytes);
+#endif
 }
 
 std::vector<std::int32_t> parameterValues(HostAddress parameters, std::int32_t count) {

@@ -67,6 +67,11 @@ class FakeHost {
   bool inRoutine_ = false;
 };
 
+// On a sanitizer build, bytes that no reader may touch: any access to them is
+// reported where it happens, until they are unpoisoned. No effect on other builds.
+void poison(const void* p, std::size_t bytes);
+void unpoison(const void* p, std::size_t bytes);
+
 // The parameter values of a line, read in place.
 std::vector<std::int32_t> parameterValues(HostAddress parameters, std::int32_t count);
 

@@ -1,0 +1,211 @@
+// The checks around each callback of the fuzz target.
+#include "callback_checks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/overwrite.h"
+#include "engine/record_file.h"
+#include "engine/recorder.h"
+#include "host/host_address.h"
+#include "host/host_string.h"
+#include "support/temp_directory.h"  // readFileBytes
+
+namespace quillmark::fuzz {
+namespace {
+
+using testing::HostRoutine;
+using testing::HostRoutineCall;
+
+void check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+// The answer the host gets for each command; any other name answers true.
+struct Answer {
+  std::string_view name;
+  bool answer;
+};
+constexpr std::array<Answer, 8> kAnswers{{
+    {"quillmark_append_string", true},
+    {"quillmark_append_number", true},
+    {"quillmark_add_param", false},
+    {"quillmark_set_index", false},
+    {"quillmark_clear_params", false},
+    {"quillmark_start_record", false},
+    {"quillmark_stop_record", false},
+    {"quillmark_overwrite_next", false},
+}};
+
+const Answer* commandAnswer(std::string_view name) {
+  for (const Answer& command : kAnswers) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+// How far the record stream has come, written out or not.
+std::streamoff recordPosition(const PluginState& state) {
+  // tellp is not const, though it changes nothing.
+  return const_cast<std::ofstream&>(state.recordFile.stream).tellp();
+}
+
+}  // namespace
+
+void checkHostRules(const ScriptLine& before, const ScriptLine& after,
+                    std::span<const HostRoutineCall> calls, const testing::FakeHost& host) {
+  check(after.untouched0 == before.untouched0 && after.untouched8 == before.untouched8,
+        "bytes 0-3 and 8-11 of the line are untouched");
+  check(after.code == before.code && after.parameterCount == before.parameterCount &&
+            after.parameters == before.parameters,
+        "code, parameter count and the parameters pointer are unchanged");
+  const std::size_t entries =
+      before.parameterCount > 0 ? static_cast<std::size_t>(before.parameterCount) : 0;
+  check(host.guardsIntact(before.parameters, entries),
+        "nothing is written outside the parameter entries");
+  HostAddress field = before.stringParameter;
+  for (const HostRoutineCall& call : calls) {
+    check(call.field == &after.stringParameter, "the host routines get the line's field");
+    check(call.fieldBefore == field, "the field changes only through the host routines");
+    if (call.routine == HostRoutine::release) {
+      check(call.fieldBefore != 0, "release only a held string");
+      field = 0;
+    } else {
+      check(call.fieldBefore == 0, "set only into an empty field");
+      check(call.count >= 1, "set at least one byte");
+      field = after.stringParameter;
+    }
+  }
+  check(after.stringParameter == field, "the field changes only through the host routines");
+}
+
+CallbackChecks::Pending::Pending(const PluginState& state)
+    : pendingText(state.pendingText),
+      textPending(state.textPending),
+      overwriteArmed(state.overwriteArmed),
+      recording(state.recording),
+      nextIndex(state.nextIndex) {
+  for (const ParamOverride& entry : state.pendingParams) {
+    pendingParams.emplace_back(entry.index, entry.value);
+  }
+}
+
+void CallbackChecks::beforeComment(const PluginState& state) {
+  pending_ = Pending(state);
+  callsBefore_ = host_.calls().size();
+  recordPositionBefore_ = recordPosition(state);
+}
+
+void CallbackChecks::afterComment(const PluginState& state, std::string_view name, bool answer) {
+  const Answer* command = commandAnswer(name);
+  check(answer == (command == nullptr || command->answer), "the answer is fixed per command");
+  if (name == "quillmark_start_record") recording_ = true;
+  if (name == "quillmark_stop_record") recording_ = false;
+  if (command == nullptr) {
+    check(Pending(state) == pending_, "a name that is no command changes nothing");
+  }
+  check(host_.calls().size() == callsBefore_, "a comment never calls the host");
+  check(recordPosition(state) == recordPositionBefore_, "a comment records nothing");
+  checkRecording(state);
+}
+
+void CallbackChecks::beforeEventCommand(const PluginState& state, const EventLine& line) {
+  pending_ = Pending(state);
+  callsBefore_ = host_.calls().size();
+  recordPositionBefore_ = recordPosition(state);
+  lineBefore_ = *line.line;
+  textBefore_ = readHostString(lineBefore_.stringParameter);
+  overwriteApplies_ = state.overwriteArmed && std::find(passOverCodes.begin(), passOverCodes.end(),
+                                                        lineBefore_.code) == passOverCodes.end();
+  expectedValues_ = line.values;
+  if (!overwriteApplies_) return;
+  for (const auto& [index, value] : pending_.pendingParams) {
+    if (index >= 1 && index <= lineBefore_.parameterCount) {
+      expectedValues_[static_cast<std::size_t>(index - 1)] = value;
+    }
+  }
+}
+
+void CallbackChecks::afterEventCommand(const PluginState& state, const ScriptLine& line,
+                                       bool answer) {
+  check(answer, "onEventCommand answers true");
+  const std::span<const HostRoutineCall> calls = std::span(host_.calls()).subspan(callsBefore_);
+  checkHostRules(lineBefore_, line, calls, host_);
+  check(std::equal(expectedValues_.begin(), expectedValues_.end(),
+                   hostPointer<const std::int32_t>(line.parameters)),
+        "the entries hold the queued values in range, the others their own");
+  checkStringField(line);
+  if (overwriteApplies_) {
+    check(!state.overwriteArmed && !state.textPending && state.pendingText.empty() &&
+              state.pendingParams.empty() && state.nextIndex == kNextIndexAtReset,
+          "an applied overwrite clears what was pending");
+    check(state.recording == pending_.recording, "an overwrite leaves recording alone");
+  } else {
+    check(Pending(state) == pending_, "a line that is not overwritten changes nothing");
+  }
+  if (recording_ && !exited_) {
+    formatRecord(line, expectedRecord_);
+    check(state.recordFile.stream.good(), "recording works on a working disk");
+  } else {
+    check(recordPosition(state) == recordPositionBefore_,
+          "nothing is recorded while not recording");
+  }
+  checkRecording(state);
+}
+
+// What the overwrite does with the string: with text pending, the held string
+// released and the text set, each only when needed; otherwise nothing.
+void CallbackChecks::checkStringField(const ScriptLine& after) const {
+  const std::vector<HostRoutineCall>& calls = host_.calls();
+  if (!overwriteApplies_ || !pending_.textPending) {
+    check(calls.size() == callsBefore_, "the string is left alone");
+    check(after.stringParameter == lineBefore_.stringParameter, "the string field is left alone");
+    check(readHostString(after.stringParameter) == textBefore_, "the string is left alone");
+    return;
+  }
+  const std::string& text = pending_.pendingText;
+  std::size_t next = callsBefore_;
+  if (lineBefore_.stringParameter != 0) {
+    check(next < calls.size() && calls[next].routine == HostRoutine::release,
+          "a held string is released first");
+    ++next;
+  }
+  if (!text.empty()) {
+    check(next < calls.size() && calls[next].routine == HostRoutine::set &&
+              calls[next].bytes == text &&
+              calls[next].count == static_cast<std::int32_t>(text.size()),
+          "the pending text is set");
+    ++next;
+  }
+  check(next == calls.size(), "each routine at most once");
+  check(readHostString(after.stringParameter) == text, "the field holds the pending text");
+  check(text.empty() == (after.stringParameter == 0), "only the empty text leaves the field null");
+}
+
+void CallbackChecks::afterTitleReset(const PluginState& state) {
+  recording_ = false;
+  checkRecording(state);
+}
+
+void CallbackChecks::afterExit(const PluginState& state) {
+  exited_ = true;
+  checkRecording(state);
+}
+
+void CallbackChecks::afterUnload() const {
+  check(testing::readFileBytes(kRecordFilePath) == expectedRecord_,
+        "the record file holds exactly the recorded lines");
+  check(!expectedRecord_.empty() || !std::filesystem::exists(kRecordFilePath),
+        "no record file without a recorded line");
+}
+
+void CallbackChecks::checkRecording(const PluginState& state) const {
+  check(state.recording == recording_, "recording follows the record commands");
+}
+
+}  // namespace quillmark::fuzz

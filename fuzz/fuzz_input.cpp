@@ -1,0 +1,182 @@
+// Decoding the fuzz target's input into callbacks and host records.
+#include "fuzz_input.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <string>
+
+#include "engine/comment_commands.h"
+#include "engine/overwrite.h"
+
+namespace quillmark::fuzz {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr std::array<double, 16> kSpecialNumbers{
+    std::numeric_limits<double>::quiet_NaN(),
+    -std::numeric_limits<double>::quiet_NaN(),
+    kInfinity,
+    -kInfinity,
+    0.0,
+    -0.0,
+    2147483647.0,
+    2147483647.9,
+    2147483648.0,
+    -2147483648.0,
+    -2147483648.9,
+    -2147483649.0,
+    1e300,
+    -1e300,
+    std::numeric_limits<double>::denorm_min(),
+    -0.5,
+};
+
+std::string commandName(Input& in) {
+  const std::uint8_t choice = in.byte() % 10;
+  if (choice < 8) return std::string(kCommandNames[choice]);
+  if (choice == 8) {
+    std::string name(kCommandNames[in.byte() % 8]);
+    const std::size_t at = in.byte() % (name.size() + 1);
+    const std::uint8_t change = in.byte();
+    switch (change % 4) {
+      case 0:
+        name.erase(at == name.size() ? at - 1 : at, 1);
+        break;
+      case 1:
+        name.insert(at, 1, static_cast<char>(in.byte()));
+        break;
+      case 2:
+        if (at < name.size()) name[at] = static_cast<char>(name[at] ^ 0x20);
+        break;
+      default:
+        if (at < name.size()) name[at] = static_cast<char>(in.byte());
+        break;
+    }
+    return name;
+  }
+  return std::string(in.bytes(in.byte() % CommentData::kCommandNameSize));
+}
+
+std::int32_t code(Input& in) {
+  switch (in.byte() % 4) {
+    case 0:
+      return passOverCodes[in.byte() % passOverCodes.size()];
+    case 1:
+      return in.byte();
+    case 2:
+      return in.value<std::int32_t>();
+    default:
+      return 101;
+  }
+}
+
+HostAddress stringParameter(Input& in, testing::FakeHost& host) {
+  switch (in.byte() % 4) {
+    case 0:
+      return 0;
+    case 2:
+      return host.makeString(in.bytes(in.value<std::uint16_t>() % 4096), false);
+    default:
+      return host.makeString(in.bytes(in.byte()), false);
+  }
+}
+
+}  // namespace
+
+std::string_view Input::bytes(std::size_t count) {
+  count = std::min(count, size_ - std::min(at_, size_));
+  const std::string_view out(reinterpret_cast<const char*>(data_ + at_), count);
+  at_ += count;
+  return out;
+}
+
+double Input::number() {
+  switch (byte() % 4) {
+    case 0:
+      return value<double>();
+    case 1:
+      return static_cast<double>(static_cast<std::int8_t>(byte()));
+    case 2:
+      return kSpecialNumbers[byte() % kSpecialNumbers.size()];
+    default:
+      return static_cast<double>(value<std::int32_t>()) + byte() / 256.0;
+  }
+}
+
+Operation nextOperation(Input& in) {
+  const std::uint8_t op = in.byte() % 16;
+  if (op == 0) return Operation::titleReset;
+  if (op <= 7) return Operation::comment;
+  if (op <= 14) return Operation::eventCommand;
+  return Operation::exit;
+}
+
+CommentLine::CommentLine(Input& in) : data_(std::make_unique<CommentData>()) {
+  const std::string name = commandName(in);
+  name_ = name.substr(0, name.find('\0'));
+  std::memset(data_.get(), 0xCC, sizeof(CommentData));
+  std::memcpy(data_->commandName, name.data(), name.size());
+  data_->commandName[name.size()] = '\0';
+  switch (in.byte() % 4) {
+    case 0:
+      data_->parameterCount = 0;
+      break;
+    case 1:
+      data_->parameterCount = 1;
+      break;
+    case 2:
+      data_->parameterCount = 2;
+      break;
+    default:
+      data_->parameterCount = in.value<std::int32_t>();
+      break;
+  }
+  data_->firstNumber = in.number();
+  data_->secondNumber = in.number();
+  // The name's bytes beyond those the lookup reads, and the gaps nothing reads.
+  testing::poison(data_->commandName + kCommandNameBytesRead,
+                  CommentData::kCommandNameSize - kCommandNameBytesRead);
+  testing::poison(data_->unread204, sizeof data_->unread204);
+  testing::poison(data_->unread224, sizeof data_->unread224);
+
+  const std::string_view text = in.bytes(in.byte());
+  rawText_ = std::make_unique<char[]>(text.size() + 1);
+  std::memcpy(rawText_.get(), text.data(), text.size());
+  rawText_[text.size()] = '\0';
+}
+
+EventLine::EventLine(Input& in, testing::FakeHost& host) : line(std::make_unique<ScriptLine>()) {
+  line->untouched0 = 0x11111111u;
+  line->untouched8 = 0x88888888u;
+  line->code = code(in);
+  line->stringParameter = stringParameter(in, host);
+  std::size_t entries = 0;
+  switch (in.byte() % 4) {
+    case 0:
+      entries = in.byte() % 8;
+      break;
+    case 1:
+      entries = in.byte();
+      break;
+    case 2:
+      entries = in.value<std::uint16_t>() % 2048;
+      break;
+    default:
+      // A negative count: the line has no numeric parameters.
+      line->parameterCount = static_cast<std::int32_t>(in.value<std::uint32_t>() | 0x80000000u);
+      break;
+  }
+  values.resize(entries);
+  const std::uint8_t fill = in.byte() % 3;
+  const auto constant = fill == 2 ? in.value<std::int32_t>() : 0;
+  for (std::size_t i = 0; i < entries; ++i) {
+    if (fill == 0) values[i] = in.value<std::int32_t>();
+    if (fill == 1) values[i] = static_cast<std::int32_t>(i * 2654435761u);
+    if (fill == 2) values[i] = constant;
+  }
+  if (line->parameterCount >= 0) line->parameterCount = static_cast<std::int32_t>(entries);
+  line->parameters = host.makeParameters(values);
+}
+
+}  // namespace quillmark::fuzz

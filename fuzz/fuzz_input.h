@@ -1,0 +1,100 @@
+// The fuzz target's input: the bytes decoded into a sequence of callbacks, with
+// the comment records and event command lines the host may hand over within its
+// contract. On the sanitizer build every host byte the plug-in may not touch is
+// poisoned or lies outside its heap block: the comment record beyond the name
+// bytes the lookup reads and its unread gaps, the raw text past its NUL, the
+// line past its 24 bytes, host strings past their length, the guard words
+// around the parameters.
+//
+// Format: a sequence of operations, read from the front; missing bytes read as 0.
+//   op byte % 16: 0 title reset, 1-7 comment, 8-14 event command line, 15 exit
+//   comment:  name (byte % 10: 0-7 a command, 8 a command changed by one byte,
+//             9 any name of byte % 200 bytes), parameter count (byte % 4: 0, 1, 2
+//             or 4 bytes), two numbers (Input::number), raw text (byte bytes)
+//   line:     code (byte % 4: a pass-over code, one byte, 4 bytes, 101), string
+//             (byte % 4: null, byte bytes, 2-byte length % 4096, byte bytes),
+//             parameter count (byte % 4: byte % 8, byte, 2 bytes % 2048, a
+//             negative 4-byte count), values (byte % 3: from the input, a
+//             pattern, one 4-byte value)
+// fuzz/make-seeds writes the seed corpus in this format.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/records.h"
+#include "support/fake_host.h"
+
+namespace quillmark::fuzz {
+
+// The eight command names in the order the input selects them.
+inline constexpr std::array<std::string_view, 8> kCommandNames{
+    "quillmark_append_string", "quillmark_append_number",  "quillmark_add_param",
+    "quillmark_set_index",     "quillmark_clear_params",   "quillmark_start_record",
+    "quillmark_stop_record",   "quillmark_overwrite_next",
+};
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  bool empty() const { return at_ >= size_; }
+
+  std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+
+  // Up to count bytes: fewer when the input ends.
+  std::string_view bytes(std::size_t count);
+
+  template <typename T>
+  T value() {
+    T out{};
+    const std::string_view raw = bytes(sizeof out);
+    std::memcpy(&out, raw.data(), raw.size());
+    return out;
+  }
+
+  // Any double, a small whole number, an edge value or a fraction near any int32.
+  double number();
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+enum class Operation { titleReset, comment, eventCommand, exit };
+
+Operation nextOperation(Input& in);
+
+// A comment line as the host hands it to onComment, poisoned as described above.
+class CommentLine {
+ public:
+  explicit CommentLine(Input& in);
+
+  const CommentData& data() const { return *data_; }
+  const char* rawText() const { return rawText_.get(); }
+  // The name as the host's record holds it: up to its first NUL.
+  std::string_view name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::unique_ptr<CommentData> data_;
+  std::unique_ptr<char[]> rawText_;
+};
+
+// An event command line as the host hands it to onEventCommand: the 24 bytes on
+// the heap, its string and parameters in the fake host's memory.
+struct EventLine {
+  EventLine(Input& in, testing::FakeHost& host);
+
+  std::unique_ptr<ScriptLine> line;
+  std::vector<std::int32_t> values;  // the parameter entries it was given
+};
+
+}  // namespace quillmark::fuzz
