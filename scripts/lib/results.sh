@@ -41,40 +41,46 @@ gtest_counts() {
   echo "$((tests - ${disabled:-0})) $((${failures:-0} + ${errors:-0}))"
 }
 
-# run_ctest PRESET [CTEST ARGS...]: runs a build's ctest and counts its results.
+# run_ctest PRESET [CTEST ARGS...]: runs a build's ctest and counts its results
+# from ctest's JUnit report; a GoogleTest program counts its cases.
 run_ctest() {
   local preset=$1
   shift
-  local dir="build/$preset" log
+  local dir="build/$preset" log junit
   log="$dir/ctest.log"
-  rm -rf "$dir/test-results"
-  (cd "$dir" && ctest --output-on-failure "$@") >"$log" 2>&1
-  local line name status counts tests failures
-  while IFS= read -r line; do
-    [[ $line =~ Test\ +#[0-9]+:\ ([^ ]+)\ \.+[^A-Za-z*]*(\*\*\*)?([A-Za-z]+) ]] || continue
-    name=${BASH_REMATCH[1]}
-    status=${BASH_REMATCH[3]}
+  junit="$PWD/$dir/ctest-junit.xml"
+  rm -rf "$dir/test-results" "$junit"
+  (cd "$dir" && ctest --output-on-failure --output-junit "$junit" "$@") >"$log" 2>&1
+  if [ ! -s "$junit" ]; then
+    record_failure "$preset: ctest did not run"
+    cat "$log"
+    return
+  fi
+  local count index name status counts tests failures any_failed=0
+  count=$(xmllint --xpath 'count(//testcase)' "$junit")
+  for ((index = 1; index <= count; index++)); do
+    name=$(xmllint --xpath "string(//testcase[$index]/@name)" "$junit")
+    # run: passed; fail or notrun (a missing program, a skip): failed.
+    status=$(xmllint --xpath "string(//testcase[$index]/@status)" "$junit")
+    [ "$status" = disabled ] && continue
+    [ "$status" = run ] || any_failed=1
     if counts=$(gtest_counts "$dir/test-results/$name.xml" 2>/dev/null); then
       read -r tests failures <<<"$counts"
-      if [ "$status" != Passed ] && [ "$failures" = 0 ]; then failures=1; fi
+      if [ "$status" != run ] && [ "$failures" = 0 ]; then failures=1; fi
       total_passed=$((total_passed + tests - failures))
       total_failed=$((total_failed + failures))
       [ "$failures" = 0 ] || failed_names+=("$preset: $name")
       echo "$preset: $name: $((tests - failures)) passed, $failures failed"
-    elif [ "$status" = Passed ]; then
+    elif [ "$status" = run ]; then
       total_passed=$((total_passed + 1))
       echo "$preset: $name: passed"
     else
       record_failure "$preset: $name"
-      echo "$preset: $name: FAILED"
+      echo "$preset: $name: FAILED ($status)"
     fi
-  done <"$log"
-  if grep -q -E '\*\*\*|Failed|Exception|Timeout|Not Run' "$log" && ! grep -q '100% tests passed' "$log"; then
+  done
+  if [ "$any_failed" = 1 ]; then
     echo "---- $preset: ctest output ----"
-    cat "$log"
-  fi
-  if ! grep -q -E 'tests passed|No tests were found' "$log"; then
-    record_failure "$preset: ctest did not run"
     cat "$log"
   fi
 }

@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
 # Installs, as root, whatever the builds and tests need and is not yet on this
 # machine: the i686 mingw-w64 compilers, 32-bit Wine run through qemu-user,
-# clang (for the fuzzer and sanitizers) and the formatter. Safe to run again:
+# clang (for the fuzzer and sanitizers), the formatter, zip (the
+# release) and xmllint (the test count). Safe to run again:
 # each step checks first. Sourced by scripts/build and scripts/test.
 
 quillmark_apt_updated=0
 quillmark_apt_update() {
   if [ "$quillmark_apt_updated" = 0 ]; then
-    apt-get update -qq
+    quillmark_apt "reading the package lists" update
     quillmark_apt_updated=1
   fi
+}
+
+# quillmark_apt WHAT APT-GET ARGS...: runs apt-get; when it fails, setup stops
+# here with apt's own words, rather than carrying on into confusing build failures.
+quillmark_apt() {
+  local what=$1 log
+  shift
+  log=$(mktemp)
+  if ! DEBIAN_FRONTEND=noninteractive apt-get -y -qq "$@" >"$log" 2>&1; then
+    echo "setup: $what failed (apt-get $*); the builds and tests need it. apt said:" >&2
+    tail -n 20 "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
 }
 
 # Packages (name[:arch]) missing from dpkg's list.
@@ -31,12 +47,12 @@ quillmark_need_root() {
 quillmark_setup_native() {
   local missing
   missing=$(quillmark_missing_packages g++ cmake ninja-build googletest libgtest-dev libgmock-dev \
-    libbenchmark-dev clang-14 libclang-rt-14-dev clang-format)
+    libbenchmark-dev clang-14 libclang-rt-14-dev clang-format libxml2-utils)
   if [ -n "$missing" ]; then
     quillmark_need_root "$missing"
     quillmark_apt_update
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+    quillmark_apt "installing $missing" install $missing
   fi
 }
 
@@ -70,40 +86,49 @@ quillmark_setup_windows() {
     1:1[0-9]* | 1:[2-9][0-9]*) ;;
     *) qemu_ok=0 ;;
   esac
-  missing=$(quillmark_missing_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+  missing=$(quillmark_missing_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 zip)
   if [ -n "$missing" ] || [ "$qemu_ok" = 0 ]; then
     quillmark_need_root "$missing qemu-user"
     quillmark_add_backports
     quillmark_apt_update
     if [ -n "$missing" ]; then
       # shellcheck disable=SC2086
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+      quillmark_apt "installing $missing" install $missing
     fi
     if [ "$qemu_ok" = 0 ]; then
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -t bookworm-backports qemu-user >/dev/null
+      quillmark_apt "installing qemu-user from bookworm-backports" install -t bookworm-backports qemu-user
     fi
   fi
   quillmark_setup_binfmt
 }
 
-quillmark_setup_binfmt() {
-  local dir=/proc/sys/fs/binfmt_misc entry
-  if [ ! -e "$dir/register" ]; then
-    quillmark_need_root "binfmt_misc"
-    mount -t binfmt_misc binfmt_misc "$dir"
-  fi
-  for entry in "$dir"/*; do
-    [ -f "$entry" ] || continue
-    if grep -qx 'interpreter /usr/bin/qemu-i386' "$entry" 2>/dev/null && grep -qx enabled "$entry"; then
-      return 0
-    fi
-  done
-  quillmark_need_root "the qemu-i386 binfmt_misc entry"
-  [ -e "$dir/qemu-i386" ] && echo -1 >"$dir/qemu-i386"
-  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' \
-    >"$dir/register"
+# True when this machine runs i386 programs: natively, or through any enabled
+# binfmt_misc entry that works, whoever registered it.
+quillmark_i386_runs() {
+  /lib/ld-linux.so.2 --version >/dev/null 2>&1
 }
 
+# The machine is changed only when no i386 program runs: then an entry of our
+# own, quillmark-i386, hands them to /usr/bin/qemu-i386. Entries registered by
+# others are left as they are; the newest entry is the one the kernel tries
+# first. binfmt_misc entries last until the next reboot.
+quillmark_setup_binfmt() {
+  local dir=/proc/sys/fs/binfmt_misc
+  quillmark_i386_runs && return 0
+  quillmark_need_root "a way to run i386 programs (a binfmt_misc entry for qemu-i386)"
+  if [ ! -e "$dir/register" ]; then
+    mount -t binfmt_misc binfmt_misc "$dir" || { echo "setup: cannot mount binfmt_misc" >&2; exit 1; }
+    quillmark_i386_runs && return 0
+  fi
+  [ -e "$dir/quillmark-i386" ] && echo -1 >"$dir/quillmark-i386"
+  printf '%s' ':quillmark-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' \
+    >"$dir/register"
+  echo "setup: registered the binfmt_misc entry quillmark-i386 (i386 programs run through /usr/bin/qemu-i386)" >&2
+  if ! quillmark_i386_runs; then
+    echo "setup: i386 programs still do not run (tried /lib/ld-linux.so.2 --version through $dir/quillmark-i386)" >&2
+    exit 1
+  fi
+}
 # A 32-bit Wine prefix under build/, made once; quiet Wine.
 quillmark_setup_wine_prefix() {
   local root=$1

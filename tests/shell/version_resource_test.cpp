@@ -1,11 +1,14 @@
 // The Windows version resource of the built DLL, as Explorer and installers
-// read it: product name, description and the project version.
+// read it: product name, the project version, and the host entry points in
+// the description.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/host_routines.h"
 #include "support/loaded_module.h"
 
 namespace quillmark {
@@ -38,7 +41,18 @@ TEST_F(VersionResourceTest, NamesTheProductAndCarriesTheProjectVersion) {
   EXPECT_EQ(value("FileVersion"), QUILLMARK_VERSION);
   EXPECT_EQ(value("ProductVersion"), QUILLMARK_VERSION);
   EXPECT_EQ(value("OriginalFilename"), "Quillmark.dll");
-  EXPECT_FALSE(value("FileDescription").empty());
+}
+
+// What the DLL was built for, readable in the file's properties: the entry points
+// the code calls, in the canonical form the build printed.
+TEST_F(VersionResourceTest, TheDescriptionNamesTheHostEntryPointsTheCodeCalls) {
+  char expected[128];
+  std::snprintf(expected, sizeof expected,
+                "Quillmark event script plug-in for release-string routine 0x%08X, "
+                "set-string routine 0x%08X",
+                static_cast<unsigned>(kReleaseHostStringEntry),
+                static_cast<unsigned>(kSetHostStringEntry));
+  EXPECT_EQ(value("FileDescription"), expected);
 }
 
 TEST_F(VersionResourceTest, TheFixedPartHasTheSameVersionAndMarksADll) {
