@@ -133,10 +133,22 @@ const CommentCommand* findCommentCommand(const CommentData& data) {
   return compareBytes(name, length, candidates);
 }
 
-std::int32_t truncateToInt32(double value) {
-  // Written so that NaN fails both comparisons.
-  if (value > -2147483649.0 && value < 2147483648.0) return static_cast<std::int32_t>(value);
-  return INT32_MIN;
+std::int32_t truncateToInt32(const double& value) {
+  // The host's process may trap floating-point exceptions, and loading a
+  // signalling NaN or comparing a NaN already raises one. So the double's
+  // fields are read with integer operations only; no x87 or SSE instruction
+  // touches the value, and precision and rounding control cannot matter.
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 63) != 0;
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  if (exponent < 0) return 0;  // below 1 in magnitude: zeros and denormals too
+  // From 2^31 on only -2^31 itself would fit, and it gives the same value;
+  // NaNs and infinities have the largest exponent.
+  if (exponent > 30) return INT32_MIN;
+  const std::uint64_t significand = (bits & 0xFFFFFFFFFFFFFu) | (std::uint64_t{1} << 52);
+  const auto magnitude = static_cast<std::int32_t>(significand >> (52 - exponent));
+  return negative ? -magnitude : magnitude;
 }
 
 }  // namespace quillmark

@@ -28,8 +28,11 @@ inline constexpr std::size_t kCommandNameBytesRead = 25;
 const CommentCommand* findCommentCommand(const CommentData& data);
 
 // Truncation toward zero; NaN, infinities and values whose truncation lies
-// outside the 32-bit signed range give -2147483648.
-std::int32_t truncateToInt32(double value);
+// outside the 32-bit signed range give -2147483648. Reads the 8 bytes of value
+// in place with integer operations only: no floating-point instruction, so no
+// exception is raised and no status flag set, whatever the bytes, and the
+// result never depends on the floating-point control settings.
+std::int32_t truncateToInt32(const double& value);
 
 // Where "quillmark_append_string" finds its argument in the raw comment text.
 inline constexpr std::size_t kAppendStringArgumentOffset = 25;

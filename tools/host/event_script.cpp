@@ -183,9 +183,18 @@ StepAction parseStep(std::string_view text, const std::string& path, std::size_t
 
 }  // namespace
 
+// GCC 12 at -O3 reports a false -Wrestrict inside std::string's insert, which
+// operator+ of a literal and a temporary inlines here (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 ScriptError::ScriptError(const std::string& path, std::size_t line, const std::string& message)
     : std::runtime_error(path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
                          message) {}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 CommentStep parseComment(std::string_view rawText) {
   CommentStep step;
