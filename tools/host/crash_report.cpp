@@ -1,5 +1,7 @@
 // The crash report: signal handlers on Linux, an unhandled-exception filter on
-// Windows, both writing only what was prepared before the callback.
+// Windows, both writing only what was prepared before the callback. The kind
+// of fault is not named: under Wine on an emulated i386, a fault may arrive as
+// another exception than on Windows, and the report must read the same.
 #include "tools/host/crash_report.h"
 
 #include <csignal>
@@ -16,9 +18,8 @@ namespace quillmark::host {
 namespace {
 
 struct Report {
-  std::string transcriptLine;
-  std::string errorPrefix;
-  std::string errorSuffix;
+  std::string transcriptLines;
+  std::string errorLines;
 };
 // Set while a callback runs; read only by the handlers.
 const Report* volatile activeReport = nullptr;
@@ -43,19 +44,13 @@ constexpr int kTranscript = 1;
 constexpr int kErrors = 2;
 #endif
 
-[[noreturn]] void reportAndEnd(std::string_view kind) {
+[[noreturn]] void reportAndEnd() {
   const Report* report = activeReport;
   if (report != nullptr) {
-    writeOut(kTranscript, report->transcriptLine);
-    writeOut(kTranscript, kind);
-    writeOut(kTranscript, "\n");
-    writeOut(kErrors, report->errorPrefix);
-    writeOut(kErrors, kind);
-    writeOut(kErrors, report->errorSuffix);
+    writeOut(kTranscript, report->transcriptLines);
+    writeOut(kErrors, report->errorLines);
   } else {
-    writeOut(kErrors, "quillmark-host: crashed outside the plug-in's callbacks: ");
-    writeOut(kErrors, kind);
-    writeOut(kErrors, "\n");
+    writeOut(kErrors, "quillmark-host: crashed outside the plug-in's callbacks\n");
   }
 #if defined(_WIN32)
   // Not ExitProcess: that would run the crashed module's detach code.
@@ -64,53 +59,17 @@ constexpr int kErrors = 2;
   _exit(kCrashExitStatus);
 }
 
-constexpr std::string_view kInvalidAccess = "an invalid memory access";
-constexpr std::string_view kIllegalInstruction = "an illegal instruction";
-constexpr std::string_view kArithmeticFault = "an arithmetic fault";
-
 void onAbort(int) {
-  reportAndEnd("an abort");
+  reportAndEnd();
 }
 
 #if defined(_WIN32)
-LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
-  switch (exception->ExceptionRecord->ExceptionCode) {
-    case EXCEPTION_ACCESS_VIOLATION:
-    case EXCEPTION_IN_PAGE_ERROR:
-    case EXCEPTION_DATATYPE_MISALIGNMENT:
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-    case EXCEPTION_STACK_OVERFLOW:  // a fault on the guard page, as on Linux
-      reportAndEnd(kInvalidAccess);
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_PRIV_INSTRUCTION:
-      reportAndEnd(kIllegalInstruction);
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-    case EXCEPTION_INT_OVERFLOW:
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-    case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_OVERFLOW:
-    case EXCEPTION_FLT_UNDERFLOW:
-    case EXCEPTION_FLT_INEXACT_RESULT:
-    case EXCEPTION_FLT_DENORMAL_OPERAND:
-    case EXCEPTION_FLT_STACK_CHECK:
-      reportAndEnd(kArithmeticFault);
-    default:
-      reportAndEnd("an unhandled exception");
-  }
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS*) {
+  reportAndEnd();
 }
 #else
-void onFatalSignal(int signal) {
-  switch (signal) {
-    case SIGSEGV:
-    case SIGBUS:
-      reportAndEnd(kInvalidAccess);
-    case SIGILL:
-      reportAndEnd(kIllegalInstruction);
-    case SIGFPE:
-      reportAndEnd(kArithmeticFault);
-    default:
-      reportAndEnd("a fatal signal");
-  }
+void onFatalSignal(int) {
+  reportAndEnd();
 }
 #endif
 
@@ -135,10 +94,8 @@ void installCrashReport() {
 #endif
 }
 
-CrashWatch::CrashWatch(std::string transcriptLine, std::string errorPrefix,
-                       std::string errorSuffix) {
-  activeReport =
-      new Report{std::move(transcriptLine), std::move(errorPrefix), std::move(errorSuffix)};
+CrashWatch::CrashWatch(std::string transcriptLines, std::string errorLines) {
+  activeReport = new Report{std::move(transcriptLines), std::move(errorLines)};
 }
 
 CrashWatch::~CrashWatch() {

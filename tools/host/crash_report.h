@@ -14,13 +14,11 @@ inline constexpr int kCrashExitStatus = 3;
 // Installs the handlers; call once, before the first callback.
 void installCrashReport();
 
-// While a CrashWatch lives, a crash writes transcriptLine + the kind of crash +
-// "\n" to standard output and errorPrefix + the kind + errorSuffix to the
-// error output. The kind reads the same on every platform ("an invalid memory
-// access", "an illegal instruction", "an arithmetic fault", "an abort", ...).
+// While a CrashWatch lives, a crash (a fault or an abort) writes
+// transcriptLines to standard output and errorLines to the error output.
 class CrashWatch {
  public:
-  CrashWatch(std::string transcriptLine, std::string errorPrefix, std::string errorSuffix);
+  CrashWatch(std::string transcriptLines, std::string errorLines);
   ~CrashWatch();
   CrashWatch(const CrashWatch&) = delete;
   CrashWatch& operator=(const CrashWatch&) = delete;

@@ -126,9 +126,9 @@ class Session {
     out_.flush();
     const std::string where = script_.path + ":" + std::to_string(line_);
     const CrashWatch watch(
-        std::string(midLine ? "\n" : "") + "  !! the plug-in crashed in " + callback + ": ",
-        "quillmark-host: " + where + ": the plug-in crashed in " + callback + ": ",
-        "\nquillmark-host: stopped there; the steps after it did not run\n");
+        std::string(midLine ? "\n" : "") + "  !! the plug-in crashed in " + callback + "\n",
+        "quillmark-host: " + where + ": the plug-in crashed in " + callback +
+            "\nquillmark-host: stopped there; the steps after it did not run\n");
     return call();
   }
 
@@ -361,8 +361,8 @@ RunOutcome runEventScript(const EventScript& script, const std::string& pluginPa
   transcript.flush();
   {
     const CrashWatch watch(
-        "  !! the plug-in crashed while it was unloaded: ",
-        "quillmark-host: " + script.path + ": the plug-in crashed while it was unloaded: ", "\n");
+        "  !! the plug-in crashed while it was unloaded\n",
+        "quillmark-host: " + script.path + ": the plug-in crashed while it was unloaded\n");
     module->unload();
   }
   transcript << "plug-in unloaded\n";
