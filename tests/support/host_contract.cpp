@@ -34,6 +34,7 @@ std::vector<std::string_view> HostContractCheck::breaches(const ScriptLine& afte
     const HostRoutineCall& call = calls[i];
     if (call.field != &after.stringParameter) {
       breach("a host routine was called on a field other than the line's string parameter");
+      continue;  // says nothing about the line's own field
     }
     if (call.routine == HostRoutine::release) {
       if (call.fieldBefore == 0) breach("releaseHostString was called on an empty field");
