@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <system_error>
 
@@ -36,14 +37,24 @@ double parameterNumber(std::string_view text) {
   return value;
 }
 
+// A piece of the script in a message, in the transcript's escapes.
+std::string shown(std::string_view bytes) {
+  std::string out;
+  appendEscaped(out, bytes, false);
+  return out;
+}
+
 // Walks the words of one script line.
 class LineReader {
  public:
   LineReader(std::string_view text, const std::string& path, std::size_t line)
       : rest_(text), path_(path), line_(line) {}
 
+  // Messages after this start with the step's name.
+  void setStep(std::string_view step) { step_ = step; }
+
   [[noreturn]] void fail(const std::string& message) const {
-    throw ScriptError(path_, line_, message);
+    throw ScriptError(path_, line_, step_.empty() ? message : std::string(step_) + ": " + message);
   }
 
   bool atEnd() {
@@ -59,13 +70,15 @@ class LineReader {
     return result;
   }
 
-  std::int32_t int32(const char* what) {
+  // What follows the last word read, blanks included.
+  std::string_view rest() const { return rest_; }
+
+  std::int32_t int32(const std::string& what) {
     const std::string_view text = word();
-    if (text.empty()) fail("event: " + std::string(what) + " is missing");
+    if (text.empty()) fail(what + " is missing");
     std::int32_t value;
     if (!parseWholeInt32(text, value)) {
-      fail("event: " + std::string(what) + " '" + std::string(text) +
-           "' is not a whole number from -2147483648 to 2147483647");
+      fail(what + " '" + shown(text) + "' is not a whole number from -2147483648 to 2147483647");
     }
     return value;
   }
@@ -73,23 +86,30 @@ class LineReader {
   std::string quotedString() {
     skipBlanks();
     if (rest_.empty() || rest_.front() != '"') {
-      fail("event: the string parameter, in double quotes, must follow the code");
+      fail("the string parameter, in double quotes, must follow the code");
     }
     rest_.remove_prefix(1);
     std::string bytes;
     while (true) {
-      if (rest_.empty()) fail("event: the string parameter has no closing double quote");
+      if (rest_.empty()) fail("the string parameter has no closing double quote");
       const char c = rest_.front();
       rest_.remove_prefix(1);
       if (c == '"') break;
-      if (c != '\\') {
-        bytes.push_back(c);
-        continue;
-      }
-      bytes.push_back(escapedByte());
+      bytes.push_back(c == '\\' ? escapedByte() : c);
     }
     if (!rest_.empty() && kBlanks.find(rest_.front()) == std::string_view::npos) {
-      fail("event: a blank must follow the string parameter's closing double quote");
+      fail("a blank must follow the string parameter's closing double quote");
+    }
+    return bytes;
+  }
+
+  // The rest of the line with its escapes decoded; a double quote is itself.
+  std::string escapedText() {
+    std::string bytes;
+    while (!rest_.empty()) {
+      const char c = rest_.front();
+      rest_.remove_prefix(1);
+      bytes.push_back(c == '\\' ? escapedByte() : c);
     }
     return bytes;
   }
@@ -101,7 +121,7 @@ class LineReader {
   }
 
   char escapedByte() {
-    if (rest_.empty()) fail("event: the string parameter ends in a lone backslash");
+    if (rest_.empty()) fail("the text ends in a lone backslash");
     const char c = rest_.front();
     rest_.remove_prefix(1);
     switch (c) {
@@ -122,79 +142,127 @@ class LineReader {
         const auto [ptr, ec] =
             std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
         if (digits.size() != 2 || ec != std::errc{} || ptr != digits.data() + 2) {
-          fail("event: \\x must be followed by two hexadecimal digits");
+          fail("\\x must be followed by two hexadecimal digits");
         }
         rest_.remove_prefix(2);
         return static_cast<char>(value);
       }
       default:
-        fail(std::string("event: unknown escape \\") + c +
-             " in the string parameter (known: \\\" \\\\ \\n \\r \\t \\0 \\xHH)");
+        fail("unknown escape \\" + shown(std::string_view(&c, 1)) +
+             " (known: \\\" \\\\ \\n \\r \\t \\0 \\xHH)");
     }
   }
 
   std::string_view rest_;
+  std::string_view step_;
   const std::string& path_;
   std::size_t line_;
 };
 
-StepAction parseStep(std::string_view text, const std::string& path, std::size_t lineNumber) {
+EventStep readLine(LineReader& line) {
+  EventStep step;
+  step.code = line.int32("the code");
+  step.stringParameter = line.quotedString();
+  while (!line.atEnd()) {
+    step.parameters.push_back(
+        line.int32("numeric parameter " + std::to_string(step.parameters.size() + 1)));
+  }
+  return step;
+}
+
+// previous: the step before this one in the script, if any.
+StepAction parseStep(std::string_view text, const std::string& path, std::size_t lineNumber,
+                     const StepAction* previous) {
   LineReader line(text, path, lineNumber);
   const std::string_view keyword = line.word();
+  line.setStep(keyword);
   if (keyword == "comment") {
-    // The raw text is everything after "comment" and one blank, byte for byte.
-    const std::size_t start = text.find("comment") + 7;
-    const std::string_view raw = start < text.size() ? text.substr(start + 1) : std::string_view{};
-    if (raw.find('\0') != std::string_view::npos)
-      line.fail("comment: the raw text holds a NUL byte");
+    // The raw text is everything after the keyword and one blank, byte for byte.
+    const std::string_view raw = line.rest().empty() ? line.rest() : line.rest().substr(1);
+    if (raw.find('\0') != std::string_view::npos) line.fail("the raw text holds a NUL byte");
     CommentStep step = parseComment(raw);
     if (step.commandName.size() >= CommentData::kCommandNameSize) {
-      line.fail("comment: the command name is " + std::to_string(step.commandName.size()) +
+      line.fail("the command name is " + std::to_string(step.commandName.size()) +
                 " bytes long; the host's field holds at most " +
                 std::to_string(CommentData::kCommandNameSize - 1));
     }
     return step;
   }
-  if (keyword == "event") {
-    EventStep step;
-    step.code = line.int32("the code");
-    step.stringParameter = line.quotedString();
-    while (!line.atEnd()) {
-      step.parameters.push_back(
-          line.int32(("numeric parameter " + std::to_string(step.parameters.size() + 1)).c_str()));
+  if (keyword == "event") return readLine(line);
+  if (keyword == "expect") {
+    const auto wordsAre = [&](std::initializer_list<std::string_view> words) {
+      LineReader probe(line.rest(), path, lineNumber);
+      for (const std::string_view word : words) {
+        if (probe.word() != word) return false;
+      }
+      return probe.atEnd();
+    };
+    if (wordsAre({"record"})) return ExpectRecordStep{std::string()};
+    if (wordsAre({"no", "record"})) return ExpectRecordStep{};
+    if (previous == nullptr || !std::holds_alternative<EventStep>(*previous)) {
+      line.fail(
+          "an expected line must come right after its event step "
+          "(or write 'expect record' or 'expect no record')");
     }
-    return step;
+    const EventStep expected = readLine(line);
+    return ExpectLineStep{expected.code, expected.stringParameter, expected.parameters};
   }
   if (keyword == "title" || keyword == "exit") {
-    if (!line.atEnd()) line.fail(std::string(keyword) + " takes nothing after it");
+    if (!line.atEnd()) line.fail("takes nothing after it");
     if (keyword == "title") return TitleScreenStep{};
     return ExitStep{};
   }
   if (keyword == "folder") {
     const std::string_view state = line.word();
     if ((state != "present" && state != "missing") || !line.atEnd()) {
-      line.fail("folder must be followed by 'present' or 'missing'");
+      line.fail("must be followed by 'present' or 'missing'");
     }
     return FolderStep{state == "present"};
   }
-  line.fail("unknown step '" + std::string(keyword) +
-            "'; a step is title, comment, event, exit or folder");
+  line.setStep({});
+  if (keyword.starts_with("|")) {
+    line.fail("a line starting with | belongs right after 'expect record' or another such line");
+  }
+  line.fail("unknown step '" + shown(keyword) +
+            "'; a step is title, comment, event, expect, exit or folder");
 }
+
+// Adds a line of an 'expect record' step: "|", a blank, the line's bytes in
+// the script's escapes, as the transcript shows the record file.
+void addRecordLine(std::string_view text, const std::string& path, std::size_t lineNumber,
+                   ExpectRecordStep& step) {
+  text = text.substr(text.find('|') + 1);
+  if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  LineReader line(text, path, lineNumber);
+  line.setStep("expect record");
+  *step.bytes += line.escapedText();
+  *step.bytes += "\r\n";
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
+namespace {
 // GCC 12 at -O3 reports a false -Wrestrict inside std::string's insert, which
-// operator+ of a literal and a temporary inlines here (GCC bug 105329).
+// operator+ of a literal and a temporary inlines here.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
-ScriptError::ScriptError(const std::string& path, std::size_t line, const std::string& message)
-    : std::runtime_error(path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
-                         message) {}
+std::string errorLine(const std::string& path, std::size_t line, std::string_view message) {
+  return path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
+         std::string(message);
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+}  // namespace
+
+ScriptError::ScriptError(const std::string& path, std::size_t line, std::string_view message)
+    : std::runtime_error(errorLine(path, line, message)) {}
+
+ScriptError::ScriptError(const std::string& lines) : std::runtime_error(lines) {}
 
 CommentStep parseComment(std::string_view rawText) {
   CommentStep step;
@@ -216,6 +284,9 @@ CommentStep parseComment(std::string_view rawText) {
 
 EventScript parseEventScript(std::string_view text, const std::string& path) {
   EventScript script{path, {}};
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  std::string errors;
+  std::size_t errorCount = 0;
   std::size_t lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;
@@ -225,7 +296,27 @@ EventScript parseEventScript(std::string_view text, const std::string& path) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view content = trimBlanks(line);
     if (content.empty() || content.front() == '#') continue;
-    script.steps.push_back({lineNumber, parseStep(line, path, lineNumber)});
+    StepAction* previous = script.steps.empty() ? nullptr : &script.steps.back().action;
+    try {
+      auto* record = previous ? std::get_if<ExpectRecordStep>(previous) : nullptr;
+      if (content.front() == '|' && record != nullptr && record->bytes) {
+        addRecordLine(line, path, lineNumber, *record);
+      } else {
+        script.steps.push_back({lineNumber, parseStep(line, path, lineNumber, previous)});
+      }
+    } catch (const ScriptError& e) {
+      if (++errorCount <= kMaxReportedErrors) errors += std::string(e.what()) + "\n";
+      // An expected line after a bad event line refers to it, not to the step before.
+      if (content.starts_with("event")) script.steps.push_back({lineNumber, EventStep{}});
+    }
+  }
+  if (errorCount > kMaxReportedErrors) {
+    errors += path + ": " + std::to_string(errorCount - kMaxReportedErrors) +
+              " more bad line(s) not shown\n";
+  }
+  if (!errors.empty()) {
+    errors.pop_back();
+    throw ScriptError(errors);
   }
   return script;
 }
@@ -281,9 +372,15 @@ std::string quotedBytes(std::string_view bytes) {
 }
 
 std::string numberText(double value) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
+  constexpr std::size_t kLongestPlain = 21;
+  // The largest finite double has 309 digits before the point.
+  char buffer[400];
+  const auto plain = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (plain.ec == std::errc{} && static_cast<std::size_t>(plain.ptr - buffer) <= kLongestPlain) {
+    return std::string(buffer, plain.ptr);
+  }
+  const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, shortest.ptr);
 }
 
 }  // namespace quillmark::host

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,7 +42,21 @@ struct FolderStep {
   bool present = true;
 };
 
-using StepAction = std::variant<TitleScreenStep, CommentStep, EventStep, ExitStep, FolderStep>;
+// The line of the event step before it must now read so.
+struct ExpectLineStep {
+  std::int32_t code = 0;
+  std::string stringParameter;
+  std::vector<std::int32_t> parameters;
+};
+
+// The record file, checked after the plug-in is unloaded: these bytes, or no
+// file at all.
+struct ExpectRecordStep {
+  std::optional<std::string> bytes;
+};
+
+using StepAction = std::variant<TitleScreenStep, CommentStep, EventStep, ExitStep, FolderStep,
+                                ExpectLineStep, ExpectRecordStep>;
 
 struct Step {
   std::size_t line;  // 1-based line of the script
@@ -53,14 +68,21 @@ struct EventScript {
   std::vector<Step> steps;
 };
 
-// A script that cannot be run; what() reads "path:line: message" ("path: message"
-// for line 0, the file as a whole).
+// A script that cannot be run; what() holds one line "path:line: message" per
+// bad line ("path: message" for line 0, the file as a whole), the script's
+// bytes quoted in it in the script's escapes.
 class ScriptError : public std::runtime_error {
  public:
-  ScriptError(const std::string& path, std::size_t line, const std::string& message);
+  ScriptError(const std::string& path, std::size_t line, std::string_view message);
+  // Several errors, already in that form, one per line.
+  explicit ScriptError(const std::string& lines);
 };
 
-// Reads a whole script from its text. Throws ScriptError at the first bad line.
+// At most this many bad lines are reported; then how many more there are.
+inline constexpr std::size_t kMaxReportedErrors = 10;
+
+// Reads a whole script from its text; a UTF-8 byte order mark at its start is
+// skipped. Throws ScriptError naming every bad line (up to kMaxReportedErrors).
 EventScript parseEventScript(std::string_view text, const std::string& path);
 
 // Reads the script file at path. Throws ScriptError when it cannot be read or is bad.
@@ -77,7 +99,9 @@ std::string quotedBytes(std::string_view bytes);
 // Appends bytes in those escapes, double quotes escaped only when escapeQuotes.
 void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes);
 
-// Decimal text of a comment parameter's number: shortest form, "inf", "nan".
+// Decimal text of a comment parameter's number, the shortest that reads back
+// as the same double: plain digits where they are no longer than 21 characters
+// (100000, 0.001), else the exponent form (1e+300); "inf", "-inf", "nan".
 std::string numberText(double value);
 
 }  // namespace quillmark::host

@@ -1,8 +1,13 @@
 # Runs one event script through quillmark-host and compares what comes out
 # with the expected files beside the script, byte for byte:
 #   NAME.transcript  the transcript (standard output); none means empty
+#   NAME.error       the error output; none means empty
 #   NAME.record      the record file; none means no record file may exist
-#   NAME.error       the error output; when present the harness must fail
+#   NAME.status      the exit status; none means 0, or not 0 when NAME.error exists
+#   NAME.args        more command-line arguments, one per line, put before the
+#                    script; a file named there that lies beside the script is
+#                    copied with it, and the file of --record-out must equal
+#                    NAME.record
 # With EXPECTED_ERROR (a regular expression) the harness must fail with an
 # error output matching it instead, and its transcript must be empty or, with
 # EXPECTED_TRANSCRIPT (a regular expression), match that.
@@ -21,17 +26,31 @@ set(expected_base ${script_dir}/${stem})
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${SCRIPT} DESTINATION ${WORK})
-set(plugin_args)
+set(extra_args)
+set(record_out)
+if(EXISTS ${expected_base}.args)
+  file(STRINGS ${expected_base}.args extra_args)
+  set(previous)
+  foreach(arg ${extra_args})
+    if(EXISTS ${script_dir}/${arg} AND NOT IS_DIRECTORY ${script_dir}/${arg})
+      file(COPY ${script_dir}/${arg} DESTINATION ${WORK})
+    endif()
+    if(previous STREQUAL "--record-out")
+      set(record_out ${WORK}/${arg})
+    endif()
+    set(previous ${arg})
+  endforeach()
+endif()
 if(DEFINED PLUGIN)
   if(EXISTS ${PLUGIN})
     file(COPY ${PLUGIN} DESTINATION ${WORK})
     get_filename_component(PLUGIN ${PLUGIN} NAME)
   endif()
-  set(plugin_args --plugin ${PLUGIN})
+  list(APPEND extra_args --plugin ${PLUGIN})
 endif()
 
 execute_process(
-  COMMAND ${EMULATOR} ${HARNESS} ${plugin_args} --run-in run ${script_name}
+  COMMAND ${EMULATOR} ${HARNESS} ${extra_args} --run-in run ${script_name}
   WORKING_DIRECTORY ${WORK}
   OUTPUT_FILE ${WORK}/transcript
   ERROR_FILE ${WORK}/errors
@@ -51,9 +70,23 @@ function(compare what expected actual)
   endif()
 endfunction()
 
+# Compares a file that may be missing with the expected one, where a missing
+# expected file means that none may exist.
+function(compare_record what expected actual)
+  if(EXISTS ${expected})
+    if(EXISTS ${actual})
+      compare("${what}" ${expected} ${actual})
+    else()
+      set(failures "${failures}\nno ${what} was written" PARENT_SCOPE)
+    endif()
+  elseif(EXISTS ${actual})
+    set(failures "${failures}\na ${what} was written; none was expected" PARENT_SCOPE)
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 set(empty ${WORK}/empty)
 file(WRITE ${empty} "")
-set(record ${WORK}/run/DynPlugins/QuillmarkRecord.txt)
 
 if(DEFINED EXPECTED_ERROR)
   file(READ ${WORK}/errors errors)
@@ -72,31 +105,34 @@ if(DEFINED EXPECTED_ERROR)
   else()
     compare("the transcript" ${empty} ${WORK}/transcript)
   endif()
-elseif(EXISTS ${expected_base}.error)
-  if(status EQUAL 0)
-    string(APPEND failures "\nthe harness succeeded; it should have failed")
-  endif()
-  compare("the error output" ${expected_base}.error ${WORK}/errors)
-  if(EXISTS ${expected_base}.transcript)
-    compare("the transcript" ${expected_base}.transcript ${WORK}/transcript)
-  else()
-    compare("the transcript" ${empty} ${WORK}/transcript)
-  endif()
 else()
-  if(NOT status EQUAL 0)
+  if(EXISTS ${expected_base}.status)
+    file(STRINGS ${expected_base}.status expected_status)
+    if(NOT status STREQUAL expected_status)
+      string(APPEND failures "\nthe exit status is ${status}, not ${expected_status}")
+    endif()
+  elseif(EXISTS ${expected_base}.error)
+    if(status EQUAL 0)
+      string(APPEND failures "\nthe harness succeeded; it should have failed")
+    endif()
+  elseif(NOT status EQUAL 0)
     file(READ ${WORK}/errors errors)
     string(APPEND failures "\nthe harness failed (${status}):\n${errors}")
   endif()
-  compare("the transcript" ${expected_base}.transcript ${WORK}/transcript)
-  compare("the error output" ${empty} ${WORK}/errors)
-  if(EXISTS ${expected_base}.record)
-    if(EXISTS ${record})
-      compare("the record file" ${expected_base}.record ${record})
-    else()
-      string(APPEND failures "\nno record file was written")
+  foreach(output transcript error)
+    set(expected ${expected_base}.${output})
+    if(NOT EXISTS ${expected})
+      set(expected ${empty})
     endif()
-  elseif(EXISTS ${record})
-    string(APPEND failures "\na record file was written; none was expected")
+    set(actual ${WORK}/transcript)
+    if(output STREQUAL "error")
+      set(actual ${WORK}/errors)
+    endif()
+    compare("the ${output} output" ${expected} ${actual})
+  endforeach()
+  compare_record("record file" ${expected_base}.record ${WORK}/run/DynPlugins/QuillmarkRecord.txt)
+  if(record_out)
+    compare_record("kept record file" ${expected_base}.record ${record_out})
   endif()
 endif()
 

@@ -1,23 +1,29 @@
 // The harness's host side: module loading, host records and the transcript.
 #include "tools/host/script_runner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>
 
+#include "engine/comment_commands.h"
 #include "engine/record_file.h"
 #include "host/host_string.h"
 #include "host/records.h"
 #include "shell/exports.h"
 #include "support/fake_host.h"
+#include "support/host_contract.h"
 #include "support/loaded_module.h"
 #include "support/plugin_exports.h"
 #include "support/temp_directory.h"
+#include "tools/host/crash_report.h"
+#include "tools/host/plugin_watch.h"
 
 namespace quillmark::host {
 namespace {
@@ -28,6 +34,9 @@ using testing::LoadedModule;
 
 // What a host puts in the bytes of a line the plug-in must not touch.
 constexpr std::uint32_t kUntouchedMark = 0x5A5A5A5Au;
+
+std::optional<std::string> readRecordFile();
+void printRecordLines(std::string_view bytes, std::ostream& out);
 
 testing::PluginExports resolveExports(const LoadedModule& module, const std::string& path) {
   std::string missing;
@@ -58,28 +67,82 @@ std::string lineText(std::int32_t code, std::string_view text,
   return std::to_string(code) + " " + quotedBytes(text) + " " + parameterList(parameters);
 }
 
+// The line an event step left, as the transcript and the expect steps see it.
+struct LineAfter {
+  std::int32_t code = 0;
+  std::string text;
+  std::vector<std::int32_t> parameters;
+};
+
 class Session {
  public:
-  Session(const testing::PluginExports& exports, std::ostream& transcript)
-      : exports_(exports), out_(transcript), host_(FakeHost::instance()) {}
+  Session(const testing::PluginExports& exports, const EventScript& script,
+          std::ostream& transcript)
+      : exports_(exports), script_(script), out_(transcript), host_(FakeHost::instance()) {}
 
   void run(const Step& step) {
+    line_ = step.line;
     out_ << "line " << step.line << ": ";
     std::visit([&](const auto& action) { perform(action); }, step.action);
+    out_.flush();
     host_.reset();  // the host frees the records of the step
   }
 
-  int contractBreaches() const { return breaches_; }
+  // After the plug-in is unloaded: what the author may have forgotten.
+  void end() {
+    out_ << "end of script\n";
+    for (const std::string& text : watch_.endWarnings()) warn(text);
+  }
+
+  // The record file's expect steps, once the plug-in is unloaded.
+  void checkRecordExpectations() {
+    for (const Step& step : script_.steps) {
+      const auto* expected = std::get_if<ExpectRecordStep>(&step.action);
+      if (expected == nullptr) continue;
+      const std::optional<std::string> actual = readRecordFile();
+      out_ << "expect record of line " << step.line << ": ";
+      if (actual == expected->bytes) {
+        out_ << "met\n";
+        continue;
+      }
+      ++outcome_.unmetExpectations;
+      out_ << "not met: expected ";
+      if (!expected->bytes) {
+        out_ << "no record file\n";
+      } else {
+        out_ << "this record file\n";
+        printRecordLines(*expected->bytes, out_);
+      }
+    }
+  }
+
+  const RunOutcome& outcome() const { return outcome_; }
 
  private:
+  // Calls the plug-in; a crash in the call is reported as this step's. midLine:
+  // the transcript's line is not finished yet.
+  template <typename Call>
+  auto callPlugin(const char* callback, Call&& call, bool midLine = false) {
+    out_.flush();
+    const std::string where = script_.path + ":" + std::to_string(line_);
+    const CrashWatch watch(
+        std::string(midLine ? "\n" : "") + "  !! the plug-in crashed in " + callback + "\n",
+        "quillmark-host: " + where + ": the plug-in crashed in " + callback +
+            "\nquillmark-host: stopped there; the steps after it did not run\n");
+    return call();
+  }
+
   void perform(const TitleScreenStep&) {
     out_ << "title screen\n";
-    exports_.onInitTitleScreen();
+    callPlugin("onInitTitleScreen", [&] { exports_.onInitTitleScreen(); });
+    watch_.titleScreen();
+    out_ << "  state: " << watch_.stateText() << "\n";
   }
 
   void perform(const ExitStep&) {
     out_ << "exit\n";
-    exports_.onExit();
+    callPlugin("onExit", [&] { exports_.onExit(); });
+    watch_.exit();
   }
 
   void perform(const FolderStep& step) {
@@ -110,10 +173,14 @@ class Session {
     if (!step.numbers.empty()) data->firstNumber = step.numbers[0];
     if (step.numbers.size() > 1) data->secondNumber = step.numbers[1];
 
-    const bool result = exports_.onComment(raw, data);
+    const bool result = callPlugin("onComment", [&] { return exports_.onComment(raw, data); });
+    watch_.comment(raw, *data);
 
     out_ << "  command " << quotedBytes(step.commandName) << ", ";
-    if (step.numbers.empty()) {
+    if (const auto text = appendedText(step)) {
+      // The host's parameters mean nothing to this command: show what it takes.
+      out_ << "text " << quotedBytes(*text);
+    } else if (step.numbers.empty()) {
       out_ << "no parameters";
     } else {
       out_ << step.numbers.size() << (step.numbers.size() == 1 ? " parameter [" : " parameters [");
@@ -123,6 +190,8 @@ class Session {
       out_ << "]";
     }
     out_ << " -> " << (result ? "true" : "false") << "\n";
+    for (const std::string& text : commentWarnings(step)) warn(text);
+    out_ << "  state: " << watch_.stateText() << "\n";
   }
 
   void perform(const EventStep& step) {
@@ -134,98 +203,108 @@ class Session {
     line->parameterCount = static_cast<std::int32_t>(step.parameters.size());
     line->parameters = host_.makeParameters(step.parameters);
     const ScriptLine before = *line;
+    const testing::HostContractCheck contract(host_, *line, step.parameters.size());
+    const std::vector<std::string> warnings = watch_.event(step);
 
-    const bool result = exports_.onEventCommand(line);
+    out_ << "event " << lineText(step.code, step.stringParameter, step.parameters);
+    const bool result = callPlugin(
+        "onEventCommand", [&] { return exports_.onEventCommand(line); }, true);
+    out_ << " -> " << (result ? "true" : "false") << "\n";
 
-    out_ << "event " << lineText(step.code, step.stringParameter, step.parameters) << " -> "
-         << (result ? "true" : "false") << "\n";
-    checkLine(before, *line);
-    const std::string_view text = hostStringView(line->stringParameter);
-    const std::vector<std::int32_t> values =
-        testing::parameterValues(before.parameters, before.parameterCount);
+    last_ = LineAfter{line->code, std::string(hostStringView(line->stringParameter)),
+                      testing::parameterValues(before.parameters, before.parameterCount)};
     std::string changed;
-    if (line->code != step.code) changed += ", the code";
-    if (text != step.stringParameter) changed += ", the string parameter";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (values[i] != step.parameters[i]) changed += ", parameter " + std::to_string(i + 1);
+    if (last_.code != step.code) changed += ", the code";
+    if (last_.text != step.stringParameter) changed += ", the string parameter";
+    for (std::size_t i = 0; i < last_.parameters.size(); ++i) {
+      if (last_.parameters[i] != step.parameters[i]) {
+        changed += ", parameter " + std::to_string(i + 1);
+      }
     }
     if (changed.empty()) {
       out_ << "  unchanged\n";
     } else {
-      out_ << "  now " << lineText(line->code, text, values) << "\n";
+      out_ << "  now " << lineText(last_.code, last_.text, last_.parameters) << "\n";
       out_ << "  changed" << changed.substr(1) << "\n";
     }
-    reportHostRoutineCalls(before, *line);
+    reportHostRoutineCalls();
+    for (const std::string_view rule : contract.breaches(*line)) breach(rule);
+    for (const std::string& text : warnings) warn(text);
   }
 
-  // The plug-in may change the string parameter (only through the host's
-  // routines) and the values of the numeric parameters, nothing else.
-  void checkLine(const ScriptLine& before, const ScriptLine& after) {
-    if (after.untouched0 != before.untouched0 || after.untouched8 != before.untouched8) {
-      breach("the plug-in wrote into bytes of the line it must not touch");
+  void perform(const ExpectLineStep& step) {
+    out_ << "expect " << lineText(step.code, step.stringParameter, step.parameters) << "\n";
+    if (step.code == last_.code && step.stringParameter == last_.text &&
+        step.parameters == last_.parameters) {
+      out_ << "  met\n";
+      return;
     }
-    if (after.code != before.code) breach("the plug-in changed the line's code");
-    if (after.parameterCount != before.parameterCount || after.parameters != before.parameters) {
-      breach("the plug-in changed the line's parameter count or array");
-    }
-    if (!host_.guardsIntact(before.parameters, static_cast<std::size_t>(before.parameterCount))) {
-      breach("the plug-in wrote outside the line's numeric parameters");
-    }
+    ++outcome_.unmetExpectations;
+    out_ << "  not met: the line is " << lineText(last_.code, last_.text, last_.parameters) << "\n";
   }
 
-  void reportHostRoutineCalls(const ScriptLine& before, ScriptLine& line) {
+  void perform(const ExpectRecordStep& step) {
+    out_ << (step.bytes ? "expect record" : "expect no record")
+         << ", checked once the plug-in is unloaded\n";
+  }
+
+  void reportHostRoutineCalls() {
     if (host_.calls().empty()) return;
     out_ << "  host routines:";
     const char* separator = " ";
-    HostAddress field = before.stringParameter;
     for (const auto& call : host_.calls()) {
       if (call.routine == HostRoutine::release) {
         out_ << separator << "releaseHostString";
-        if (call.fieldBefore == 0) breach("releaseHostString was called on an empty field");
-        field = 0;
       } else {
         out_ << separator << "setHostString " << call.count << " bytes";
-        if (call.fieldBefore != 0 || field != 0) breach("setHostString on a field not emptied");
-        if (call.count < 1) breach("setHostString was called with fewer than 1 byte");
-        field = 1;
-      }
-      if (call.field != &line.stringParameter) {
-        breach("a host routine was called on a field other than the string parameter");
       }
       separator = ", ";
     }
     out_ << "\n";
   }
 
-  void breach(const std::string& what) {
+  void breach(std::string_view what) {
     out_ << "  !! " << what << "\n";
-    ++breaches_;
+    ++outcome_.contractBreaches;
+  }
+
+  void warn(const std::string& what) {
+    out_ << "  warning: " << what << "\n";
+    ++outcome_.warnings;
   }
 
   const testing::PluginExports& exports_;
+  const EventScript& script_;
   std::ostream& out_;
   FakeHost& host_;
-  int breaches_ = 0;
+  PluginWatch watch_;
+  RunOutcome outcome_;
+  std::size_t line_ = 0;
+  LineAfter last_;
 };
 
-void printRecordFile(std::ostream& out) {
+std::optional<std::string> readRecordFile() {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(kRecordFilePath, error)) {
-    out << "no record file\n";
-    return;
-  }
-  const std::string bytes = testing::readFileBytes(kRecordFilePath);
+  if (!std::filesystem::is_regular_file(kRecordFilePath, error)) return std::nullopt;
+  return testing::readFileBytes(kRecordFilePath);
+}
+
+std::vector<std::string_view> recordLines(std::string_view bytes) {
   constexpr std::string_view kLineEnd = "\r\n";
   std::vector<std::string_view> lines;
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const auto end = rest.find(kLineEnd);
-    lines.push_back(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + kLineEnd.size());
+  while (!bytes.empty()) {
+    const auto end = bytes.find(kLineEnd);
+    lines.push_back(bytes.substr(0, end));
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + kLineEnd.size());
   }
-  const bool endsInLineEnd = bytes.empty() || bytes.ends_with(kLineEnd);
-  out << "record file: " << bytes.size() << " bytes, " << lines.size() << " lines";
-  out << (lines.empty() ? "" : ", each line ending in CR LF") << "\n";
+  return lines;
+}
+
+// One line per record line, each "  |", a blank and the line in the script's
+// escapes: what an 'expect record' step reads back.
+void printRecordLines(std::string_view bytes, std::ostream& out) {
+  const std::vector<std::string_view> lines = recordLines(bytes);
+  const bool endsInLineEnd = bytes.empty() || bytes.ends_with("\r\n");
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string shown = "  |";
     if (!lines[i].empty()) shown += ' ';
@@ -233,6 +312,18 @@ void printRecordFile(std::ostream& out) {
     if (i + 1 == lines.size() && !endsInLineEnd) shown += "   (no line end)";
     out << shown << "\n";
   }
+}
+
+void printRecordFile(std::ostream& out) {
+  const std::optional<std::string> bytes = readRecordFile();
+  if (!bytes) {
+    out << "no record file\n";
+    return;
+  }
+  const std::size_t lines = recordLines(*bytes).size();
+  out << "record file: " << bytes->size() << " bytes, " << lines << " lines";
+  out << (lines == 0 ? "" : ", each line ending in CR LF") << "\n";
+  printRecordLines(*bytes, out);
 }
 
 }  // namespace
@@ -258,7 +349,7 @@ RunOutcome runEventScript(const EventScript& script, const std::string& pluginPa
   const testing::PluginExports exports = resolveExports(*module, pluginPath);
   transcript << "plug-in loaded, linkVersion " << *exports.linkVersion << "\n";
 
-  Session session(exports, transcript);
+  Session session(exports, script, transcript);
   for (const Step& step : script.steps) {
     try {
       session.run(step);
@@ -266,10 +357,19 @@ RunOutcome runEventScript(const EventScript& script, const std::string& pluginPa
       throw StepError(script.path + ":" + std::to_string(step.line) + ": " + e.what());
     }
   }
-  module->unload();
-  transcript << "end of script, plug-in unloaded\n";
+  session.end();
+  transcript.flush();
+  {
+    const CrashWatch watch(
+        "  !! the plug-in crashed while it was unloaded\n",
+        "quillmark-host: " + script.path + ": the plug-in crashed while it was unloaded\n");
+    module->unload();
+  }
+  transcript << "plug-in unloaded\n";
   printRecordFile(transcript);
-  return RunOutcome{session.contractBreaches()};
+  session.checkRecordExpectations();
+  transcript.flush();
+  return session.outcome();
 }
 
 }  // namespace quillmark::host

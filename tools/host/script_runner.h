@@ -1,7 +1,7 @@
 // Runs an event script through a plug-in the way a host does: loads the module
 // by path, resolves its exports by name, checks its interface version, calls
 // the callbacks one at a time with host records it builds and owns, and writes
-// a transcript of what the plug-in did.
+// a transcript of what the plug-in did, flushed after every step.
 #pragma once
 
 #include <ostream>
@@ -29,12 +29,15 @@ class StepError : public std::runtime_error {
 };
 
 struct RunOutcome {
-  int contractBreaches = 0;  // things the plug-in did that a host forbids, each in the transcript
+  int contractBreaches = 0;   // things the plug-in did that a host forbids, marked !!
+  int warnings = 0;           // likely mistakes of the script's author, marked warning:
+  int unmetExpectations = 0;  // expect steps that did not hold, marked not met:
 };
 
 // REQUIRES: the current directory is the host's: the record file's folder is
-// resolved against it. Unloads the plug-in before it returns, then adds the
-// record file, if there is one, to the transcript.
+// resolved against it; installCrashReport() was called. Unloads the plug-in
+// before it returns, then adds the record file, if there is one, to the
+// transcript. A crash of the plug-in ends the process (see crash_report.h).
 // Throws PluginError before the first step, StepError after it.
 RunOutcome runEventScript(const EventScript& script, const std::string& pluginPath,
                           std::ostream& transcript);

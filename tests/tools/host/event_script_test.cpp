@@ -124,13 +124,15 @@ struct BadLine {
 TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
   const BadLine cases[] = {
       {"dance",
-       "bad.events:2: unknown step 'dance'; a step is title, comment, event, exit or folder"},
+       "bad.events:2: unknown step 'dance'; a step is title, comment, event, expect, exit or "
+       "folder"},
       {"Title",
-       "bad.events:2: unknown step 'Title'; a step is title, comment, event, exit or folder"},
-      {"title now", "bad.events:2: title takes nothing after it"},
-      {"exit 0", "bad.events:2: exit takes nothing after it"},
-      {"folder", "bad.events:2: folder must be followed by 'present' or 'missing'"},
-      {"folder gone", "bad.events:2: folder must be followed by 'present' or 'missing'"},
+       "bad.events:2: unknown step 'Title'; a step is title, comment, event, expect, exit or "
+       "folder"},
+      {"title now", "bad.events:2: title: takes nothing after it"},
+      {"exit 0", "bad.events:2: exit: takes nothing after it"},
+      {"folder", "bad.events:2: folder: must be followed by 'present' or 'missing'"},
+      {"folder gone", "bad.events:2: folder: must be followed by 'present' or 'missing'"},
       {"event", "bad.events:2: event: the code is missing"},
       {"event x \"\"",
        "bad.events:2: event: the code 'x' is not a whole number from -2147483648 to 2147483647"},
@@ -146,7 +148,7 @@ TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
       {"event 1 \"Hi\"5",
        "bad.events:2: event: a blank must follow the string parameter's closing double quote"},
       {"event 1 \"\\q\"",
-       "bad.events:2: event: unknown escape \\q in the string parameter (known: "
+       "bad.events:2: event: unknown escape \\q (known: "
        "\\\" \\\\ \\n \\r \\t \\0 \\xHH)"},
       {"event 1 \"\\x4\"", "bad.events:2: event: \\x must be followed by two hexadecimal digits"},
       {"event 1 \"\\xg0\"", "bad.events:2: event: \\x must be followed by two hexadecimal digits"},
@@ -157,6 +159,21 @@ TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
        "bad.events:2: event: numeric parameter 1 '-2147483649' is not "
        "a whole number from -2147483648 to 2147483647"},
       {std::string("comment a\0b", 11), "bad.events:2: comment: the raw text holds a NUL byte"},
+      {"\xef\xbb\xbftitle",
+       "bad.events:2: unknown step '\\xef\\xbb\\xbftitle'; a step is title, "
+       "comment, event, expect, exit or folder"},
+      {"event 1 \"\" \x80",
+       "bad.events:2: event: numeric parameter 1 '\\x80' is not a whole number "
+       "from -2147483648 to 2147483647"},
+      {"expect 1 \"\"",
+       "bad.events:2: expect: an expected line must come right after its event step (or write "
+       "'expect record' or 'expect no record')"},
+      {"expect record now",
+       "bad.events:2: expect: an expected line must come right after its event step (or write "
+       "'expect record' or 'expect no record')"},
+      {"| a record line",
+       "bad.events:2: a line starting with | belongs right after 'expect record' or another "
+       "such line"},
       {"comment " + std::string(200, 'n'),
        "bad.events:2: comment: the command name is 200 bytes long; the host's field holds at most "
        "199"},
@@ -172,6 +189,53 @@ TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
   }
 }
 
+TEST(EventScriptTest, EveryBadLineIsNamedUpToTheLimit) {
+  std::string text = "title\nbad one\nevent 1 \"\"\n";
+  for (std::size_t i = 0; i < kMaxReportedErrors + 2; ++i) text += "exit now\n";
+  try {
+    parseEventScript(text, "bad.events");
+    ADD_FAILURE() << "no error";
+  } catch (const ScriptError& e) {
+    std::string expected =
+        "bad.events:2: unknown step 'bad'; a step is title, comment, event, expect, exit or "
+        "folder\n";
+    for (std::size_t line = 4; line < 4 + kMaxReportedErrors - 1; ++line) {
+      expected += "bad.events:" + std::to_string(line) + ": exit: takes nothing after it\n";
+    }
+    expected += "bad.events: 3 more bad line(s) not shown";
+    EXPECT_EQ(e.what(), expected);
+  }
+}
+
+TEST(EventScriptTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const EventScript script = parseEventScript("\xef\xbb\xbftitle\nexit\n", "s.events");
+  ASSERT_EQ(script.steps.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<TitleScreenStep>(script.steps[0].action));
+}
+
+TEST(EventScriptTest, ExpectStepsReadTheLineAndTheRecordFile) {
+  const EventScript script = parseEventScript(
+      "event 101 \"\" 0\n"
+      "# a note between\n"
+      "expect 101 \"a\\tb\" 7 -1\n"
+      "expect no record\n"
+      "expect record\n"
+      "| EventCommand type: 101\n"
+      "  |\n"
+      "| \"quoted\" \\x80\\\\\n"
+      "expect record\n",
+      "s.events");
+  ASSERT_EQ(script.steps.size(), 5u);
+  const auto& line = std::get<ExpectLineStep>(script.steps[1].action);
+  EXPECT_EQ(line.code, 101);
+  EXPECT_EQ(line.stringParameter, "a\tb");
+  EXPECT_EQ(line.parameters, (std::vector<std::int32_t>{7, -1}));
+  EXPECT_FALSE(std::get<ExpectRecordStep>(script.steps[2].action).bytes);
+  EXPECT_EQ(std::get<ExpectRecordStep>(script.steps[3].action).bytes,
+            "EventCommand type: 101\r\n\r\n\"quoted\" \x80\\\r\n");
+  EXPECT_EQ(std::get<ExpectRecordStep>(script.steps[4].action).bytes, "");
+}
+
 TEST(EventScriptTest, AMissingScriptFileIsNamed) {
   try {
     readEventScript("no-such-script.events");
@@ -181,11 +245,18 @@ TEST(EventScriptTest, AMissingScriptFileIsNamed) {
   }
 }
 
-TEST(EventScriptTest, NumbersAreShownInTheirShortestForm) {
+TEST(EventScriptTest, NumbersAreShownExactlyAndShort) {
   EXPECT_EQ(numberText(100.9), "100.9");
   EXPECT_EQ(numberText(-7.0), "-7");
   EXPECT_EQ(numberText(2147483648.0), "2147483648");
   EXPECT_EQ(numberText(std::numeric_limits<double>::infinity()), "inf");
+  // Plain digits while they are short, never an exponent that hides them.
+  EXPECT_EQ(numberText(100000.0), "100000");
+  EXPECT_EQ(numberText(0.1), "0.1");
+  EXPECT_EQ(numberText(1e-7), "0.0000001");
+  EXPECT_EQ(numberText(1e20), "100000000000000000000");
+  EXPECT_EQ(numberText(1e21), "1e+21");
+  EXPECT_EQ(numberText(5e-324), "5e-324");
 }
 
 }  // namespace

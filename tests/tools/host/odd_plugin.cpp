@@ -1,7 +1,9 @@
 // Plug-ins that a host must refuse or that break the host's rules, for the
 // harness's tests: linkVersion is ODD_LINK_VERSION; with ODD_WITHOUT_EXIT the
 // onExit export is missing; with ODD_BREAKS_RULES onEventCommand writes one
-// word past the line's numeric parameters and changes the line's code.
+// word past the line's numeric parameters and changes the line's code; with
+// ODD_CRASHES onEventCommand crashes (a write through a null pointer) on a
+// line with code kCrashCode, as a plug-in built for another host would.
 #include <cstdint>
 
 #include "host/host_address.h"
@@ -15,6 +17,12 @@
 
 using quillmark::CommentData;
 using quillmark::ScriptLine;
+
+#if defined(ODD_CRASHES)
+constexpr std::int32_t kCrashCode = 13;
+// Volatile, so that the compiler keeps the write it may not assume away.
+std::int32_t* volatile nowhere = nullptr;
+#endif
 
 extern "C" {
 
@@ -30,6 +38,9 @@ ODD_EXPORT bool onEventCommand([[maybe_unused]] ScriptLine* line) {
 #if defined(ODD_BREAKS_RULES)
   quillmark::hostPointer<std::int32_t>(line->parameters)[line->parameterCount] = 0;
   line->code += 1;
+#endif
+#if defined(ODD_CRASHES)
+  if (line->code == kCrashCode) *nowhere = 1;
 #endif
   return true;
 }
