@@ -46,6 +46,7 @@
 #include "engine/plugin_state.h"
 #include "engine/recorder.h"
 #include "host/host_string.h"
+#include "host/record_path.h"
 #include "host/records.h"
 #include "support/fake_host.h"
 #include "support/temp_directory.h"  // readFileBytes
@@ -227,7 +228,7 @@ class Run {
   }
 
   void onExit() {
-    closeRecordFile(state_.recordFile);
+    state_.recordFile.closeForGood();
     exited_ = true;
   }
 
@@ -293,7 +294,7 @@ class Run {
     const std::string_view selected(name.c_str());  // up to the first NUL, as the host's name
     const PendingSnapshot before(state_);
     const std::size_t callsBefore = host_.calls().size();
-    const auto positionBefore = state_.recordFile.stream.tellp();
+    const auto positionBefore = state_.recordFile.position();
 
     const bool result = onComment(rawText.get(), *data);
 
@@ -305,7 +306,7 @@ class Run {
       check(PendingSnapshot(state_) == before, "a name that is no command changes nothing");
     }
     check(host_.calls().size() == callsBefore, "a comment never calls the host");
-    check(state_.recordFile.stream.tellp() == positionBefore, "a comment records nothing");
+    check(state_.recordFile.position() == positionBefore, "a comment records nothing");
   }
 
   ScriptLine makeLine(Input& in) {
@@ -385,7 +386,7 @@ class Run {
       }
     }
     const std::size_t callsBefore = host_.calls().size();
-    const auto positionBefore = state_.recordFile.stream.tellp();
+    const auto positionBefore = state_.recordFile.position();
 
     check(onEventCommand(*line), "onEventCommand answers true");
 
@@ -410,9 +411,9 @@ class Run {
     }
     if (recording_ && !exited_) {
       formatRecord(*line, expectedRecord_);
-      check(state_.recordFile.stream.good(), "recording works on a working disk");
+      check(state_.recordFile.good(), "recording works on a working disk");
     } else {
-      check(state_.recordFile.stream.tellp() == positionBefore,
+      check(state_.recordFile.position() == positionBefore,
             "nothing is recorded while not recording");
     }
   }

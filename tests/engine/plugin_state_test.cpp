@@ -14,7 +14,7 @@ TEST(PluginStateTest, FreshStateHasTheValuesAtLoad) {
   EXPECT_FALSE(state.recording);
   EXPECT_EQ(state.nextIndex, 5);
   EXPECT_TRUE(state.pendingParams.empty());
-  EXPECT_FALSE(state.recordFile.stream.is_open());
+  EXPECT_FALSE(state.recordFile.isOpen());
 }
 
 TEST(PluginStateTest, ClearPendingFreesTheQueueAndKeepsRecording) {

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/record_file.h"
 #include "host/host_string.h"
+#include "host/record_path.h"
 #include "host/records.h"
 #include "shell/exports.h"
 #include "support/fake_host.h"
