@@ -30,9 +30,11 @@ void StreamRecorder::record(const ScriptLine& line) {
   out_ << kLineEnd;
 }
 
-FormattedWriter::FormattedWriter() : file_(std::fopen(kRecordFilePath, "wb")) {
+FormattedWriter::FormattedWriter()
+    : buffer_(std::make_unique<char[]>(kRecordFileBufferSize)),
+      file_(std::fopen(kRecordFilePath, "wb")) {
   if (file_ == nullptr) throw std::runtime_error("cannot open the record file");
-  std::setvbuf(file_, nullptr, _IOFBF, kRecordFileBufferSize);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kRecordFileBufferSize);
 }
 
 FormattedWriter::~FormattedWriter() {
