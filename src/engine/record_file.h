@@ -13,12 +13,12 @@ namespace quillmark {
 
 inline constexpr std::size_t kRecordFileBufferSize = 64 * 1024;
 
+// Destroying it (at unload) writes out and closes an open file.
 class RecordFile {
  public:
   RecordFile() = default;
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
-  // The destructor writes out and closes an open file.
 
   // Opens path for binary output, emptying it, with a buffer of
   // kRecordFileBufferSize that is written out only when full and at close.
@@ -38,7 +38,7 @@ class RecordFile {
   bool closedForGood() const { return closedForGood_; }
   // No open, write or close has failed since the last successful open.
   bool good() const { return good_; }
-  // Bytes written since the file was opened; -1 with no file open.
+  // Bytes handed to write() since the file was opened; -1 with no file open.
   std::int64_t position() const;
 
   // The buffer each record is formatted in, reused from record to record, so
