@@ -7,6 +7,7 @@
 #include "engine/record_file.h"
 #include "host/host_address.h"
 #include "host/host_string.h"
+#include "host/record_path.h"
 
 namespace quillmark::bench {
 namespace {
@@ -29,9 +30,11 @@ void StreamRecorder::record(const ScriptLine& line) {
   out_ << kLineEnd;
 }
 
-FormattedWriter::FormattedWriter() : file_(std::fopen(kRecordFilePath, "wb")) {
+FormattedWriter::FormattedWriter()
+    : buffer_(std::make_unique<char[]>(kRecordFileBufferSize)),
+      file_(std::fopen(kRecordFilePath, "wb")) {
   if (file_ == nullptr) throw std::runtime_error("cannot open the record file");
-  std::setvbuf(file_, nullptr, _IOFBF, kRecordStreamBufferSize);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kRecordFileBufferSize);
 }
 
 FormattedWriter::~FormattedWriter() {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string_view>
 
 #include "host/records.h"
@@ -36,6 +37,9 @@ class FormattedWriter {
   void write(std::string_view bytes);
 
  private:
+  // Its own buffer, as the recorder's: given a null buffer, the C runtime may
+  // take a size of its own choosing instead.
+  std::unique_ptr<char[]> buffer_;
   std::FILE* file_;
 };
 

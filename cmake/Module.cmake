@@ -12,6 +12,10 @@ if(WIN32)
   target_link_options(Quillmark PRIVATE -static -Wl,--no-insert-timestamp)
   # The product ships without the runtime's debug sections; test builds keep them.
   target_link_options(Quillmark PRIVATE $<$<CONFIG:Release>:-s>)
+  # The link map names every runtime object linked in, whether or not the DLL
+  # keeps its symbols: a test reads it.
+  set(QUILLMARK_LINK_MAP ${CMAKE_BINARY_DIR}/Quillmark.link.map)
+  target_link_options(Quillmark PRIVATE -Wl,-Map=${QUILLMARK_LINK_MAP})
   # The version resource, from the project version. A target of its own, so that
   # the C++ compile options never reach the resource compiler.
   enable_language(RC)

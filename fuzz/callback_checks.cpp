@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "engine/overwrite.h"
-#include "engine/record_file.h"
 #include "engine/recorder.h"
 #include "host/host_address.h"
 #include "host/host_string.h"
+#include "host/record_path.h"
 #include "support/temp_directory.h"  // readFileBytes
 
 namespace quillmark::fuzz {
@@ -49,10 +49,9 @@ const Answer* commandAnswer(std::string_view name) {
   return nullptr;
 }
 
-// How far the record stream has come, written out or not.
-std::streamoff recordPosition(const PluginState& state) {
-  // tellp is not const, though it changes nothing.
-  return const_cast<std::ofstream&>(state.recordFile.stream).tellp();
+// How far the record file has come, written out or not.
+std::int64_t recordPosition(const PluginState& state) {
+  return state.recordFile.position();
 }
 
 }  // namespace
@@ -150,7 +149,7 @@ void CallbackChecks::afterEventCommand(const PluginState& state, const ScriptLin
   }
   if (recording_ && !exited_) {
     formatRecord(line, expectedRecord_);
-    check(state.recordFile.stream.good(), "recording works on a working disk");
+    check(state.recordFile.good(), "recording works on a working disk");
   } else {
     check(recordPosition(state) == recordPositionBefore_,
           "nothing is recorded while not recording");

@@ -73,7 +73,7 @@ class CallbackChecks {
   // Before the call being checked.
   Pending pending_;
   std::size_t callsBefore_ = 0;
-  std::streamoff recordPositionBefore_ = 0;
+  std::int64_t recordPositionBefore_ = 0;
   ScriptLine lineBefore_{};
   std::string textBefore_;
   std::vector<std::int32_t> expectedValues_;

@@ -18,8 +18,8 @@
 
 #include "callback_checks.h"
 #include "engine/plugin_state.h"
-#include "engine/record_file.h"
 #include "fuzz_input.h"
+#include "host/record_path.h"
 #include "shell/exports.h"
 #include "support/fake_host.h"
 

@@ -1,14 +1,15 @@
-// The record file format and its stream.
+// The record format, and each line's record appended to the record file.
 #include "engine/recorder.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string_view>
 
+#include "engine/decimal.h"
 #include "host/host_address.h"
 #include "host/host_string.h"
+#include "host/record_path.h"
 
 namespace quillmark {
 namespace {
@@ -20,15 +21,14 @@ constexpr std::string_view kStringLabel = "String parameter: \"";
 constexpr std::string_view kStringEndAndHeading = "\"\r\nNumber parameters:\r\n";
 constexpr std::string_view kParameterSeparator = ": ";
 
-constexpr std::size_t kDecimalSize = 11;  // "-2147483648"
 constexpr std::size_t kParameterLineSize =
-    kDecimalSize + kParameterSeparator.size() + kDecimalSize + kLineEnd.size();
+    kMaxDecimalSize + kParameterSeparator.size() + kMaxDecimalSize + kLineEnd.size();
 
 // Records are formatted into a buffer of this size, reused from record to
 // record; a larger record goes on in pieces, so that no line, whatever its
 // string or its parameter count, needs a larger one.
 constexpr std::size_t kRecordBufferSize = 16 * 1024;
-static_assert(kRecordBufferSize >= kTypeLabel.size() + kDecimalSize + kLineEnd.size() +
+static_assert(kRecordBufferSize >= kTypeLabel.size() + kMaxDecimalSize + kLineEnd.size() +
                                        kStringLabel.size() + kStringEndAndHeading.size() +
                                        kParameterLineSize);
 
@@ -55,8 +55,10 @@ class RecordWriter {
     at_ += text.size();
   }
 
-  // REQUIRES: room() for kDecimalSize bytes.
-  void putDecimal(std::int32_t value) { at_ = std::to_chars(at_, at_ + kDecimalSize, value).ptr; }
+  // REQUIRES: room() for kMaxDecimalSize bytes.
+  void putDecimal(std::int32_t value) {
+    at_ = std::to_chars(at_, at_ + kMaxDecimalSize, value).ptr;
+  }
 
   // Bytes of any length.
   void putBytes(std::string_view bytes) {
@@ -124,13 +126,6 @@ void writeRecord(const ScriptLine& line, std::string& buffer, Sink&& sink) {
   out.flush();
 }
 
-// Opens the file with truncation; the stream's state says whether it worked.
-void openRecordFile(RecordFile& file) {
-  if (!file.streamBuffer) file.streamBuffer = std::make_unique<char[]>(kRecordStreamBufferSize);
-  file.stream.rdbuf()->pubsetbuf(file.streamBuffer.get(), kRecordStreamBufferSize);
-  file.stream.open(kRecordFilePath, std::ios::out | std::ios::trunc | std::ios::binary);
-}
-
 }  // namespace
 
 void formatRecord(const ScriptLine& line, std::string& out) {
@@ -142,19 +137,13 @@ void formatRecord(const ScriptLine& line, std::string& out) {
 void recordLine(PluginState& state, const ScriptLine& line) {
   if (!state.recording) return;
   RecordFile& file = state.recordFile;
-  if (!file.stream.is_open()) {
-    if (file.closedByExit) return;
-    openRecordFile(file);
+  if (!file.isOpen()) {
+    if (file.closedForGood()) return;
+    file.open(kRecordFilePath);
   }
-  if (!file.stream.good()) return;
-  writeRecord(line, file.record, [&file](const char* bytes, std::size_t size) {
-    file.stream.write(bytes, static_cast<std::streamsize>(size));
-  });
-}
-
-void closeRecordFile(RecordFile& file) {
-  file.stream.close();
-  file.closedByExit = true;
+  if (!file.good()) return;
+  writeRecord(line, file.recordBuffer(),
+              [&file](const char* bytes, std::size_t size) { file.write(bytes, size); });
 }
 
 }  // namespace quillmark

@@ -41,7 +41,7 @@ void onInitTitleScreen() {
 }
 
 void onExit() {
-  contained([] { quillmark::closeRecordFile(state.recordFile); });
+  contained([] { state.recordFile.closeForGood(); });
 }
 
 bool onComment(const char* rawText, const quillmark::CommentData* data) {

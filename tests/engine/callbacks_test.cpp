@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/record_file.h"
 #include "host/host_string.h"
+#include "host/record_path.h"
 #include "support/host_records.h"
 #include "support/temp_directory.h"
 

@@ -15,12 +15,12 @@ TEST(PluginStateTest, FreshStateHasTheValuesAtLoad) {
   EXPECT_FALSE(state.recording);
   EXPECT_EQ(state.nextIndex, 5);
   EXPECT_TRUE(state.pendingParams.empty());
-  EXPECT_FALSE(state.recordFile.stream.is_open());
+  EXPECT_FALSE(state.recordFile.isOpen());
 }
 
 TEST(PluginStateTest, TitleResetKeepsQueuedOverridesButResetsTheRest) {
   PluginState state;
-  state.pendingText = "4";
+  state.pendingText.push_back('4');
   state.textPending = state.overwriteArmed = state.recording = true;
   state.nextIndex = 10;
   state.pendingParams.push_back({9, 4});

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/record_file.h"
 #include "engine/recorder.h"
 #include "host/host_string.h"
+#include "host/record_path.h"
 #include "support/fake_host.h"
 #include "support/host_records.h"
 #include "support/loaded_module.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/record_file.h"
 #include "host/host_string.h"
+#include "host/record_path.h"
 #include "host/records.h"
 #include "support/fake_host.h"
 #include "support/host_records.h"

@@ -1,7 +1,7 @@
-// Running out of memory inside the callbacks. This program replaces the global
-// operator new and delete, which on Linux also serve the loaded module (its
-// calls resolve to the executable's definitions), so that the n-th allocation
-// made inside a callback fails. For every n over a scenario that reaches every
+// Running out of memory inside the callbacks. This program links the counting
+// allocator, which on Linux also serves the loaded module (its calls resolve to
+// the executable's definitions), so that the n-th allocation made inside a
+// callback fails. For every n over a scenario that reaches every
 // command, the overwrite and the recorder, no exception may leave a callback,
 // the plug-in must go on working once memory is back, and nothing may leak.
 #include <gtest/gtest.h>
@@ -9,19 +9,18 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/record_file.h"
 #include "engine/recorder.h"
 #include "host/host_string.h"
+#include "host/record_path.h"
 #include "host/records.h"
+#include "support/counting_allocator.h"
 #include "support/fake_host.h"
 #include "support/host_records.h"
 #include "support/loaded_module.h"
@@ -30,88 +29,15 @@
 
 namespace {
 
-// Counted only while a callback runs, and never inside the fake host's routines.
+// Allocations count only while a callback runs, and never inside the fake
+// host's routines.
 bool counting = false;
-long long allocations = 0;
-long long failFrom = 0;  // 0: no allocation fails
-long long failUntil = 0;
-long long liveBlocks = 0;
 
-void* allocate(std::size_t bytes, std::size_t alignment) {
-  if (counting && !quillmark::testing::FakeHost::instance().inRoutine()) {
-    ++allocations;
-    if (failFrom != 0 && allocations >= failFrom && allocations <= failUntil) return nullptr;
-  }
-  if (bytes == 0) bytes = 1;
-  void* p = alignment <= alignof(std::max_align_t)
-                ? std::malloc(bytes)
-                : std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
-  if (p != nullptr) ++liveBlocks;
-  return p;
-}
-
-void release(void* p) noexcept {
-  if (p == nullptr) return;
-  --liveBlocks;
-  std::free(p);
-}
-
-void* allocateOrThrow(std::size_t bytes, std::size_t alignment) {
-  void* p = allocate(bytes, alignment);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
+bool countsAllocation() {
+  return counting && !quillmark::testing::FakeHost::instance().inRoutine();
 }
 
 }  // namespace
-
-void* operator new(std::size_t bytes) {
-  return allocateOrThrow(bytes, 0);
-}
-void* operator new[](std::size_t bytes) {
-  return allocateOrThrow(bytes, 0);
-}
-void* operator new(std::size_t bytes, std::align_val_t alignment) {
-  return allocateOrThrow(bytes, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t bytes, std::align_val_t alignment) {
-  return allocateOrThrow(bytes, static_cast<std::size_t>(alignment));
-}
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-  return allocate(bytes, 0);
-}
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
-  return allocate(bytes, 0);
-}
-void operator delete(void* p) noexcept {
-  release(p);
-}
-void operator delete[](void* p) noexcept {
-  release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  release(p);
-}
 
 namespace quillmark {
 namespace {
@@ -127,7 +53,9 @@ class Plugin {
  public:
   Plugin()
       : module_(testing::pluginPathBesideExecutable()),
-        exports_(testing::requirePluginExports(module_)) {}
+        exports_(testing::requirePluginExports(module_)) {
+    testing::setAllocationFilter(countsAllocation);
+  }
 
   bool comment(std::string_view name, std::int32_t count = 0, double first = 0.0,
                double second = 0.0, const char* rawText = "") {
@@ -162,7 +90,8 @@ class Plugin {
       call();
     } catch (...) {
       counting = false;
-      ADD_FAILURE() << "an exception left " << name << " (allocation " << failFrom << ")";
+      ADD_FAILURE() << "an exception left " << name << " (at allocation "
+                    << testing::allocationCount() << ")";
     }
     counting = false;
   }
@@ -251,16 +180,20 @@ class OutOfMemoryTest : public ::testing::TestWithParam<FailureMode> {
  protected:
   void SetUp() override { std::filesystem::create_directory("DynPlugins"); }
 
-  // One load of the module: the scenario with allocations `from` to `until`
-  // failing, then the check that it still works. Returns the allocations counted.
+  // One load of the module: the scenario with its allocations `from` to `until`
+  // failing (none when from is 0), then the check that it still works. Returns
+  // the allocations counted in the scenario.
   long long run(long long from, long long until) {
-    allocations = 0;
-    failFrom = from;
-    failUntil = until;
+    const auto start = static_cast<long long>(testing::allocationCount());
+    if (from != 0) {
+      testing::failAllocations(
+          static_cast<std::uint64_t>(start + from),
+          static_cast<std::uint64_t>(until == LLONG_MAX ? until : start + until));
+    }
     Plugin plugin;
     scenario(plugin);
-    const long long counted = allocations;
-    failFrom = 0;
+    const long long counted = static_cast<long long>(testing::allocationCount()) - start;
+    testing::failAllocations(0, 0);
     stillWorks(plugin);
     // A line that met a failure may lack its record, but no record is torn and
     // the file was emptied only at its first open, so the others are all there,
@@ -280,10 +213,11 @@ class OutOfMemoryTest : public ::testing::TestWithParam<FailureMode> {
 
 TEST(OutOfMemoryHookTest, ModuleAllocationsComeThroughThisProgram) {
   Plugin plugin;
-  allocations = 0;
+  const std::uint64_t before = testing::allocationCount();
   plugin.comment("quillmark_append_string", 0, 0.0, 0.0,
                  "quillmark_append_string  a text longer than a short string holds");
-  EXPECT_GE(allocations, 1) << "the module's operator new is not this program's";
+  EXPECT_GT(testing::allocationCount(), before)
+      << "the module's operator new is not this program's";
   plugin.comment("quillmark_clear_params");
 }
 
@@ -291,17 +225,18 @@ TEST_P(OutOfMemoryTest, EveryAllocationFailingOnceIsContained) {
   FakeHost& host = FakeHost::instance();
   host.reset();
   const long long total = run(0, 0);
-  // At least the text, the number, the queue's growth, the stream buffer and
+  // At least the text, the number, the queue's growth, the file's buffer and
   // the record buffer.
   ASSERT_GE(total, 5) << "the scenario should allocate in many places";
   for (long long n = 1; n <= total; ++n) {
     host.reset();
     std::filesystem::remove(kRecordFilePath);
-    const long long liveBefore = liveBlocks;
+    const std::int64_t liveBefore = testing::liveBlocks();
     const long long counted = run(n, GetParam().persists ? LLONG_MAX : n);
     EXPECT_GE(counted, n) << "allocation " << n << " was never reached";
     host.reset();
-    EXPECT_EQ(liveBlocks, liveBefore) << "blocks leaked when allocation " << n << " failed";
+    EXPECT_EQ(testing::liveBlocks(), liveBefore)
+        << "blocks leaked when allocation " << n << " failed";
     if (::testing::Test::HasFailure()) break;
   }
   RecordProperty("allocation_points", static_cast<int>(total));

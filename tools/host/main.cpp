@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/record_file.h"
+#include "host/record_path.h"
 #include "support/loaded_module.h"
 #include "support/temp_directory.h"
 #include "tools/host/crash_report.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/comment_commands.h"
-#include "engine/record_file.h"
 #include "host/host_string.h"
+#include "host/record_path.h"
 #include "host/records.h"
 #include "shell/exports.h"
 #include "support/fake_host.h"

@@ -1,13 +1,15 @@
-// The command recorder: the record format byte for byte, and the record file
-// on disk, in a fresh folder per test.
-#include "engine/recorder.h"
-
+// The record file on disk as the recorder writes it, in a fresh folder per
+// test: when records reach the file, when it is emptied, and what each fault
+// of the folder or the disk costs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/stat.h>
@@ -17,6 +19,8 @@
 
 #include "engine/overwrite.h"
 #include "engine/record_file.h"
+#include "engine/recorder.h"
+#include "host/record_path.h"
 #include "support/host_records.h"
 #include "support/temp_directory.h"
 
@@ -26,81 +30,6 @@ namespace {
 using testing::FakeHost;
 using testing::readFileBytes;
 using testing::scriptLine;
-
-std::string formatted(const ScriptLine& line) {
-  std::string out;
-  formatRecord(line, out);
-  return out;
-}
-
-struct FormatCase {
-  const char* name;
-  std::int32_t code;
-  std::string text;
-  std::vector<std::int32_t> parameters;
-  std::string expected;
-};
-
-class RecordFormatTest : public ::testing::TestWithParam<FormatCase> {};
-
-TEST_P(RecordFormatTest, WritesTheRecordByteForByte) {
-  const FormatCase& c = GetParam();
-  FakeHost::instance().reset();
-  ScriptLine line{};
-  line.code = c.code;
-  line.stringParameter = FakeHost::instance().makeString(c.text);
-  line.parameterCount = static_cast<std::int32_t>(c.parameters.size());
-  line.parameters = FakeHost::instance().makeParameters(c.parameters);
-  EXPECT_EQ(formatted(line), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Records, RecordFormatTest,
-    ::testing::Values(
-        FormatCase{"ThreeParameters",
-                   101,
-                   "Hi",
-                   {0, 5, -1},
-                   "EventCommand type: 101\r\nString parameter: \"Hi\"\r\n"
-                   "Number parameters:\r\n1: 0\r\n2: 5\r\n3: -1\r\n\r\n"},
-        FormatCase{"NoParameters",
-                   0,
-                   "",
-                   {},
-                   "EventCommand type: 0\r\nString parameter: \"\"\r\nNumber parameters:\r\n\r\n"},
-        FormatCase{"Extremes",
-                   INT32_MIN,
-                   "x",
-                   {INT32_MIN, INT32_MAX},
-                   "EventCommand type: -2147483648\r\nString parameter: \"x\"\r\n"
-                   "Number parameters:\r\n1: -2147483648\r\n2: 2147483647\r\n\r\n"},
-        FormatCase{"Quote",
-                   1,
-                   "a\"b",
-                   {},
-                   "EventCommand type: 1\r\nString parameter: \"a\"b\"\r\n"
-                   "Number parameters:\r\n\r\n"},
-        FormatCase{"LineFeeds",
-                   1,
-                   "a\nb\r\nc\n",
-                   {},
-                   "EventCommand type: 1\r\nString parameter: \"a\r\nb\r\r\nc\r\n\"\r\n"
-                   "Number parameters:\r\n\r\n"},
-        FormatCase{"NulAndHighBytes",
-                   1,
-                   std::string("a\0\xFF", 3),
-                   {},
-                   "EventCommand type: 1\r\nString parameter: \"a" + std::string(1, '\0') +
-                       "\xFF\"\r\nNumber parameters:\r\n\r\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-TEST(RecordFormatTest, NegativeParameterCountGivesNoParameterLines) {
-  ScriptLine line{};
-  line.code = 5;
-  line.parameterCount = -3;
-  EXPECT_EQ(formatted(line),
-            "EventCommand type: 5\r\nString parameter: \"\"\r\nNumber parameters:\r\n\r\n");
-}
 
 // Each test runs in a fresh folder that holds DynPlugins unless it says otherwise.
 class RecordFileTest : public ::testing::Test {
@@ -130,7 +59,7 @@ class RecordFileTest : public ::testing::Test {
 
 TEST_F(RecordFileTest, NotRecordingCreatesNoFile) {
   record(1);
-  closeRecordFile(state.recordFile);
+  state.recordFile.closeForGood();
   EXPECT_FALSE(fileExists());
 }
 
@@ -138,8 +67,8 @@ TEST_F(RecordFileTest, RecordsReachTheFileAtCloseNotBefore) {
   state.recording = true;
   record(1);
   record(2);
-  EXPECT_EQ(fileBytes(), "") << "records stay in the stream's buffer until it is written out";
-  closeRecordFile(state.recordFile);
+  EXPECT_EQ(fileBytes(), "") << "records stay in the file's buffer until it is written out";
+  state.recordFile.closeForGood();
   EXPECT_EQ(fileBytes(), recordOf(1) + recordOf(2));
 }
 
@@ -147,7 +76,7 @@ TEST_F(RecordFileTest, FirstOpenEmptiesAnEarlierRecord) {
   { std::ofstream(kRecordFilePath) << "an earlier run's record"; }
   state.recording = true;
   record(3);
-  closeRecordFile(state.recordFile);
+  state.recordFile.closeForGood();
   EXPECT_EQ(fileBytes(), recordOf(3));
 }
 
@@ -158,7 +87,7 @@ TEST_F(RecordFileTest, StartStopStartGoesToTheSameFile) {
   record(2);
   state.recording = true;
   record(3);
-  closeRecordFile(state.recordFile);
+  state.recordFile.closeForGood();
   EXPECT_EQ(fileBytes(), recordOf(1) + recordOf(3));
 }
 
@@ -170,24 +99,28 @@ TEST_F(RecordFileTest, MissingFolderThenCreated) {
   EXPECT_FALSE(fileExists());
   std::filesystem::create_directory("DynPlugins");
   record(3);
-  closeRecordFile(state.recordFile);
+  state.recordFile.closeForGood();
   EXPECT_EQ(fileBytes(), recordOf(3));
 }
 
 TEST_F(RecordFileTest, CloseWithoutAFileCreatesNothingAndTwiceIsHarmless) {
-  closeRecordFile(state.recordFile);
-  closeRecordFile(state.recordFile);
+  state.recordFile.closeForGood();
+  state.recordFile.closeForGood();
   EXPECT_FALSE(fileExists());
-  EXPECT_TRUE(state.recordFile.stream.fail());
-  EXPECT_FALSE(state.recording);
+  EXPECT_FALSE(state.recordFile.good());
+  // Closed for good even though no file was ever open: recording later opens nothing.
+  state.recording = true;
+  record(1);
+  EXPECT_FALSE(state.recordFile.isOpen());
+  EXPECT_FALSE(fileExists());
 }
 
 TEST_F(RecordFileTest, LineAfterCloseNeverEmptiesTheRecord) {
   state.recording = true;
   record(1);
-  closeRecordFile(state.recordFile);
+  state.recordFile.closeForGood();
   record(2);
-  closeRecordFile(state.recordFile);
+  state.recordFile.closeForGood();
   EXPECT_EQ(fileBytes(), recordOf(1));
 }
 
@@ -203,7 +136,7 @@ TEST_F(RecordFileTest, RecordShowsTheLineAsTheOverwriteLeftIt) {
   ScriptLine changed = scriptLine(101, "old", {1});
   applyOverwrite(state, changed);
   recordLine(state, changed);
-  closeRecordFile(state.recordFile);
+  state.recordFile.closeForGood();
   EXPECT_EQ(fileBytes(),
             "EventCommand type: 0\r\nString parameter: \"old\"\r\nNumber parameters:\r\n"
             "1: 1\r\n\r\n"
@@ -212,7 +145,7 @@ TEST_F(RecordFileTest, RecordShowsTheLineAsTheOverwriteLeftIt) {
 }
 
 TEST_F(RecordFileTest, LargeRecordsAreWrittenWhole) {
-  // More than the stream's buffer and the recorder's own, in one line, with
+  // More than the file's buffer and the recorder's own, in one line, with
   // line feeds in the string at and around where pieces of the record end.
   std::vector<std::int32_t> values(20000);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int32_t>(i) * -7;
@@ -234,10 +167,12 @@ TEST_F(RecordFileTest, LargeRecordsAreWrittenWhole) {
   }
   expected += "\r\n";
 
-  EXPECT_EQ(formatted(line), expected);
+  std::string inPieces;
+  formatRecord(line, inPieces);
+  EXPECT_EQ(inPieces, expected);
   state.recording = true;
   recordLine(state, line);
-  closeRecordFile(state.recordFile);
+  state.recordFile.closeForGood();
   EXPECT_EQ(fileBytes(), expected);
 }
 
@@ -248,16 +183,18 @@ TEST_F(RecordFileTest, WriteFailureDropsLaterRecordsAndKeepsWorking) {
   std::filesystem::create_directory("DynPlugins");
   std::filesystem::create_symlink("/dev/full", kRecordFilePath);
   state.recording = true;
-  std::vector<std::int32_t> values(5000, 1);
+  std::vector<std::int32_t> values(20000, 1);  // about 200 KB of record
   ScriptLine big = scriptLine(1, "", {});
   big.parameterCount = static_cast<std::int32_t>(values.size());
   big.parameters = FakeHost::instance().makeParameters(values);
-  recordLine(state, big);  // more than the buffer: the write-out fails now
-  EXPECT_TRUE(state.recordFile.stream.is_open());
-  EXPECT_TRUE(state.recordFile.stream.bad());
+  recordLine(state, big);  // more than the file's buffer: the write-out fails now
+  EXPECT_TRUE(state.recordFile.isOpen());
+  EXPECT_FALSE(state.recordFile.good());
+  const std::int64_t at = state.recordFile.position();
   record(2);
-  closeRecordFile(state.recordFile);
-  EXPECT_FALSE(state.recordFile.stream.is_open());
+  EXPECT_EQ(state.recordFile.position(), at) << "a record after the failure is dropped";
+  state.recordFile.closeForGood();
+  EXPECT_FALSE(state.recordFile.isOpen());
 }
 
 TEST_F(RecordFileTest, FullDiskFoundOnlyAtCloseIsHarmless) {
@@ -265,12 +202,12 @@ TEST_F(RecordFileTest, FullDiskFoundOnlyAtCloseIsHarmless) {
   state.recording = true;
   record(1);
   record(2);
-  EXPECT_TRUE(state.recordFile.stream.good()) << "both records still fit in the buffer";
-  closeRecordFile(state.recordFile);
-  EXPECT_TRUE(state.recordFile.stream.fail());
-  EXPECT_FALSE(state.recordFile.stream.is_open());
+  EXPECT_TRUE(state.recordFile.good()) << "both records still fit in the buffer";
+  state.recordFile.closeForGood();
+  EXPECT_FALSE(state.recordFile.good());
+  EXPECT_FALSE(state.recordFile.isOpen());
   record(3);  // after the close nothing is opened again
-  EXPECT_FALSE(state.recordFile.stream.is_open());
+  EXPECT_FALSE(state.recordFile.isOpen());
 }
 
 TEST_F(RecordFileTest, FileRemovedWhileOpenKeepsTakingRecordsAndIsNeverReplaced) {
@@ -283,7 +220,7 @@ TEST_F(RecordFileTest, FileRemovedWhileOpenKeepsTakingRecordsAndIsNeverReplaced)
   record(2);
   { std::ofstream(kRecordFilePath, std::ios::binary) << "someone else's file"; }
   record(3);
-  closeRecordFile(state.recordFile);
+  state.recordFile.closeForGood();
   EXPECT_EQ(fileBytes(), "someone else's file") << "a file put in its place is never emptied";
   const std::string kept((std::istreambuf_iterator<char>(removed)),
                          std::istreambuf_iterator<char>());
@@ -329,12 +266,12 @@ TEST_F(ReadOnlyRecordFolderTest, NothingIsWrittenUntilTheFolderIsWritable) {
     ASSERT_EQ(chmod("DynPlugins", 0555), 0);
     state.recording = true;
     record(1);
-    EXPECT_FALSE(state.recordFile.stream.is_open());
+    EXPECT_FALSE(state.recordFile.isOpen());
     record(2);
     EXPECT_FALSE(fileExists());
     ASSERT_EQ(chmod("DynPlugins", 0755), 0);
     record(3);
-    closeRecordFile(state.recordFile);
+    state.recordFile.closeForGood();
     EXPECT_EQ(fileBytes(), recordOf(3));
   });
 }
@@ -347,8 +284,8 @@ TEST_F(ReadOnlyRecordFolderTest, ARecordThatCannotBeOpenedIsNeverEmptied) {
     state.recording = true;
     record(1);
     record(2);
-    EXPECT_FALSE(state.recordFile.stream.is_open());
-    closeRecordFile(state.recordFile);
+    EXPECT_FALSE(state.recordFile.isOpen());
+    state.recordFile.closeForGood();
     EXPECT_EQ(fileBytes(), "an earlier run's record");
   });
 }
