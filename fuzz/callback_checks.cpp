@@ -56,33 +56,6 @@ std::int64_t recordPosition(const PluginState& state) {
 
 }  // namespace
 
-void checkHostRules(const ScriptLine& before, const ScriptLine& after,
-                    std::span<const HostRoutineCall> calls, const testing::FakeHost& host) {
-  check(after.untouched0 == before.untouched0 && after.untouched8 == before.untouched8,
-        "bytes 0-3 and 8-11 of the line are untouched");
-  check(after.code == before.code && after.parameterCount == before.parameterCount &&
-            after.parameters == before.parameters,
-        "code, parameter count and the parameters pointer are unchanged");
-  const std::size_t entries =
-      before.parameterCount > 0 ? static_cast<std::size_t>(before.parameterCount) : 0;
-  check(host.guardsIntact(before.parameters, entries),
-        "nothing is written outside the parameter entries");
-  HostAddress field = before.stringParameter;
-  for (const HostRoutineCall& call : calls) {
-    check(call.field == &after.stringParameter, "the host routines get the line's field");
-    check(call.fieldBefore == field, "the field changes only through the host routines");
-    if (call.routine == HostRoutine::release) {
-      check(call.fieldBefore != 0, "release only a held string");
-      field = 0;
-    } else {
-      check(call.fieldBefore == 0, "set only into an empty field");
-      check(call.count >= 1, "set at least one byte");
-      field = after.stringParameter;
-    }
-  }
-  check(after.stringParameter == field, "the field changes only through the host routines");
-}
-
 CallbackChecks::Pending::Pending(const PluginState& state)
     : pendingText(state.pendingText),
       textPending(state.textPending),
@@ -118,6 +91,7 @@ void CallbackChecks::beforeEventCommand(const PluginState& state, const EventLin
   callsBefore_ = host_.calls().size();
   recordPositionBefore_ = recordPosition(state);
   lineBefore_ = *line.line;
+  contract_.emplace(host_, lineBefore_, line.values.size());
   textBefore_ = readHostString(lineBefore_.stringParameter);
   overwriteApplies_ = state.overwriteArmed && std::find(passOverCodes.begin(), passOverCodes.end(),
                                                         lineBefore_.code) == passOverCodes.end();
@@ -133,8 +107,10 @@ void CallbackChecks::beforeEventCommand(const PluginState& state, const EventLin
 void CallbackChecks::afterEventCommand(const PluginState& state, const ScriptLine& line,
                                        bool answer) {
   check(answer, "onEventCommand answers true");
-  const std::span<const HostRoutineCall> calls = std::span(host_.calls()).subspan(callsBefore_);
-  checkHostRules(lineBefore_, line, calls, host_);
+  for (const std::string_view rule : contract_->breaches(line)) {
+    std::fprintf(stderr, "invariant broken: %.*s\n", static_cast<int>(rule.size()), rule.data());
+    std::abort();
+  }
   check(std::equal(expectedValues_.begin(), expectedValues_.end(),
                    hostPointer<const std::int32_t>(line.parameters)),
         "the entries hold the queued values in range, the others their own");

@@ -1,5 +1,5 @@
 // What must hold around every callback the fuzz target makes, whatever the
-// script: the host's rules for the line (checkHostRules), the answer fixed per
+// script: the host's rules for the line (the shared HostContractCheck), the answer fixed per
 // command, nothing written outside the line's valid parameter entries, the
 // string field changed only as the overwrite says, nothing changed by a name
 // that is no command or a line that is not overwritten, and nothing recorded
@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,17 +21,9 @@
 #include "fuzz_input.h"
 #include "host/records.h"
 #include "support/fake_host.h"
+#include "support/host_contract.h"
 
 namespace quillmark::fuzz {
-
-// The host's rules for one call of onEventCommand, given the line before and
-// after it and the host routine calls it made: the words the plug-in may not
-// touch, the code, the parameter count and array are as they were, nothing
-// outside the parameter entries is written, and the string field changes only
-// through the host routines, on the line's own field: release on a held string,
-// set on an empty field with at least one byte.
-void checkHostRules(const ScriptLine& before, const ScriptLine& after,
-                    std::span<const testing::HostRoutineCall> calls, const testing::FakeHost& host);
 
 class CallbackChecks {
  public:
@@ -75,6 +68,7 @@ class CallbackChecks {
   std::size_t callsBefore_ = 0;
   std::int64_t recordPositionBefore_ = 0;
   ScriptLine lineBefore_{};
+  std::optional<testing::HostContractCheck> contract_;
   std::string textBefore_;
   std::vector<std::int32_t> expectedValues_;
   bool overwriteApplies_ = false;

@@ -28,7 +28,13 @@ std::vector<std::string_view> HostContractCheck::breaches(const ScriptLine& afte
 
   // Whether the field holds a string, as the routine calls left it: a set is
   // allowed only once the field is empty, and a release only while it is not.
+  // field is what the field must hold when the next call enters: the host's
+  // routines are the only ones that change it.
   bool fieldHoldsString = before_.stringParameter != 0;
+  HostAddress field = before_.stringParameter;
+  const auto changedOutsideRoutines = [&] {
+    breach("the plug-in changed the line's string parameter other than through the host routines");
+  };
   const std::vector<HostRoutineCall>& calls = host_.calls();
   for (std::size_t i = callsBefore_; i < calls.size(); ++i) {
     const HostRoutineCall& call = calls[i];
@@ -36,17 +42,23 @@ std::vector<std::string_view> HostContractCheck::breaches(const ScriptLine& afte
       breach("a host routine was called on a field other than the line's string parameter");
       continue;  // says nothing about the line's own field
     }
+    if (call.fieldBefore != field) changedOutsideRoutines();
     if (call.routine == HostRoutine::release) {
       if (call.fieldBefore == 0) breach("releaseHostString was called on an empty field");
       fieldHoldsString = false;
+      field = 0;
     } else {
       if (call.fieldBefore != 0 || fieldHoldsString) {
         breach("setHostString was called on a field not emptied first");
       }
       if (call.count < 1) breach("setHostString was called with fewer than 1 byte");
       fieldHoldsString = true;
+      // The address the set left is the fake host's; whatever the field holds
+      // after the last set is taken as it.
+      field = after.stringParameter;
     }
   }
+  if (after.stringParameter != field) changedOutsideRoutines();
   return broken;
 }
 

@@ -58,6 +58,16 @@ TEST(HostContractTest, FindsEachBrokenRuleOnce) {
          host.recordSet(&elsewhere, "x", 1);
        },
        {"a host routine was called on a field other than the line's string parameter"}},
+      {"empties the field itself",
+       [](ScriptLine& line, FakeHost&) { line.stringParameter = 0; },
+       {"the plug-in changed the line's string parameter other than through the host routines"}},
+      {"empties the field itself, then sets",
+       [](ScriptLine& line, FakeHost& host) {
+         line.stringParameter = 0;
+         host.recordSet(&line.stringParameter, "x", 1);
+       },
+       {"the plug-in changed the line's string parameter other than through the host routines",
+        "setHostString was called on a field not emptied first"}},
       {"touches bytes 0-3 and 8-11",
        [](ScriptLine& line, FakeHost&) {
          line.untouched0 = 1;
