@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The host entry points of a build, read by cmake/EntryPoints.cmake, the one
-# reading of an address. Sourced by scripts/build and scripts/test.
+# reading of an address. Sourced by scripts/build, test and bench.
 
 quillmark_entry_points_reader="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/cmake/EntryPoints.cmake"
 
