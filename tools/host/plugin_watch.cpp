@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/callbacks.h"
 #include "engine/comment_commands.h"
 #include "engine/overwrite.h"
 
@@ -125,7 +126,7 @@ std::optional<std::string_view> appendedText(const CommentStep& step) {
 }
 
 void PluginWatch::comment(const char* rawText, const CommentData& data) {
-  if (const CommentCommand* command = findCommentCommand(data)) command->run(state_, rawText, data);
+  handleComment(state_, rawText, data, [](auto&& step) { step(); });
 }
 
 std::vector<std::string> PluginWatch::event(const EventStep& step) {
