@@ -28,8 +28,8 @@ constexpr std::size_t kParameterLineSize =
 // The record's first line and the start of its second, up to the string.
 constexpr std::size_t kRecordStartSize =
     kTypeLabel.size() + kMaxDecimalSize + kLineEnd.size() + kStringLabel.size();
-// The largest piece written with no check of its own: every other piece goes
-// on in pieces, so that no line, whatever its string or its parameter count,
+// The most written after one startPiece(): the string goes on in pieces as the
+// buffer fills, so that no line, whatever its string or its parameter count,
 // needs a larger buffer.
 constexpr std::size_t kLargestPiece =
     std::max({kRecordStartSize, kStringEndAndHeading.size(), kParameterLineSize});
