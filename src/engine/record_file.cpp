@@ -1,32 +1,54 @@
 // The record file on the C runtime's FILE output.
 #include "engine/record_file.h"
 
+#include <algorithm>
+
 namespace quillmark {
+
+RecordFile::~RecordFile() {
+  if (file_) writeOutAndClose();
+}
 
 void RecordFile::open(const char* path) {
   // The buffer first: if it cannot be had, nothing is opened or emptied.
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kRecordFileBufferSize);
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kRecordFileBufferSize + kRecordFileOverrun);
   file_.reset(std::fopen(path, "wb"));
   good_ = file_ != nullptr;
-  // Before any output, with a valid mode and size: it cannot fail.
-  if (good_) std::setvbuf(file_.get(), buffer_.get(), _IOFBF, kRecordFileBufferSize);
+  if (!good_) return;
+  // The file gets only whole blocks and the rest at close: a buffer in the FILE
+  // would copy them once more. Before any output, with a valid mode: it cannot
+  // fail.
+  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+  at_ = buffer_.get();
+  writtenOut_ = 0;
 }
 
-void RecordFile::write(const char* bytes, std::size_t size) {
-  if (std::fwrite(bytes, 1, size, file_.get()) != size) good_ = false;
+void RecordFile::write(std::size_t size) {
+  if (good_ && std::fwrite(buffer_.get(), 1, size, file_.get()) != size) good_ = false;
+  writtenOut_ += static_cast<std::int64_t>(size);
+}
+
+// Whole blocks keep every write at a page boundary of the file. Writes that
+// stopped a few bytes short of the block, leaving each later one straddling
+// pages, made recording take twice as long.
+void RecordFile::writeBlock() {
+  write(kRecordFileBufferSize);
+  char* const overrun = blockEnd();
+  at_ = std::copy(overrun, at_, buffer_.get());
+}
+
+bool RecordFile::writeOutAndClose() {
+  write(static_cast<std::size_t>(at_ - buffer_.get()));
+  return std::fclose(file_.release()) == 0 && good_;
 }
 
 void RecordFile::closeForGood() {
   closedForGood_ = true;
-  if (!file_) {
-    good_ = false;
-    return;
-  }
-  if (std::fclose(file_.release()) != 0) good_ = false;
+  good_ = file_ && writeOutAndClose();
 }
 
 std::int64_t RecordFile::position() const {
-  return file_ ? std::ftell(file_.get()) : -1;
+  return file_ ? writtenOut_ + (at_ - buffer_.get()) : -1;
 }
 
 }  // namespace quillmark

@@ -1,59 +1,78 @@
-// The record file: bytes appended to a file through the C runtime's buffered
-// file output, and the buffer each record is formatted in. A failure shows only
-// in good(); nothing here throws but the allocation of the buffers.
+// The record file: records formatted straight into a buffer of its own, handed
+// to the C runtime's file output a whole block at a time as it fills, and the
+// rest at close. A failure shows only in good(); nothing here throws but the
+// allocation of the buffer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <string>
 
 namespace quillmark {
 
+// The file gets its bytes in blocks of this size, and at close the rest.
 inline constexpr std::size_t kRecordFileBufferSize = 64 * 1024;
+// The buffer holds this much past the block, so that a piece of a record
+// needs no check against the block's end once begun, and the block still
+// goes out whole.
+inline constexpr std::size_t kRecordFileOverrun = 64;
 
 // Destroying it (at unload) writes out and closes an open file.
 class RecordFile {
  public:
   RecordFile() = default;
+  ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Opens path for binary output, emptying it, with a buffer of
-  // kRecordFileBufferSize that is written out only when full and at close.
-  // good() says whether it worked; a failed open leaves nothing open and
-  // nothing emptied. REQUIRES: !isOpen() && !closedForGood().
+  // Opens path for binary output, emptying it. good() says whether it worked;
+  // a failed open leaves nothing open and nothing emptied.
+  // REQUIRES: !isOpen() && !closedForGood().
   void open(const char* path);
 
-  // Appends the bytes. A failed write (a full disk) clears good().
-  // REQUIRES: isOpen().
-  void write(const char* bytes, std::size_t size);
+  // Records are formatted straight into the buffer, from bufferAt() on: a
+  // piece of at most kRecordFileOverrun bytes may begin anywhere before
+  // blockEnd(). REQUIRES: isOpen().
+  char* bufferAt() const { return at_; }
+  char* blockEnd() const { return buffer_.get() + kRecordFileBufferSize; }
+  // The bytes up to at are the file's. REQUIRES: at lies at or after
+  // bufferAt(), at most kRecordFileOverrun bytes past blockEnd().
+  void handOver(char* at) { at_ = at; }
 
-  // Writes out what is buffered and closes the file; it is never opened again.
-  // With no file open, or when writing out or closing fails, good() is false.
+  // Writes out the block, moving what ran past it to the front of the buffer.
+  // A failed write (a full disk) clears good(); once it is cleared, nothing
+  // more is written and what is handed over is dropped.
+  // REQUIRES: isOpen() && bufferAt() >= blockEnd().
+  void writeBlock();
+
+  // Writes out what was handed over and closes the file; it is never opened
+  // again. With no file open, or when writing out or closing fails, good() is
+  // false.
   void closeForGood();
 
   bool isOpen() const { return file_ != nullptr; }
   bool closedForGood() const { return closedForGood_; }
   // No open, write or close has failed since the last successful open.
   bool good() const { return good_; }
-  // Bytes handed to write() since the file was opened; -1 with no file open.
+  // Bytes handed over since the file was opened; -1 with no file open.
   std::int64_t position() const;
-
-  // The buffer each record is formatted in, reused from record to record, so
-  // that nothing is allocated per line.
-  std::string& recordBuffer() { return record_; }
 
  private:
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
 
-  // Declared before the file so that it outlives the file's last write-out.
+  // Writes the first size bytes of the buffer unless a write has failed.
+  void write(std::size_t size);
+  // Writes out and closes an open file; false if either fails.
+  bool writeOutAndClose();
+
   std::unique_ptr<char[]> buffer_;
+  char* at_ = nullptr;
+  // Bytes handed over before those in the buffer, written out or dropped.
+  std::int64_t writtenOut_ = 0;
   std::unique_ptr<std::FILE, Closer> file_;
-  std::string record_;
   bool good_ = true;
   bool closedForGood_ = false;
 };

@@ -72,6 +72,22 @@ TEST_F(RecordFileTest, RecordsReachTheFileAtCloseNotBefore) {
   EXPECT_EQ(fileBytes(), recordOf(1) + recordOf(2));
 }
 
+TEST_F(RecordFileTest, RecordsGoOutInWholeBuffersAsTheyFill) {
+  // Records of several lengths, so that they end at different points of each
+  // buffer's end and a record runs across every boundary.
+  state.recording = true;
+  std::string expected;
+  for (std::int32_t code = 1; expected.size() < 2 * kRecordFileBufferSize + 1000; code += 37) {
+    record(code);
+    expected += recordOf(code);
+  }
+  EXPECT_EQ(state.recordFile.position(), static_cast<std::int64_t>(expected.size()));
+  EXPECT_EQ(fileBytes(), expected.substr(0, 2 * kRecordFileBufferSize))
+      << "the file holds every full buffer and nothing of the one still filling";
+  state.recordFile.closeForGood();
+  EXPECT_EQ(fileBytes(), expected);
+}
+
 TEST_F(RecordFileTest, FirstOpenEmptiesAnEarlierRecord) {
   { std::ofstream(kRecordFilePath) << "an earlier run's record"; }
   state.recording = true;
