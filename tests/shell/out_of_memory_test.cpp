@@ -122,8 +122,8 @@ void scenario(Plugin& plugin) {
   ScriptLine unrecorded = scriptLine(102, "", {1});
   plugin.line(unrecorded, false);
   plugin.comment("quillmark_start_record");
-  // More than the recorder writes in one piece.
-  const std::vector<std::int32_t> values(3000, -2147483647);
+  // More than one block of the record file's buffer.
+  const std::vector<std::int32_t> values(5000, -2147483647);
   ScriptLine large = scriptLine(103, std::string(5000, '\n'), {});
   large.parameterCount = static_cast<std::int32_t>(values.size());
   large.parameters = FakeHost::instance().makeParameters(values);
@@ -225,8 +225,7 @@ TEST_P(OutOfMemoryTest, EveryAllocationFailingOnceIsContained) {
   FakeHost& host = FakeHost::instance();
   host.reset();
   const long long total = run(0, 0);
-  // At least the text, the number, the queue's growth, the file's buffer and
-  // the record buffer.
+  // The text as it grows, the queue's growth, the file's buffer and more.
   ASSERT_GE(total, 5) << "the scenario should allocate in many places";
   for (long long n = 1; n <= total; ++n) {
     host.reset();
