@@ -11,22 +11,22 @@
 #include "engine/plugin_state.h"
 #include "engine/recorder.h"
 #include "host/record_path.h"
-#include "support/counting_allocator.h"
-#include "support/fake_host.h"
+#include "simulation/counting_allocator.h"
+#include "simulation/simulated_host.h"
 
 namespace quillmark::bench {
 
-using testing::allocationCount;
-using testing::FakeHost;
+using simulation::allocationCount;
+using simulation::SimulatedHost;
 
 std::string baselinePath() {
-  return (std::filesystem::path(testing::pluginPathBesideExecutable()).parent_path() /
+  return (std::filesystem::path(simulation::pluginPathBesideExecutable()).parent_path() /
           "quillmark_bench_baseline.so")
       .string();
 }
 
 Comment comment(std::string_view name, std::int32_t count, double first, double second) {
-  return {std::string(name), testing::commentData(name, count, first, second)};
+  return {std::string(name), simulation::commentData(name, count, first, second)};
 }
 
 namespace {
@@ -50,7 +50,7 @@ std::vector<Comment> armingComments() {
 }
 
 ScriptLine overwrittenLine() {
-  return testing::scriptLine(101, "an original string of 32 bytes!!", {0, 0, 0, 0, 0, 0, 0, 0});
+  return simulation::scriptLine(101, "an original string of 32 bytes!!", {0, 0, 0, 0, 0, 0, 0, 0});
 }
 
 void armAndOverwrite(const Modules& m, const std::vector<Comment>& comments, ScriptLine& line) {
@@ -62,10 +62,10 @@ void armAndOverwrite(const Modules& m, const std::vector<Comment>& comments, Scr
 
 std::vector<ScriptLine> recordedLines() {
   return {
-      testing::scriptLine(101, kText32, {0, 1, -1, 1000, 123456, INT32_MIN, INT32_MAX, 42}),
-      testing::scriptLine(111, "", {0, 5, 1, 0, 0}),
-      testing::scriptLine(401, "Hello, this is a line of text.", {}),
-      testing::scriptLine(0, "", {}),
+      simulation::scriptLine(101, kText32, {0, 1, -1, 1000, 123456, INT32_MIN, INT32_MAX, 42}),
+      simulation::scriptLine(111, "", {0, 5, 1, 0, 0}),
+      simulation::scriptLine(401, "Hello, this is a line of text.", {}),
+      simulation::scriptLine(0, "", {}),
   };
 }
 
@@ -165,11 +165,11 @@ void registerCallBenchmarks(const Modules& m) {
   }
   benchmark::RegisterBenchmark("armed_overwrite", [&m](benchmark::State& state) {
     m.settle();
-    FakeHost& host = FakeHost::instance();
+    SimulatedHost& host = SimulatedHost::instance();
     host.reset();
     const std::vector<Comment> comments = armingComments();
     ScriptLine line = overwrittenLine();
-    // Each overwrite leaves a new string in the fake host's arena and a call in
+    // Each overwrite leaves a new string in the simulated host's arena and a call in
     // its log; both are emptied now and then, off the clock.
     constexpr int kResetEvery = 1 << 16;
     int sinceReset = 0;
@@ -225,7 +225,7 @@ void recordingLoop(benchmark::State& state, const std::vector<std::string>& reco
 
 void registerRecordingBenchmarks() {
   benchmark::RegisterBenchmark("record_recordLine", [](benchmark::State& state) {
-    FakeHost::instance().reset();
+    SimulatedHost::instance().reset();
     const std::vector<ScriptLine> lines = recordedLines();
     const std::vector<std::string> records = formattedRecords(lines);
     std::optional<PluginState> plugin;
@@ -243,7 +243,7 @@ void registerRecordingBenchmarks() {
         state, records, [&](std::size_t i) { recordLine(*plugin, lines[i]); }, restart);
   })->UseRealTime();
   benchmark::RegisterBenchmark("record_ostream", [](benchmark::State& state) {
-    FakeHost::instance().reset();
+    SimulatedHost::instance().reset();
     const std::vector<ScriptLine> lines = recordedLines();
     const std::vector<std::string> records = formattedRecords(lines);
     std::optional<StreamRecorder> recorder;
@@ -257,7 +257,7 @@ void registerRecordingBenchmarks() {
         state, records, [&](std::size_t i) { recorder->record(lines[i]); }, restart);
   })->UseRealTime();
   benchmark::RegisterBenchmark("record_fwrite", [](benchmark::State& state) {
-    FakeHost::instance().reset();
+    SimulatedHost::instance().reset();
     const std::vector<std::string> records = formattedRecords(recordedLines());
     std::optional<FormattedWriter> writer;
     auto restart = [&] {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "host/records.h"
-#include "support/host_records.h"
-#include "support/loaded_module.h"
-#include "support/plugin_exports.h"
+#include "simulation/host_records.h"
+#include "simulation/loaded_module.h"
+#include "simulation/plugin_exports.h"
 
 namespace quillmark::bench {
 
@@ -25,7 +25,7 @@ std::string baselinePath();
 
 // REQUIRES: the module exports `name`; throws std::runtime_error if not.
 template <typename T>
-T requireExport(const testing::LoadedModule& module, const char* name) {
+T requireExport(const simulation::LoadedModule& module, const char* name) {
   const T function = module.function<T>(name);
   if (function == nullptr) throw std::runtime_error(std::string("missing export ") + name);
   return function;
@@ -33,9 +33,9 @@ T requireExport(const testing::LoadedModule& module, const char* name) {
 
 // The plug-in and the baseline, each loaded as a host loads a plug-in.
 struct Modules {
-  testing::LoadedModule plugin{testing::pluginPathBesideExecutable()};
-  testing::LoadedModule baseline{baselinePath()};
-  testing::PluginExports exports = testing::requirePluginExports(plugin);
+  simulation::LoadedModule plugin{simulation::pluginPathBesideExecutable()};
+  simulation::LoadedModule baseline{baselinePath()};
+  simulation::PluginExports exports = simulation::requirePluginExports(plugin);
   OnComment onComment = exports.onComment;
   OnEventCommand onEventCommand = exports.onEventCommand;
   OnInitTitleScreen onInitTitleScreen = exports.onInitTitleScreen;
@@ -44,7 +44,7 @@ struct Modules {
 
   // Back to idle: nothing armed, nothing pending, not recording.
   void settle() const {
-    const CommentData clear = testing::commentData("quillmark_clear_params");
+    const CommentData clear = simulation::commentData("quillmark_clear_params");
     onInitTitleScreen();
     onComment("", &clear);
   }
@@ -69,7 +69,7 @@ inline constexpr std::int32_t kOverwriteValues[8] = {-1,        100, 20000, INT3
 // numeric parameters and a 32-byte string.
 std::vector<Comment> armingComments();
 
-// The line the armed overwrite lands on. REQUIRES: the fake host has room.
+// The line the armed overwrite lands on. REQUIRES: the simulated host has room.
 ScriptLine overwrittenLine();
 
 // The comments, then the line, through the plug-in's exports.

@@ -12,15 +12,15 @@
 #include "engine/recorder.h"
 #include "host/host_string.h"
 #include "host/record_path.h"
-#include "support/counting_allocator.h"
-#include "support/fake_host.h"
-#include "support/temp_directory.h"
+#include "simulation/counting_allocator.h"
+#include "simulation/simulated_host.h"
+#include "simulation/temp_directory.h"
 
 namespace quillmark::bench {
 namespace {
 
-using testing::allocationCount;
-using testing::FakeHost;
+using simulation::allocationCount;
+using simulation::SimulatedHost;
 
 int failures = 0;
 
@@ -32,17 +32,17 @@ void expect(bool condition, const char* what) {
 bool sameLine(const ScriptLine& a, const ScriptLine& b) {
   return a.code == b.code && a.stringParameter == b.stringParameter &&
          a.parameterCount == b.parameterCount && a.parameters == b.parameters &&
-         testing::parameterValues(a.parameters, a.parameterCount) ==
-             testing::parameterValues(b.parameters, b.parameterCount);
+         simulation::parameterValues(a.parameters, a.parameterCount) ==
+             simulation::parameterValues(b.parameters, b.parameterCount);
 }
 
 }  // namespace
 
 int runChecks() {
-  testing::TempDirectory folder;
-  std::filesystem::create_directory("DynPlugins");
+  simulation::TempDirectory folder;
+  std::filesystem::create_directory(kRecordFolder);
   const Modules m;
-  FakeHost& host = FakeHost::instance();
+  SimulatedHost& host = SimulatedHost::instance();
   host.reset();
   m.settle();
 
@@ -69,7 +69,7 @@ int runChecks() {
   armAndOverwrite(m, armingComments(), line);
   expect(
       readHostString(line.stringParameter) == kText32 &&
-          testing::parameterValues(line.parameters, 8) ==
+          simulation::parameterValues(line.parameters, 8) ==
               std::vector<std::int32_t>(std::begin(kOverwriteValues), std::end(kOverwriteValues)),
       "the armed overwrite writes the string and all eight values");
   before = allocationCount();
@@ -93,7 +93,7 @@ int runChecks() {
     }
     expect(allocationCount() == before, "recordLine allocates nothing once the file is open");
   }
-  expect(testing::readFileBytes(kRecordFilePath) == expected,
+  expect(simulation::readFileBytes(kRecordFilePath) == expected,
          "recordLine writes the formatted records");
   {
     StreamRecorder recorder;
@@ -101,7 +101,7 @@ int runChecks() {
       for (const ScriptLine& l : lines) recorder.record(l);
     }
   }
-  expect(testing::readFileBytes(kRecordFilePath) == expected,
+  expect(simulation::readFileBytes(kRecordFilePath) == expected,
          "the operator<< recorder writes the same bytes");
   {
     FormattedWriter writer;
@@ -109,7 +109,7 @@ int runChecks() {
       for (const std::string& r : records) writer.write(r);
     }
   }
-  expect(testing::readFileBytes(kRecordFilePath) == expected,
+  expect(simulation::readFileBytes(kRecordFilePath) == expected,
          "the fwrite writer writes the same bytes");
 
   std::printf("%d failed\n", failures);

@@ -16,7 +16,8 @@
 #include "bench/check.h"
 #include "bench/collecting_reporter.h"
 #include "bench/table.h"
-#include "support/temp_directory.h"
+#include "host/record_path.h"
+#include "simulation/temp_directory.h"
 
 int main(int argc, char** argv) {
   using namespace quillmark::bench;
@@ -24,8 +25,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--check") return runChecks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    quillmark::testing::TempDirectory folder;
-    std::filesystem::create_directory("DynPlugins");
+    quillmark::simulation::TempDirectory folder;
+    std::filesystem::create_directory(quillmark::kRecordFolder);
     const Modules modules;
     registerCallBenchmarks(modules);
     registerRecordingBenchmarks();

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "bench/cases.h"
-#include "support/fake_host.h"
+#include "simulation/simulated_host.h"
 
 namespace quillmark::bench {
 namespace {
 
-using testing::FakeHost;
+using simulation::SimulatedHost;
 
 struct Row {
   std::string figure;
@@ -91,7 +91,7 @@ void printTable(const std::map<std::string, Figures>& f) {
   if (const auto armed = cpu(f, "armed_overwrite"); armed && emptyEvent && emptyComment) {
     calls.push_back({"10 comments arming an overwrite + the line", *armed, "11 empty calls",
                      10 * *emptyComment + *emptyEvent, "", true,
-                     allocationNote("armed_overwrite") + " (fake host's included)"});
+                     allocationNote("armed_overwrite") + " (simulated host's included)"});
   } else {
     notRun.push_back("armed overwrite");
   }
@@ -113,7 +113,7 @@ void printTable(const std::map<std::string, Figures>& f) {
   const auto streamNs = real(f, "record_ostream");
   const auto fwriteNs = real(f, "record_fwrite");
   if (recordLineNs && streamNs && fwriteNs) {
-    FakeHost::instance().reset();
+    SimulatedHost::instance().reset();
     const std::vector<std::string> records = formattedRecords(recordedLines());
     std::size_t bytes = 0;
     for (const std::string& r : records) bytes += r.size();

@@ -115,22 +115,35 @@ function(quillmark_read_entry_points release set_string prefix)
   endif()
 endfunction()
 
+# quillmark_preset_entry_points(PRESET RELEASE SET): the two cache variables of
+# configure preset PRESET in CMakePresets.json, as written there; "" when the
+# preset has none.
+function(quillmark_preset_entry_points preset release_out set_out)
+  file(READ "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../CMakePresets.json" presets)
+  set(release "")
+  set(set_string "")
+  string(JSON count LENGTH "${presets}" configurePresets)
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    string(JSON name GET "${presets}" configurePresets ${index} name)
+    if(name STREQUAL preset)
+      string(JSON release ERROR_VARIABLE release_missing GET "${presets}" configurePresets ${index}
+        cacheVariables QUILLMARK_RELEASE_STRING_ENTRY)
+      string(JSON set_string ERROR_VARIABLE set_missing GET "${presets}" configurePresets ${index}
+        cacheVariables QUILLMARK_SET_STRING_ENTRY)
+      if(release_missing OR set_missing)
+        set(release "")
+        set(set_string "")
+      endif()
+    endif()
+  endforeach()
+  set(${release_out} "${release}" PARENT_SCOPE)
+  set(${set_out} "${set_string}" PARENT_SCOPE)
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   if(DEFINED QUILLMARK_PRESET)
-    file(READ "${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json" presets)
-    set(release "")
-    set(set_string "")
-    string(JSON count LENGTH "${presets}" configurePresets)
-    math(EXPR last "${count} - 1")
-    foreach(index RANGE ${last})
-      string(JSON name GET "${presets}" configurePresets ${index} name)
-      if(name STREQUAL QUILLMARK_PRESET)
-        string(JSON release GET "${presets}" configurePresets ${index} cacheVariables
-          QUILLMARK_RELEASE_STRING_ENTRY)
-        string(JSON set_string GET "${presets}" configurePresets ${index} cacheVariables
-          QUILLMARK_SET_STRING_ENTRY)
-      endif()
-    endforeach()
+    quillmark_preset_entry_points("${QUILLMARK_PRESET}" release set_string)
     if(release STREQUAL "")
       message("CMakePresets.json has no configure preset ${QUILLMARK_PRESET} with entry points.")
       return()
@@ -152,8 +165,8 @@ elseif(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 # The configure: the two cache variables are read here, and only their
-# canonical forms go further, as QUILLMARK_RELEASE_STRING_ROUTINE and
-# QUILLMARK_SET_STRING_ROUTINE (cached, so that scripts read them too).
+# canonical forms go further, as QUILLMARK_RELEASE_STRING_ENTRY_CANONICAL and
+# QUILLMARK_SET_STRING_ENTRY_CANONICAL (cached, so that scripts read them too).
 set(QUILLMARK_RELEASE_STRING_ENTRY "" CACHE STRING
   "Entry point of the host's release-string routine in the user's host build")
 set(QUILLMARK_SET_STRING_ENTRY "" CACHE STRING
@@ -168,5 +181,16 @@ elseif(NOT entry_RELEASE)
     "build, for example -DQUILLMARK_RELEASE_STRING_ENTRY=0x00404A10 "
     "-DQUILLMARK_SET_STRING_ENTRY=0x00404A40. No plug-in is built with entry points nobody chose.")
 endif()
-set(QUILLMARK_RELEASE_STRING_ROUTINE "${entry_RELEASE}" CACHE INTERNAL "")
-set(QUILLMARK_SET_STRING_ROUTINE "${entry_SET}" CACHE INTERNAL "")
+set(QUILLMARK_RELEASE_STRING_ENTRY_CANONICAL "${entry_RELEASE}" CACHE INTERNAL "")
+set(QUILLMARK_SET_STRING_ENTRY_CANONICAL "${entry_SET}" CACHE INTERNAL "")
+
+# The simulated host's entry points, where the harness and the tests offer the
+# host routines: those of the hidden preset test-entry-points. A plug-in runs
+# on the simulated host only when it was built for them.
+quillmark_preset_entry_points(test-entry-points simulated_release simulated_set)
+quillmark_read_entry_points("${simulated_release}" "${simulated_set}" simulated)
+if(simulated_ERROR OR NOT simulated_RELEASE)
+  message(FATAL_ERROR "CMakePresets.json: the preset test-entry-points names no usable entry points. ${simulated_ERROR}")
+endif()
+set(QUILLMARK_SIMULATED_RELEASE_STRING_ENTRY "${simulated_RELEASE}")
+set(QUILLMARK_SIMULATED_SET_STRING_ENTRY "${simulated_SET}")

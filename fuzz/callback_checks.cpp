@@ -12,13 +12,13 @@
 #include "host/host_address.h"
 #include "host/host_string.h"
 #include "host/record_path.h"
-#include "support/temp_directory.h"  // readFileBytes
+#include "simulation/temp_directory.h"  // readFileBytes
 
 namespace quillmark::fuzz {
 namespace {
 
-using testing::HostRoutine;
-using testing::HostRoutineCall;
+using simulation::HostRoutine;
+using simulation::HostRoutineCall;
 
 void check(bool holds, const char* what) {
   if (holds) return;
@@ -173,7 +173,7 @@ void CallbackChecks::afterExit(const PluginState& state) {
 }
 
 void CallbackChecks::afterUnload() const {
-  check(testing::readFileBytes(kRecordFilePath) == expectedRecord_,
+  check(simulation::readFileBytes(kRecordFilePath) == expectedRecord_,
         "the record file holds exactly the recorded lines");
   check(!expectedRecord_.empty() || !std::filesystem::exists(kRecordFilePath),
         "no record file without a recorded line");

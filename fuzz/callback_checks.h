@@ -20,14 +20,14 @@
 #include "engine/plugin_state.h"
 #include "fuzz_input.h"
 #include "host/records.h"
-#include "support/fake_host.h"
-#include "support/host_contract.h"
+#include "simulation/host_contract.h"
+#include "simulation/simulated_host.h"
 
 namespace quillmark::fuzz {
 
 class CallbackChecks {
  public:
-  explicit CallbackChecks(testing::FakeHost& host) : host_(host) {}
+  explicit CallbackChecks(simulation::SimulatedHost& host) : host_(host) {}
 
   // Each before...() notes what held before the call, the after...() that
   // follows checks what the call did.
@@ -58,7 +58,7 @@ class CallbackChecks {
   void checkRecording(const PluginState& state) const;
   void checkStringField(const ScriptLine& after) const;
 
-  testing::FakeHost& host_;
+  simulation::SimulatedHost& host_;
   bool recording_ = false;  // as the record commands and the title screen left it
   bool exited_ = false;
   std::string expectedRecord_;
@@ -68,7 +68,7 @@ class CallbackChecks {
   std::size_t callsBefore_ = 0;
   std::int64_t recordPositionBefore_ = 0;
   ScriptLine lineBefore_{};
-  std::optional<testing::HostContractCheck> contract_;
+  std::optional<simulation::HostContractCheck> contract_;
   std::string textBefore_;
   std::vector<std::int32_t> expectedValues_;
   bool overwriteApplies_ = false;

@@ -21,13 +21,13 @@
 #include "fuzz_input.h"
 #include "host/record_path.h"
 #include "shell/exports.h"
-#include "support/fake_host.h"
+#include "simulation/simulated_host.h"
 
 namespace quillmark::fuzz {
 namespace {
 
 void run(Input& in) {
-  testing::FakeHost& host = testing::FakeHost::instance();
+  simulation::SimulatedHost& host = simulation::SimulatedHost::instance();
   PluginState& state = moduleState();
   CallbackChecks checks(host);
   while (!in.empty()) {
@@ -85,14 +85,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   startFolder = std::filesystem::current_path();
   recordFolder =
       std::filesystem::temp_directory_path() / ("quillmark-fuzz-" + std::to_string(getpid()));
-  std::filesystem::create_directories(recordFolder / "DynPlugins");
+  std::filesystem::create_directories(recordFolder / kRecordFolder);
   std::atexit(removeRecordFolder);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::filesystem::current_path(recordFolder);
-  quillmark::testing::FakeHost::instance().reset();
+  quillmark::simulation::SimulatedHost::instance().reset();
   std::filesystem::remove(quillmark::kRecordFilePath);
   quillmark::fuzz::Input in(data, size);
   quillmark::fuzz::run(in);

@@ -71,7 +71,7 @@ std::int32_t code(Input& in) {
   }
 }
 
-HostAddress stringParameter(Input& in, testing::FakeHost& host) {
+HostAddress stringParameter(Input& in, simulation::SimulatedHost& host) {
   switch (in.byte() % 4) {
     case 0:
       return 0;
@@ -135,10 +135,10 @@ CommentLine::CommentLine(Input& in) : data_(std::make_unique<CommentData>()) {
   data_->firstNumber = in.number();
   data_->secondNumber = in.number();
   // The name's bytes beyond those the lookup reads, and the gaps nothing reads.
-  testing::poison(data_->commandName + kCommandNameBytesRead,
-                  CommentData::kCommandNameSize - kCommandNameBytesRead);
-  testing::poison(data_->unread204, sizeof data_->unread204);
-  testing::poison(data_->unread224, sizeof data_->unread224);
+  simulation::poison(data_->commandName + kCommandNameBytesRead,
+                     CommentData::kCommandNameSize - kCommandNameBytesRead);
+  simulation::poison(data_->unread204, sizeof data_->unread204);
+  simulation::poison(data_->unread224, sizeof data_->unread224);
 
   const std::string_view text = in.bytes(in.byte());
   rawText_ = std::make_unique<char[]>(text.size() + 1);
@@ -146,7 +146,8 @@ CommentLine::CommentLine(Input& in) : data_(std::make_unique<CommentData>()) {
   rawText_[text.size()] = '\0';
 }
 
-EventLine::EventLine(Input& in, testing::FakeHost& host) : line(std::make_unique<ScriptLine>()) {
+EventLine::EventLine(Input& in, simulation::SimulatedHost& host)
+    : line(std::make_unique<ScriptLine>()) {
   line->untouched0 = 0x11111111u;
   line->untouched8 = 0x88888888u;
   line->code = code(in);

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "host/records.h"
-#include "support/fake_host.h"
+#include "simulation/simulated_host.h"
 
 namespace quillmark::fuzz {
 
@@ -89,9 +89,9 @@ class CommentLine {
 };
 
 // An event command line as the host hands it to onEventCommand: the 24 bytes on
-// the heap, its string and parameters in the fake host's memory.
+// the heap, its string and parameters in the simulated host's memory.
 struct EventLine {
-  EventLine(Input& in, testing::FakeHost& host);
+  EventLine(Input& in, simulation::SimulatedHost& host);
 
   std::unique_ptr<ScriptLine> line;
   std::vector<std::int32_t> values;  // the parameter entries it was given

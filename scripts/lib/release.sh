@@ -17,8 +17,8 @@ quillmark_cached() {
 quillmark_release_name() {
   local version release set_string
   version=$(quillmark_cached "$1" CMAKE_PROJECT_VERSION)
-  release=$(quillmark_cached "$1" QUILLMARK_RELEASE_STRING_ROUTINE)
-  set_string=$(quillmark_cached "$1" QUILLMARK_SET_STRING_ROUTINE)
+  release=$(quillmark_cached "$1" QUILLMARK_RELEASE_STRING_ENTRY_CANONICAL)
+  set_string=$(quillmark_cached "$1" QUILLMARK_SET_STRING_ENTRY_CANONICAL)
   if [ -z "$version" ] || [ -z "$release" ] || [ -z "$set_string" ]; then
     echo "release: no project version or entry points in $1/CMakeCache.txt" >&2
     return 1

@@ -4,11 +4,11 @@
 namespace quillmark {
 
 void releaseHostString(HostAddress* field) {
-  reinterpret_cast<ReleaseHostStringRoutine>(kReleaseHostStringEntry)(field);
+  reinterpret_cast<ReleaseHostStringRoutine>(kReleaseStringEntry)(field);
 }
 
 void setHostString(HostAddress* field, const char* bytes, std::int32_t count) {
-  reinterpret_cast<SetHostStringRoutine>(kSetHostStringEntry)(field, bytes, count);
+  reinterpret_cast<SetHostStringRoutine>(kSetStringEntry)(field, bytes, count);
 }
 
 }  // namespace quillmark

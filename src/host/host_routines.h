@@ -19,8 +19,8 @@ namespace quillmark {
 // Fixed when the plug-in is built for one build of the host. The build defines
 // both as hex literals (0x00404A10), written by cmake/EntryPoints.cmake from the
 // addresses it accepted, never as the text the builder typed.
-inline constexpr std::uintptr_t kReleaseHostStringEntry = QUILLMARK_RELEASE_STRING_ROUTINE;
-inline constexpr std::uintptr_t kSetHostStringEntry = QUILLMARK_SET_STRING_ROUTINE;
+inline constexpr std::uintptr_t kReleaseStringEntry = QUILLMARK_RELEASE_STRING_ENTRY;
+inline constexpr std::uintptr_t kSetStringEntry = QUILLMARK_SET_STRING_ENTRY;
 
 using ReleaseHostStringRoutine = void(QUILLMARK_HOST_CONVENTION*)(HostAddress* field);
 using SetHostStringRoutine = void(QUILLMARK_HOST_CONVENTION*)(HostAddress* field, const char* bytes,

@@ -10,17 +10,17 @@
 
 #include "host/host_string.h"
 #include "host/record_path.h"
-#include "support/host_records.h"
-#include "support/temp_directory.h"
+#include "simulation/host_records.h"
+#include "simulation/temp_directory.h"
 
 namespace quillmark {
 namespace {
 
-using testing::commentData;
-using testing::FakeHost;
-using testing::parameterValues;
-using testing::readFileBytes;
-using testing::scriptLine;
+using simulation::commentData;
+using simulation::parameterValues;
+using simulation::readFileBytes;
+using simulation::scriptLine;
+using simulation::SimulatedHost;
 
 // A containment that runs every step it is handed but one, which it abandons
 // as a failure would, and counts the steps.
@@ -64,11 +64,11 @@ TEST(HandleCommentTest, AnyOtherNameIsAnsweredTrueWithoutAStep) {
   EXPECT_EQ(abandoning.steps, 0);
 }
 
-class HandleEventCommandTest : public ::testing::Test {
+class HandleEventCommandTest : public testing::Test {
  protected:
   void SetUp() override {
-    FakeHost::instance().reset();
-    std::filesystem::create_directory("DynPlugins");
+    SimulatedHost::instance().reset();
+    std::filesystem::create_directory(kRecordFolder);
   }
 
   // Arms an overwrite of the string and parameter 1, and records.
@@ -80,7 +80,7 @@ class HandleEventCommandTest : public ::testing::Test {
     state.recording = true;
   }
 
-  testing::TempDirectory folder;
+  simulation::TempDirectory folder;
 };
 
 TEST_F(HandleEventCommandTest, TheRecordShowsTheLineAsTheOverwriteLeftIt) {

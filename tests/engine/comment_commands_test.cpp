@@ -11,13 +11,13 @@
 #include <string>
 
 #include "engine/callbacks.h"
-#include "support/fake_host.h"
-#include "support/host_records.h"
+#include "simulation/host_records.h"
+#include "simulation/simulated_host.h"
 
 namespace quillmark {
 namespace {
 
-using testing::commentData;
+using simulation::commentData;
 
 // Every step runs, and a failure reaches the test.
 constexpr auto uncontained = [](auto&& step) { step(); };
@@ -39,9 +39,9 @@ std::vector<std::pair<std::int32_t, std::int32_t>> queued(const PluginState& sta
 class GuardedName {
  public:
   explicit GuardedName(const CommentData& data) : data_(std::make_unique<CommentData>(data)) {
-    testing::poison(tail(), kTailSize);
+    simulation::poison(tail(), kTailSize);
   }
-  ~GuardedName() { testing::unpoison(tail(), kTailSize); }
+  ~GuardedName() { simulation::unpoison(tail(), kTailSize); }
   GuardedName(const GuardedName&) = delete;
   GuardedName& operator=(const GuardedName&) = delete;
 
@@ -60,7 +60,7 @@ struct NameCase {
   bool result;
 };
 
-class CommandNameTest : public ::testing::TestWithParam<NameCase> {};
+class CommandNameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(CommandNameTest, SelectsOnlyTheWholeExactName) {
   const NameCase& c = GetParam();
@@ -79,32 +79,32 @@ TEST_P(CommandNameTest, SelectsOnlyTheWholeExactName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CommandNameTest,
-    ::testing::Values(NameCase{"quillmark_append_string", "quillmark_append_string", true},
-                      NameCase{"quillmark_append_number", "quillmark_append_number", true},
-                      NameCase{"quillmark_add_param", "quillmark_add_param", false},
-                      NameCase{"quillmark_set_index", "quillmark_set_index", false},
-                      NameCase{"quillmark_clear_params", "quillmark_clear_params", false},
-                      NameCase{"quillmark_start_record", "quillmark_start_record", false},
-                      NameCase{"quillmark_stop_record", "quillmark_stop_record", false},
-                      NameCase{"quillmark_overwrite_next", "quillmark_overwrite_next", false},
-                      NameCase{"Quillmark_add_param", nullptr, true},
-                      NameCase{"QUILLMARK_STOP_RECORD", nullptr, true},
-                      NameCase{"quillmark_Overwrite_next", nullptr, true},
-                      NameCase{" quillmark_add_param", nullptr, true},
-                      NameCase{"quillmark_add_param ", nullptr, true},
-                      NameCase{"quillmark_add_params", nullptr, true},
-                      NameCase{"quillmark_add_para", nullptr, true},
-                      NameCase{"quillmark_", nullptr, true}, NameCase{"quillmark", nullptr, true},
-                      NameCase{"", nullptr, true}, NameCase{"Hello there", nullptr, true},
-                      NameCase{"quillmark_start_record" + std::string(177, 'x'), nullptr, true},
-                      // As long as two commands, or one, and not either of them.
-                      NameCase{"quillmark_append_strinX", nullptr, true},
-                      NameCase{"quillmark_set_indey", nullptr, true},
-                      NameCase{"quillmark_stop_recorX", nullptr, true},
-                      // Bytes after the NUL are not part of the name.
-                      NameCase{std::string("quillmark_set\0index", 19), nullptr, true},
-                      NameCase{std::string("quillmark_stop_record\0\x01garbage", 30),
-                               "quillmark_stop_record", false}),
+    testing::Values(NameCase{"quillmark_append_string", "quillmark_append_string", true},
+                    NameCase{"quillmark_append_number", "quillmark_append_number", true},
+                    NameCase{"quillmark_add_param", "quillmark_add_param", false},
+                    NameCase{"quillmark_set_index", "quillmark_set_index", false},
+                    NameCase{"quillmark_clear_params", "quillmark_clear_params", false},
+                    NameCase{"quillmark_start_record", "quillmark_start_record", false},
+                    NameCase{"quillmark_stop_record", "quillmark_stop_record", false},
+                    NameCase{"quillmark_overwrite_next", "quillmark_overwrite_next", false},
+                    NameCase{"Quillmark_add_param", nullptr, true},
+                    NameCase{"QUILLMARK_STOP_RECORD", nullptr, true},
+                    NameCase{"quillmark_Overwrite_next", nullptr, true},
+                    NameCase{" quillmark_add_param", nullptr, true},
+                    NameCase{"quillmark_add_param ", nullptr, true},
+                    NameCase{"quillmark_add_params", nullptr, true},
+                    NameCase{"quillmark_add_para", nullptr, true},
+                    NameCase{"quillmark_", nullptr, true}, NameCase{"quillmark", nullptr, true},
+                    NameCase{"", nullptr, true}, NameCase{"Hello there", nullptr, true},
+                    NameCase{"quillmark_start_record" + std::string(177, 'x'), nullptr, true},
+                    // As long as two commands, or one, and not either of them.
+                    NameCase{"quillmark_append_strinX", nullptr, true},
+                    NameCase{"quillmark_set_indey", nullptr, true},
+                    NameCase{"quillmark_stop_recorX", nullptr, true},
+                    // Bytes after the NUL are not part of the name.
+                    NameCase{std::string("quillmark_set\0index", 19), nullptr, true},
+                    NameCase{std::string("quillmark_stop_record\0\x01garbage", 30),
+                             "quillmark_stop_record", false}),
     [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST(CommandNameTest, NameWithoutNulInItsFieldIsNoCommand) {
@@ -133,7 +133,7 @@ struct TruncateCase {
   std::int32_t expected;
 };
 
-class TruncateToInt32Test : public ::testing::TestWithParam<TruncateCase> {};
+class TruncateToInt32Test : public testing::TestWithParam<TruncateCase> {};
 
 TEST_P(TruncateToInt32Test, TruncatesTowardZeroOrGivesTheMinimum) {
   EXPECT_EQ(truncateToInt32(GetParam().value), GetParam().expected);
@@ -143,22 +143,21 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Values, TruncateToInt32Test,
-    ::testing::Values(TruncateCase{2.9, 2}, TruncateCase{-2.9, -2}, TruncateCase{-0.5, 0},
-                      TruncateCase{-0.0, 0}, TruncateCase{0.0, 0}, TruncateCase{42.7, 42},
-                      TruncateCase{2147483647.0, INT32_MAX}, TruncateCase{2147483647.9, INT32_MAX},
-                      TruncateCase{2147483648.0, INT32_MIN}, TruncateCase{-2147483648.0, INT32_MIN},
-                      TruncateCase{-2147483648.9, INT32_MIN},
-                      TruncateCase{-2147483649.0, INT32_MIN}, TruncateCase{1e300, INT32_MIN},
-                      TruncateCase{kInf, INT32_MIN}, TruncateCase{-kInf, INT32_MIN},
-                      TruncateCase{std::nan(""), INT32_MIN},
-                      TruncateCase{-std::nan(""), INT32_MIN}));
+    testing::Values(TruncateCase{2.9, 2}, TruncateCase{-2.9, -2}, TruncateCase{-0.5, 0},
+                    TruncateCase{-0.0, 0}, TruncateCase{0.0, 0}, TruncateCase{42.7, 42},
+                    TruncateCase{2147483647.0, INT32_MAX}, TruncateCase{2147483647.9, INT32_MAX},
+                    TruncateCase{2147483648.0, INT32_MIN}, TruncateCase{-2147483648.0, INT32_MIN},
+                    TruncateCase{-2147483648.9, INT32_MIN}, TruncateCase{-2147483649.0, INT32_MIN},
+                    TruncateCase{1e300, INT32_MIN}, TruncateCase{kInf, INT32_MIN},
+                    TruncateCase{-kInf, INT32_MIN}, TruncateCase{std::nan(""), INT32_MIN},
+                    TruncateCase{-std::nan(""), INT32_MIN}));
 
 struct AppendNumberCase {
   double value;
   const char* text;
 };
 
-class AppendNumberTest : public ::testing::TestWithParam<AppendNumberCase> {};
+class AppendNumberTest : public testing::TestWithParam<AppendNumberCase> {};
 
 TEST_P(AppendNumberTest, AppendsTheDecimalText) {
   PluginState state;
@@ -169,13 +168,12 @@ TEST_P(AppendNumberTest, AppendsTheDecimalText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, AppendNumberTest,
-                         ::testing::Values(AppendNumberCase{-7.9, "-7"},
-                                           AppendNumberCase{-0.4, "0"}, AppendNumberCase{0.0, "0"},
-                                           AppendNumberCase{100.0, "100"},
-                                           AppendNumberCase{2147483647.0, "2147483647"},
-                                           AppendNumberCase{2147483648.0, "-2147483648"},
-                                           AppendNumberCase{kInf, "-2147483648"},
-                                           AppendNumberCase{std::nan(""), "-2147483648"}));
+                         testing::Values(AppendNumberCase{-7.9, "-7"}, AppendNumberCase{-0.4, "0"},
+                                         AppendNumberCase{0.0, "0"}, AppendNumberCase{100.0, "100"},
+                                         AppendNumberCase{2147483647.0, "2147483647"},
+                                         AppendNumberCase{2147483648.0, "-2147483648"},
+                                         AppendNumberCase{kInf, "-2147483648"},
+                                         AppendNumberCase{std::nan(""), "-2147483648"}));
 
 TEST(AppendStringTest, ArgumentStartsAtByte25AndEndsAtTheNul) {
   PluginState state;

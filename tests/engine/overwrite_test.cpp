@@ -4,18 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "host/host_string.h"
-#include "support/host_records.h"
+#include "simulation/host_records.h"
 
 namespace quillmark {
 namespace {
 
-using testing::FakeHost;
-using testing::HostRoutine;
-using testing::parameterValues;
-using testing::scriptLine;
+using simulation::HostRoutine;
+using simulation::parameterValues;
+using simulation::scriptLine;
+using simulation::SimulatedHost;
 using Values = std::vector<std::int32_t>;
 
-class OverwriteTest : public ::testing::Test {
+class OverwriteTest : public testing::Test {
  protected:
   void SetUp() override { host.reset(); }
 
@@ -29,7 +29,7 @@ class OverwriteTest : public ::testing::Test {
     state.overwriteArmed = true;
   }
 
-  FakeHost& host = FakeHost::instance();
+  SimulatedHost& host = SimulatedHost::instance();
   PluginState state;
 };
 
@@ -48,7 +48,7 @@ TEST_F(OverwriteTest, NotArmedLeavesLineAndPendingValues) {
   EXPECT_EQ(state.nextIndex, 7);
 }
 
-class PassOverTest : public OverwriteTest, public ::testing::WithParamInterface<std::int32_t> {};
+class PassOverTest : public OverwriteTest, public testing::WithParamInterface<std::int32_t> {};
 
 TEST_P(PassOverTest, PassedOverLineStaysAndTheNextLineReceivesTheValues) {
   arm("new", {{1, 9}});
@@ -66,7 +66,7 @@ TEST_P(PassOverTest, PassedOverLineStaysAndTheNextLineReceivesTheValues) {
   EXPECT_FALSE(state.overwriteArmed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, PassOverTest, ::testing::ValuesIn(passOverCodes));
+INSTANTIATE_TEST_SUITE_P(Codes, PassOverTest, testing::ValuesIn(passOverCodes));
 
 TEST_F(OverwriteTest, CodesNearThePassOverCodesAreEligible) {
   for (std::int32_t code : {1, 9, 11, 20140, 20142, 23312, -10, INT32_MIN}) {
@@ -148,8 +148,7 @@ struct OutOfRangeCase {
   std::int32_t index;
 };
 
-class OutOfRangeTest : public OverwriteTest,
-                       public ::testing::WithParamInterface<OutOfRangeCase> {};
+class OutOfRangeTest : public OverwriteTest, public testing::WithParamInterface<OutOfRangeCase> {};
 
 TEST_P(OutOfRangeTest, NothingOutsideTheLinesParametersIsWritten) {
   const auto [count, index] = GetParam();
@@ -175,11 +174,11 @@ TEST_P(OutOfRangeTest, NothingOutsideTheLinesParametersIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Indexes, OutOfRangeTest,
-                         ::testing::Values(OutOfRangeCase{3, 0}, OutOfRangeCase{3, -1},
-                                           OutOfRangeCase{3, 4}, OutOfRangeCase{3, INT32_MIN},
-                                           OutOfRangeCase{3, INT32_MAX}, OutOfRangeCase{0, 1},
-                                           OutOfRangeCase{-1, 1}, OutOfRangeCase{INT32_MIN, 1},
-                                           OutOfRangeCase{2, 3}));
+                         testing::Values(OutOfRangeCase{3, 0}, OutOfRangeCase{3, -1},
+                                         OutOfRangeCase{3, 4}, OutOfRangeCase{3, INT32_MIN},
+                                         OutOfRangeCase{3, INT32_MAX}, OutOfRangeCase{0, 1},
+                                         OutOfRangeCase{-1, 1}, OutOfRangeCase{INT32_MIN, 1},
+                                         OutOfRangeCase{2, 3}));
 
 }  // namespace
 }  // namespace quillmark

@@ -21,22 +21,22 @@
 #include "engine/record_file.h"
 #include "engine/recorder.h"
 #include "host/record_path.h"
-#include "support/host_records.h"
-#include "support/temp_directory.h"
+#include "simulation/host_records.h"
+#include "simulation/temp_directory.h"
 
 namespace quillmark {
 namespace {
 
-using testing::FakeHost;
-using testing::readFileBytes;
-using testing::scriptLine;
+using simulation::readFileBytes;
+using simulation::scriptLine;
+using simulation::SimulatedHost;
 
 // Each test runs in a fresh folder that holds DynPlugins unless it says otherwise.
-class RecordFileTest : public ::testing::Test {
+class RecordFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    FakeHost::instance().reset();
-    std::filesystem::create_directory("DynPlugins");
+    SimulatedHost::instance().reset();
+    std::filesystem::create_directory(kRecordFolder);
   }
 
   std::string recordOf(std::int32_t code) {
@@ -53,7 +53,7 @@ class RecordFileTest : public ::testing::Test {
   std::string fileBytes() const { return readFileBytes(kRecordFilePath); }
   bool fileExists() const { return std::filesystem::exists(kRecordFilePath); }
 
-  testing::TempDirectory folder;
+  simulation::TempDirectory folder;
   PluginState state;
 };
 
@@ -108,12 +108,12 @@ TEST_F(RecordFileTest, StartStopStartGoesToTheSameFile) {
 }
 
 TEST_F(RecordFileTest, MissingFolderThenCreated) {
-  std::filesystem::remove("DynPlugins");
+  std::filesystem::remove(kRecordFolder);
   state.recording = true;
   record(1);
   record(2);
   EXPECT_FALSE(fileExists());
-  std::filesystem::create_directory("DynPlugins");
+  std::filesystem::create_directory(kRecordFolder);
   record(3);
   state.recordFile.closeForGood();
   EXPECT_EQ(fileBytes(), recordOf(3));
@@ -170,9 +170,9 @@ TEST_F(RecordFileTest, LargeRecordsAreWrittenWhole) {
   text[99999] = '\n';
   ScriptLine line{};
   line.code = 9;
-  line.stringParameter = FakeHost::instance().makeString(text);
+  line.stringParameter = SimulatedHost::instance().makeString(text);
   line.parameterCount = static_cast<std::int32_t>(values.size());
-  line.parameters = FakeHost::instance().makeParameters(values);
+  line.parameters = SimulatedHost::instance().makeParameters(values);
 
   // The record spelled out the plain way.
   std::string expected = "EventCommand type: 9\r\nString parameter: \"";
@@ -195,14 +195,14 @@ TEST_F(RecordFileTest, LargeRecordsAreWrittenWhole) {
 #if defined(__linux__)
 TEST_F(RecordFileTest, WriteFailureDropsLaterRecordsAndKeepsWorking) {
   // /dev/full takes the open and refuses every write.
-  std::filesystem::remove("DynPlugins");
-  std::filesystem::create_directory("DynPlugins");
+  std::filesystem::remove(kRecordFolder);
+  std::filesystem::create_directory(kRecordFolder);
   std::filesystem::create_symlink("/dev/full", kRecordFilePath);
   state.recording = true;
   std::vector<std::int32_t> values(20000, 1);  // about 200 KB of record
   ScriptLine big = scriptLine(1, "", {});
   big.parameterCount = static_cast<std::int32_t>(values.size());
-  big.parameters = FakeHost::instance().makeParameters(values);
+  big.parameters = SimulatedHost::instance().makeParameters(values);
   recordLine(state, big);  // more than the file's buffer: the write-out fails now
   EXPECT_TRUE(state.recordFile.isOpen());
   EXPECT_FALSE(state.recordFile.good());
@@ -256,7 +256,7 @@ class ReadOnlyRecordFolderTest : public RecordFileTest {
       body();
       return;
     }
-    ASSERT_EQ(chown("DynPlugins", kUnprivileged, kUnprivileged), 0);
+    ASSERT_EQ(chown(kRecordFolder, kUnprivileged, kUnprivileged), 0);
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
@@ -279,13 +279,13 @@ class ReadOnlyRecordFolderTest : public RecordFileTest {
 
 TEST_F(ReadOnlyRecordFolderTest, NothingIsWrittenUntilTheFolderIsWritable) {
   asUnprivilegedUser([this] {
-    ASSERT_EQ(chmod("DynPlugins", 0555), 0);
+    ASSERT_EQ(chmod(kRecordFolder, 0555), 0);
     state.recording = true;
     record(1);
     EXPECT_FALSE(state.recordFile.isOpen());
     record(2);
     EXPECT_FALSE(fileExists());
-    ASSERT_EQ(chmod("DynPlugins", 0755), 0);
+    ASSERT_EQ(chmod(kRecordFolder, 0755), 0);
     record(3);
     state.recordFile.closeForGood();
     EXPECT_EQ(fileBytes(), recordOf(3));
@@ -296,7 +296,7 @@ TEST_F(ReadOnlyRecordFolderTest, ARecordThatCannotBeOpenedIsNeverEmptied) {
   { std::ofstream(kRecordFilePath, std::ios::binary) << "an earlier run's record"; }
   ASSERT_EQ(chmod(kRecordFilePath, 0444), 0);
   asUnprivilegedUser([this] {
-    ASSERT_EQ(chmod("DynPlugins", 0555), 0);
+    ASSERT_EQ(chmod(kRecordFolder, 0555), 0);
     state.recording = true;
     record(1);
     record(2);

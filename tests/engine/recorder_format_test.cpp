@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/recorder.h"
-#include "support/host_records.h"
+#include "simulation/host_records.h"
 
 namespace quillmark {
 namespace {
 
-using testing::FakeHost;
+using simulation::SimulatedHost;
 
 std::string formatted(const ScriptLine& line) {
   std::string out;
@@ -27,22 +27,22 @@ struct FormatCase {
   std::string expected;
 };
 
-class RecordFormatTest : public ::testing::TestWithParam<FormatCase> {};
+class RecordFormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(RecordFormatTest, WritesTheRecordByteForByte) {
   const FormatCase& c = GetParam();
-  FakeHost::instance().reset();
+  SimulatedHost::instance().reset();
   ScriptLine line{};
   line.code = c.code;
-  line.stringParameter = FakeHost::instance().makeString(c.text);
+  line.stringParameter = SimulatedHost::instance().makeString(c.text);
   line.parameterCount = static_cast<std::int32_t>(c.parameters.size());
-  line.parameters = FakeHost::instance().makeParameters(c.parameters);
+  line.parameters = SimulatedHost::instance().makeParameters(c.parameters);
   EXPECT_EQ(formatted(line), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordFormatTest,
-    ::testing::Values(
+    testing::Values(
         FormatCase{"ThreeParameters",
                    101,
                    "Hi",

@@ -11,7 +11,7 @@ namespace quillmark {
 namespace {
 
 TEST(TruncateBitsTest, EveryPatternGivesItsValue) {
-  for (const testing::NumberPattern& pattern : testing::numberPatterns()) {
+  for (const tests::NumberPattern& pattern : tests::numberPatterns()) {
     double value;
     std::memcpy(&value, &pattern.bits, sizeof value);
     EXPECT_EQ(truncateToInt32(value), pattern.truncated) << pattern.name;

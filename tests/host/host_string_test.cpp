@@ -6,18 +6,18 @@
 #include <cstring>
 #include <optional>
 
-#include "support/fake_host.h"
+#include "simulation/simulated_host.h"
 
 namespace quillmark {
 namespace {
 
-using testing::FakeHost;
-using testing::HostRoutine;
+using simulation::HostRoutine;
+using simulation::SimulatedHost;
 
-class HostStringTest : public ::testing::Test {
+class HostStringTest : public testing::Test {
  protected:
   void SetUp() override { host.reset(); }
-  FakeHost& host = FakeHost::instance();
+  SimulatedHost& host = SimulatedHost::instance();
 };
 
 TEST_F(HostStringTest, NullFieldReadsAsEmpty) {
@@ -54,7 +54,7 @@ struct AssignCase {
 };
 
 class AssignHostStringTest : public HostStringTest,
-                             public ::testing::WithParamInterface<AssignCase> {};
+                             public testing::WithParamInterface<AssignCase> {};
 
 TEST_P(AssignHostStringTest, ReleasesBeforeSettingAndEachAtMostOnce) {
   const AssignCase& c = GetParam();
@@ -85,7 +85,7 @@ TEST_P(AssignHostStringTest, ReleasesBeforeSettingAndEachAtMostOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AssignHostStringTest,
-    ::testing::Values(
+    testing::Values(
         AssignCase{"EmptyOverText", "old", "", {HostRoutine::release}},
         AssignCase{"TextOverNull", std::nullopt, "new", {HostRoutine::set}},
         AssignCase{"FourBytesOverText", "old", "abcd", {HostRoutine::release, HostRoutine::set}},

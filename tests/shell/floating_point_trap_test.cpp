@@ -10,11 +10,11 @@
 #include <iostream>
 #include <string>
 
-#include "support/fake_host.h"
-#include "support/loaded_module.h"
+#include "simulation/loaded_module.h"
+#include "simulation/plugin_exports.h"
+#include "simulation/simulated_host.h"
+#include "simulation/temp_directory.h"
 #include "support/number_patterns.h"
-#include "support/plugin_exports.h"
-#include "support/temp_directory.h"
 
 namespace quillmark {
 namespace {
@@ -22,14 +22,14 @@ namespace {
 // Runs in the death test's child: a trap kills it with SIGFPE, a wrong value
 // makes it exit 1 after naming the pattern.
 [[noreturn]] void runEveryPatternTrapping() {
-  testing::LoadedModule module(testing::pluginPathBesideExecutable());
-  const testing::PluginExports exports = testing::requirePluginExports(module);
+  simulation::LoadedModule module(simulation::pluginPathBesideExecutable());
+  const simulation::PluginExports exports = simulation::requirePluginExports(module);
   feenableexcept(FE_ALL_EXCEPT);
   int wrong = 0;
-  for (const testing::NumberPattern& pattern : testing::numberPatterns()) {
-    testing::FakeHost::instance().reset();
-    const testing::PatternOutcome outcome =
-        testing::runPatternRound(exports, pattern, [](const char*) {});
+  for (const tests::NumberPattern& pattern : tests::numberPatterns()) {
+    simulation::SimulatedHost::instance().reset();
+    const tests::PatternOutcome outcome =
+        tests::runPatternRound(exports, pattern, [](const char*) {});
     if (outcome.text != std::to_string(pattern.truncated) ||
         outcome.firstParameter != pattern.truncated) {
       std::cerr << pattern.name << ": text " << outcome.text << ", parameter "
@@ -42,8 +42,8 @@ namespace {
 }
 
 TEST(FloatingPointTrapTest, NoNumberRaisesAnException) {
-  testing::TempDirectory folder;
-  EXPECT_EXIT(runEveryPatternTrapping(), ::testing::ExitedWithCode(0), "");
+  simulation::TempDirectory folder;
+  EXPECT_EXIT(runEveryPatternTrapping(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -23,12 +23,12 @@
 #include "engine/recorder.h"
 #include "host/host_string.h"
 #include "host/record_path.h"
-#include "support/fake_host.h"
-#include "support/host_records.h"
-#include "support/loaded_module.h"
+#include "simulation/host_records.h"
+#include "simulation/loaded_module.h"
+#include "simulation/plugin_exports.h"
+#include "simulation/simulated_host.h"
+#include "simulation/temp_directory.h"
 #include "support/number_patterns.h"
-#include "support/plugin_exports.h"
-#include "support/temp_directory.h"
 
 static_assert(sizeof(void*) == 4, "the host's process is a 32-bit x86 process");
 
@@ -136,15 +136,15 @@ run_on_stack:
 namespace quillmark {
 namespace {
 
-using testing::FakeHost;
-using testing::LoadedModule;
-using testing::PluginExports;
+using simulation::LoadedModule;
+using simulation::PluginExports;
+using simulation::SimulatedHost;
 
 // ---------------------------------------------------------------------------
 // The module, loaded while its preferred image base is taken.
 
 std::filesystem::path pluginPath() {
-  return testing::pluginPathBesideExecutable();
+  return simulation::pluginPathBesideExecutable();
 }
 
 // The preferred image base and size, from the DLL's own headers.
@@ -168,7 +168,7 @@ ImagePlace preferredPlace() {
 
 // Holds the module's preferred place for the whole program, so that every
 // load below relocates the image.
-class PreferredBaseTaken : public ::testing::Environment {
+class PreferredBaseTaken : public testing::Environment {
  public:
   void SetUp() override {
     place_ = preferredPlace();
@@ -191,7 +191,7 @@ class PreferredBaseTaken : public ::testing::Environment {
 // A loaded module and its exports; the load must have moved the image.
 struct RelocatedModule {
   RelocatedModule()
-      : module(pluginPath().string()), exports(testing::requirePluginExports(module)) {
+      : module(pluginPath().string()), exports(simulation::requirePluginExports(module)) {
     loadedAt = reinterpret_cast<std::uintptr_t>(GetModuleHandleA("Quillmark.dll"));
   }
   LoadedModule module;
@@ -199,12 +199,12 @@ struct RelocatedModule {
   std::uintptr_t loadedAt;
 };
 
-// A fresh folder with DynPlugins in it, a fresh fake host, the module loaded.
-class HostProcessTest : public ::testing::Test {
+// A fresh folder with DynPlugins in it, a fresh simulated host, the module loaded.
+class HostProcessTest : public testing::Test {
  protected:
   void SetUp() override {
-    FakeHost::instance().reset();
-    std::filesystem::create_directory("DynPlugins");
+    SimulatedHost::instance().reset();
+    std::filesystem::create_directory(kRecordFolder);
   }
   std::unique_ptr<RelocatedModule> load() {
     auto loaded = std::make_unique<RelocatedModule>();
@@ -214,12 +214,12 @@ class HostProcessTest : public ::testing::Test {
   }
   bool comment(const PluginExports& exports, std::string_view name, std::int32_t count = 0,
                double first = 0.0, const char* rawText = "") {
-    const CommentData data = testing::commentData(name, count, first);
+    const CommentData data = simulation::commentData(name, count, first);
     return exports.onComment(rawText, &data);
   }
-  std::string recordFile() const { return testing::readFileBytes(kRecordFilePath); }
+  std::string recordFile() const { return simulation::readFileBytes(kRecordFilePath); }
 
-  testing::TempDirectory folder;
+  simulation::TempDirectory folder;
 };
 
 std::string expectedRecord(const std::vector<const ScriptLine*>& lines) {
@@ -278,7 +278,7 @@ struct HostFloatingPoint {
 };
 
 class FloatingPointTest : public HostProcessTest,
-                          public ::testing::WithParamInterface<HostFloatingPoint> {};
+                          public testing::WithParamInterface<HostFloatingPoint> {};
 
 // The 32-bit emulation here does not deliver x87 exceptions, it only sets the
 // status flags; so each check reads them, fails on a flag whose exception the
@@ -302,10 +302,9 @@ TEST_P(FloatingPointTest, TheHostsEnvironmentIsLeftAsItWas) {
   check("setting up");
   auto loaded = load();
   check("LoadLibrary");
-  for (const testing::NumberPattern& pattern : testing::numberPatterns()) {
+  for (const tests::NumberPattern& pattern : tests::numberPatterns()) {
     SCOPED_TRACE(pattern.name);
-    const testing::PatternOutcome outcome =
-        testing::runPatternRound(loaded->exports, pattern, check);
+    const tests::PatternOutcome outcome = tests::runPatternRound(loaded->exports, pattern, check);
     EXPECT_EQ(outcome.text, std::to_string(pattern.truncated));
     EXPECT_EQ(outcome.firstParameter, pattern.truncated);
   }
@@ -319,7 +318,7 @@ TEST_P(FloatingPointTest, TheHostsEnvironmentIsLeftAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, FloatingPointTest,
-    ::testing::Values(
+    testing::Values(
         // Invalid operation, zero divide and overflow trap; 53-bit precision.
         HostFloatingPoint{"Trapping", 0x1332, 0x0000},
         HostFloatingPoint{"DoublePrecision", 0x027F, 0x1F80},
@@ -354,7 +353,7 @@ CallObservation callAt(std::uint32_t stackOffset, const void* function, std::uin
 }
 
 class StackOffsetTest : public HostProcessTest,
-                        public ::testing::WithParamInterface<std::uint32_t> {};
+                        public testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(StackOffsetTest, PlannedCallsEnterWithThatOffset) {
   const CallObservation seen = callAt(GetParam(), reinterpret_cast<void*>(&entryStackPointer));
@@ -370,13 +369,13 @@ TEST_P(StackOffsetTest, EveryCallbackKeepsWhatTheHostOwns) {
   asm volatile("movl %%fs:0, %0" : "=r"(fs0));
   const std::string longText(300, 'x');
   const std::string rawText = std::string(25, ' ') + longText;
-  const CommentData start = testing::commentData("quillmark_start_record");
-  const CommentData append = testing::commentData("quillmark_append_string");
-  const CommentData number = testing::commentData("quillmark_append_number", 1, -7.9);
-  const CommentData param = testing::commentData("quillmark_add_param", 2, 1.0, 42.0);
-  const CommentData arm = testing::commentData("quillmark_overwrite_next");
-  const CommentData unknown = testing::commentData("not_a_command");
-  ScriptLine line = testing::scriptLine(101, "before", {0, 0});
+  const CommentData start = simulation::commentData("quillmark_start_record");
+  const CommentData append = simulation::commentData("quillmark_append_string");
+  const CommentData number = simulation::commentData("quillmark_append_number", 1, -7.9);
+  const CommentData param = simulation::commentData("quillmark_add_param", 2, 1.0, 42.0);
+  const CommentData arm = simulation::commentData("quillmark_overwrite_next");
+  const CommentData unknown = simulation::commentData("not_a_command");
+  ScriptLine line = simulation::scriptLine(101, "before", {0, 0});
 
   struct Call {
     const char* name;
@@ -409,13 +408,13 @@ TEST_P(StackOffsetTest, EveryCallbackKeepsWhatTheHostOwns) {
     EXPECT_EQ(seen.espAfterCall, seen.espBeforeCall) << "a cdecl callee popped its arguments";
   }
   EXPECT_EQ(readHostString(line.stringParameter), longText + "-7");
-  EXPECT_EQ(testing::parameterValues(line.parameters, line.parameterCount),
+  EXPECT_EQ(simulation::parameterValues(line.parameters, line.parameterCount),
             (std::vector<std::int32_t>{42, 0}));
   EXPECT_EQ(recordFile(), expectedRecord({&line}));
 }
 
 // The 32-bit Windows ABI promises only 4-byte alignment.
-INSTANTIATE_TEST_SUITE_P(EspModulo16, StackOffsetTest, ::testing::Values(0u, 4u, 8u, 12u));
+INSTANTIATE_TEST_SUITE_P(EspModulo16, StackOffsetTest, testing::Values(0u, 4u, 8u, 12u));
 
 // ---------------------------------------------------------------------------
 // Other threads and a small stack.
@@ -472,8 +471,8 @@ TEST_F(HostProcessTest, CallsAlternateBetweenTwoThreadsThatDidNotLoadIt) {
   CallThread threads[2];
   ASSERT_NE(threads[0].id(), GetCurrentThreadId());
   ASSERT_NE(threads[1].id(), GetCurrentThreadId());
-  ScriptLine first = testing::scriptLine(101, "first", {1});
-  ScriptLine second = testing::scriptLine(102, "second", {2, 3});
+  ScriptLine first = simulation::scriptLine(101, "first", {1});
+  ScriptLine second = simulation::scriptLine(102, "second", {2, 3});
   std::vector<std::function<void()>> calls{
       [&] { comment(x, "quillmark_start_record"); },
       [&] { x.onEventCommand(&first); },
@@ -486,7 +485,7 @@ TEST_F(HostProcessTest, CallsAlternateBetweenTwoThreadsThatDidNotLoadIt) {
   };
   for (std::size_t i = 0; i < calls.size(); ++i) threads[i % 2].run(calls[i]);
   EXPECT_EQ(readHostString(second.stringParameter), "changed");
-  EXPECT_EQ(testing::parameterValues(second.parameters, second.parameterCount),
+  EXPECT_EQ(simulation::parameterValues(second.parameters, second.parameterCount),
             (std::vector<std::int32_t>{9, 3}));
   EXPECT_EQ(recordFile(), expectedRecord({&first, &second}));
 }
@@ -545,10 +544,10 @@ TEST_F(HostProcessTest, AScenarioRunsOnA64KiBStack) {
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int32_t>(i) - 500;
   ScriptLine line{};
   line.code = 101;
-  line.stringParameter = FakeHost::instance().makeString(std::string(5000, 's'));
+  line.stringParameter = SimulatedHost::instance().makeString(std::string(5000, 's'));
   line.parameterCount = static_cast<std::int32_t>(values.size());
-  line.parameters = FakeHost::instance().makeParameters(values);
-  const CommentData last = testing::commentData("quillmark_add_param", 2, 1000.0, -1.0);
+  line.parameters = SimulatedHost::instance().makeParameters(values);
+  const CommentData last = simulation::commentData("quillmark_add_param", 2, 1000.0, -1.0);
 
   CallThread thread;
   SmallStack stack;
@@ -568,7 +567,7 @@ TEST_F(HostProcessTest, AScenarioRunsOnA64KiBStack) {
   RecordProperty("stackBytesUsed", static_cast<int>(stack.used()));
   EXPECT_EQ(readHostString(line.stringParameter), longText + "5000");
   values.back() = -1;
-  EXPECT_EQ(testing::parameterValues(line.parameters, line.parameterCount), values);
+  EXPECT_EQ(simulation::parameterValues(line.parameters, line.parameterCount), values);
   const std::string record = recordFile();
   EXPECT_EQ(record, expectedRecord({&line}));
   EXPECT_GT(record.size(), 10000u);
@@ -585,16 +584,16 @@ struct ProcessEnd {
 
 // The lines each child records.
 std::vector<ScriptLine> childLines() {
-  return {testing::scriptLine(101, "first line", {1, 2}),
-          testing::scriptLine(401, "second\nline", {-3})};
+  return {simulation::scriptLine(101, "first line", {1, 2}),
+          simulation::scriptLine(401, "second\nline", {-3})};
 }
 
 int runChild(std::string_view way) {
-  FakeHost::instance().reset();
+  SimulatedHost::instance().reset();
   // Never deleted on the ways that end the process with the module loaded.
   auto* module = new LoadedModule(pluginPath().string());
-  const PluginExports exports = testing::requirePluginExports(*module);
-  const CommentData start = testing::commentData("quillmark_start_record");
+  const PluginExports exports = simulation::requirePluginExports(*module);
+  const CommentData start = simulation::commentData("quillmark_start_record");
   exports.onComment("", &start);
   std::vector<ScriptLine> lines = childLines();
   for (ScriptLine& line : lines) exports.onEventCommand(&line);
@@ -610,7 +609,7 @@ int runChild(std::string_view way) {
   return 3;
 }
 
-class ProcessEndTest : public HostProcessTest, public ::testing::WithParamInterface<ProcessEnd> {};
+class ProcessEndTest : public HostProcessTest, public testing::WithParamInterface<ProcessEnd> {};
 
 TEST_P(ProcessEndTest, TheRecordFileIsComplete) {
   char executable[MAX_PATH];
@@ -633,10 +632,10 @@ TEST_P(ProcessEndTest, TheRecordFileIsComplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ProcessEndTest,
-                         ::testing::Values(ProcessEnd{"OnExitThenExitProcess",
-                                                      "exit-then-ExitProcess"},
-                                           ProcessEnd{"ExitProcessAlone", "ExitProcess"},
-                                           ProcessEnd{"FreeLibraryAlone", "FreeLibrary"}),
+                         testing::Values(ProcessEnd{"OnExitThenExitProcess",
+                                                    "exit-then-ExitProcess"},
+                                         ProcessEnd{"ExitProcessAlone", "ExitProcess"},
+                                         ProcessEnd{"FreeLibraryAlone", "FreeLibrary"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
@@ -647,7 +646,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]).starts_with(kEnd)) {
     return quillmark::runChild(std::string_view(argv[1]).substr(kEnd.size()));
   }
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new quillmark::PreferredBaseTaken);
+  testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new quillmark::PreferredBaseTaken);
   return RUN_ALL_TESTS();
 }

@@ -9,33 +9,33 @@
 #include "host/host_string.h"
 #include "host/record_path.h"
 #include "host/records.h"
-#include "support/fake_host.h"
-#include "support/host_records.h"
-#include "support/loaded_module.h"
-#include "support/plugin_exports.h"
-#include "support/temp_directory.h"
+#include "simulation/host_records.h"
+#include "simulation/loaded_module.h"
+#include "simulation/plugin_exports.h"
+#include "simulation/simulated_host.h"
+#include "simulation/temp_directory.h"
 
 namespace quillmark {
 namespace {
 
-using testing::FakeHost;
-using testing::LoadedModule;
-using testing::parameterValues;
-using testing::readFileBytes;
-using testing::scriptLine;
+using simulation::LoadedModule;
+using simulation::parameterValues;
+using simulation::readFileBytes;
+using simulation::scriptLine;
+using simulation::SimulatedHost;
 
-class ModuleTest : public ::testing::Test {
+class ModuleTest : public testing::Test {
  protected:
   void SetUp() override {
-    FakeHost::instance().reset();
-    std::filesystem::create_directory("DynPlugins");
+    SimulatedHost::instance().reset();
+    std::filesystem::create_directory(kRecordFolder);
     load();
   }
 
   void load() {
-    module = std::make_unique<LoadedModule>(testing::pluginPathBesideExecutable());
+    module = std::make_unique<LoadedModule>(simulation::pluginPathBesideExecutable());
     std::string missing;
-    const testing::PluginExports exports = testing::resolvePluginExports(*module, missing);
+    const simulation::PluginExports exports = simulation::resolvePluginExports(*module, missing);
     ASSERT_EQ(missing, "");
     onComment = exports.onComment;
     onEventCommand = exports.onEventCommand;
@@ -45,11 +45,11 @@ class ModuleTest : public ::testing::Test {
 
   bool comment(std::string_view name, std::int32_t count = 0, double first = 0.0,
                double second = 0.0, const char* rawText = "") {
-    const CommentData data = testing::commentData(name, count, first, second);
+    const CommentData data = simulation::commentData(name, count, first, second);
     return onComment(rawText, &data);
   }
 
-  testing::TempDirectory folder;
+  simulation::TempDirectory folder;
   std::unique_ptr<LoadedModule> module;
   decltype(&::onComment) onComment = nullptr;
   decltype(&::onEventCommand) onEventCommand = nullptr;
@@ -104,7 +104,7 @@ TEST_F(ModuleTest, IdleLineIsLeftAloneAndAnsweredTrue) {
   EXPECT_TRUE(onEventCommand(&line));
   EXPECT_EQ(readHostString(line.stringParameter), "keep");
   EXPECT_EQ(parameterValues(line.parameters, 1), (std::vector<std::int32_t>{1}));
-  EXPECT_TRUE(FakeHost::instance().calls().empty());
+  EXPECT_TRUE(SimulatedHost::instance().calls().empty());
 }
 
 TEST_F(ModuleTest, TitleResetKeepsQueueAndFileButStopsRecording) {

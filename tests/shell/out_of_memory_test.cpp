@@ -20,12 +20,12 @@
 #include "host/host_string.h"
 #include "host/record_path.h"
 #include "host/records.h"
-#include "support/counting_allocator.h"
-#include "support/fake_host.h"
-#include "support/host_records.h"
-#include "support/loaded_module.h"
-#include "support/plugin_exports.h"
-#include "support/temp_directory.h"
+#include "simulation/counting_allocator.h"
+#include "simulation/host_records.h"
+#include "simulation/loaded_module.h"
+#include "simulation/plugin_exports.h"
+#include "simulation/simulated_host.h"
+#include "simulation/temp_directory.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ namespace {
 bool counting = false;
 
 bool countsAllocation() {
-  return counting && !quillmark::testing::FakeHost::instance().inRoutine();
+  return counting && !quillmark::simulation::SimulatedHost::instance().inRoutine();
 }
 
 }  // namespace
@@ -42,24 +42,24 @@ bool countsAllocation() {
 namespace quillmark {
 namespace {
 
-using testing::FakeHost;
-using testing::LoadedModule;
-using testing::parameterValues;
-using testing::readFileBytes;
-using testing::scriptLine;
+using simulation::LoadedModule;
+using simulation::parameterValues;
+using simulation::readFileBytes;
+using simulation::scriptLine;
+using simulation::SimulatedHost;
 
 // The module, its callbacks, and the records of every line it handled while recording.
 class Plugin {
  public:
   Plugin()
-      : module_(testing::pluginPathBesideExecutable()),
-        exports_(testing::requirePluginExports(module_)) {
-    testing::setAllocationFilter(countsAllocation);
+      : module_(simulation::pluginPathBesideExecutable()),
+        exports_(simulation::requirePluginExports(module_)) {
+    simulation::setAllocationFilter(countsAllocation);
   }
 
   bool comment(std::string_view name, std::int32_t count = 0, double first = 0.0,
                double second = 0.0, const char* rawText = "") {
-    const CommentData data = testing::commentData(name, count, first, second);
+    const CommentData data = simulation::commentData(name, count, first, second);
     bool result = false;
     callback(name, [&] { result = exports_.onComment(rawText, &data); });
     return result;
@@ -91,13 +91,13 @@ class Plugin {
     } catch (...) {
       counting = false;
       ADD_FAILURE() << "an exception left " << name << " (at allocation "
-                    << testing::allocationCount() << ")";
+                    << simulation::allocationCount() << ")";
     }
     counting = false;
   }
 
   LoadedModule module_;
-  testing::PluginExports exports_;
+  simulation::PluginExports exports_;
 };
 
 // Every command, both forms of add_param with a queue that grows, a passed-over
@@ -126,7 +126,7 @@ void scenario(Plugin& plugin) {
   const std::vector<std::int32_t> values(5000, -2147483647);
   ScriptLine large = scriptLine(103, std::string(5000, '\n'), {});
   large.parameterCount = static_cast<std::int32_t>(values.size());
-  large.parameters = FakeHost::instance().makeParameters(values);
+  large.parameters = SimulatedHost::instance().makeParameters(values);
   plugin.line(large, true);
 }
 
@@ -176,24 +176,24 @@ void PrintTo(const FailureMode& mode, std::ostream* out) {
   *out << mode.name;
 }
 
-class OutOfMemoryTest : public ::testing::TestWithParam<FailureMode> {
+class OutOfMemoryTest : public testing::TestWithParam<FailureMode> {
  protected:
-  void SetUp() override { std::filesystem::create_directory("DynPlugins"); }
+  void SetUp() override { std::filesystem::create_directory(kRecordFolder); }
 
   // One load of the module: the scenario with its allocations `from` to `until`
   // failing (none when from is 0), then the check that it still works. Returns
   // the allocations counted in the scenario.
   long long run(long long from, long long until) {
-    const auto start = static_cast<long long>(testing::allocationCount());
+    const auto start = static_cast<long long>(simulation::allocationCount());
     if (from != 0) {
-      testing::failAllocations(
+      simulation::failAllocations(
           static_cast<std::uint64_t>(start + from),
           static_cast<std::uint64_t>(until == LLONG_MAX ? until : start + until));
     }
     Plugin plugin;
     scenario(plugin);
-    const long long counted = static_cast<long long>(testing::allocationCount()) - start;
-    testing::failAllocations(0, 0);
+    const long long counted = static_cast<long long>(simulation::allocationCount()) - start;
+    simulation::failAllocations(0, 0);
     stillWorks(plugin);
     // A line that met a failure may lack its record, but no record is torn and
     // the file was emptied only at its first open, so the others are all there,
@@ -208,21 +208,21 @@ class OutOfMemoryTest : public ::testing::TestWithParam<FailureMode> {
     return counted;
   }
 
-  testing::TempDirectory folder;
+  simulation::TempDirectory folder;
 };
 
 TEST(OutOfMemoryHookTest, ModuleAllocationsComeThroughThisProgram) {
   Plugin plugin;
-  const std::uint64_t before = testing::allocationCount();
+  const std::uint64_t before = simulation::allocationCount();
   plugin.comment("quillmark_append_string", 0, 0.0, 0.0,
                  "quillmark_append_string  a text longer than a short string holds");
-  EXPECT_GT(testing::allocationCount(), before)
+  EXPECT_GT(simulation::allocationCount(), before)
       << "the module's operator new is not this program's";
   plugin.comment("quillmark_clear_params");
 }
 
 TEST_P(OutOfMemoryTest, EveryAllocationFailingOnceIsContained) {
-  FakeHost& host = FakeHost::instance();
+  SimulatedHost& host = SimulatedHost::instance();
   host.reset();
   const long long total = run(0, 0);
   // The text as it grows, the queue's growth, the file's buffer and more.
@@ -230,21 +230,21 @@ TEST_P(OutOfMemoryTest, EveryAllocationFailingOnceIsContained) {
   for (long long n = 1; n <= total; ++n) {
     host.reset();
     std::filesystem::remove(kRecordFilePath);
-    const std::int64_t liveBefore = testing::liveBlocks();
+    const std::int64_t liveBefore = simulation::liveBlocks();
     const long long counted = run(n, GetParam().persists ? LLONG_MAX : n);
     EXPECT_GE(counted, n) << "allocation " << n << " was never reached";
     host.reset();
-    EXPECT_EQ(testing::liveBlocks(), liveBefore)
+    EXPECT_EQ(simulation::liveBlocks(), liveBefore)
         << "blocks leaked when allocation " << n << " failed";
-    if (::testing::Test::HasFailure()) break;
+    if (testing::Test::HasFailure()) break;
   }
   RecordProperty("allocation_points", static_cast<int>(total));
   std::printf("%lld allocation points, each failed in turn\n", total);
 }
 
 INSTANTIATE_TEST_SUITE_P(Allocations, OutOfMemoryTest,
-                         ::testing::Values(FailureMode{"OnlyTheNth", false},
-                                           FailureMode{"FromTheNthOn", true}),
+                         testing::Values(FailureMode{"OnlyTheNth", false},
+                                         FailureMode{"FromTheNthOn", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

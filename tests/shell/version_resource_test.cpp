@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "host/host_routines.h"
-#include "support/loaded_module.h"
+#include "simulation/loaded_module.h"
 
 namespace quillmark {
 namespace {
 
-class VersionResourceTest : public ::testing::Test {
+class VersionResourceTest : public testing::Test {
  protected:
   void SetUp() override {
-    const std::string path = testing::pluginPathBesideExecutable();
+    const std::string path = simulation::pluginPathBesideExecutable();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
     ASSERT_GT(size, 0u) << path << " has no version resource";
@@ -50,8 +50,7 @@ TEST_F(VersionResourceTest, TheDescriptionNamesTheHostEntryPointsTheCodeCalls) {
   std::snprintf(expected, sizeof expected,
                 "Quillmark event script plug-in for release-string routine 0x%08X, "
                 "set-string routine 0x%08X",
-                static_cast<unsigned>(kReleaseHostStringEntry),
-                static_cast<unsigned>(kSetHostStringEntry));
+                static_cast<unsigned>(kReleaseStringEntry), static_cast<unsigned>(kSetStringEntry));
   EXPECT_EQ(value("FileDescription"), expected);
 }
 

@@ -7,9 +7,14 @@
 #include <string_view>
 
 #include "host/host_string.h"
-#include "support/host_records.h"
+#include "simulation/host_records.h"
 
-namespace quillmark::testing {
+namespace quillmark::tests {
+
+using simulation::commentData;
+using simulation::parameterValues;
+using simulation::PluginExports;
+using simulation::scriptLine;
 namespace {
 
 constexpr std::array<NumberPattern, 30> kPatterns{{
@@ -90,4 +95,4 @@ PatternOutcome runPatternRound(const PluginExports& exports, const NumberPattern
           parameterValues(line.parameters, line.parameterCount)[0]};
 }
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::tests

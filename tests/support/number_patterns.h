@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
-#include "support/plugin_exports.h"
+#include "simulation/plugin_exports.h"
 
-namespace quillmark::testing {
+namespace quillmark::tests {
 
 struct NumberPattern {
   const char* name;
@@ -33,9 +33,10 @@ struct PatternOutcome {
 // Runs the pattern through "quillmark_append_number", both forms of
 // "quillmark_add_param" (as value and as index) and "quillmark_set_index",
 // then overwrites a line; afterEachCall runs right after every callback, with
-// the callback's name. REQUIRES: a fresh fake host for the line, a loaded
+// the callback's name. REQUIRES: a fresh simulated host for the line, a loaded
 // module with nothing pending.
-PatternOutcome runPatternRound(const PluginExports& exports, const NumberPattern& pattern,
+PatternOutcome runPatternRound(const simulation::PluginExports& exports,
+                               const NumberPattern& pattern,
                                const std::function<void(const char*)>& afterEachCall);
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::tests

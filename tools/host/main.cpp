@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/record_path.h"
-#include "support/loaded_module.h"
-#include "support/temp_directory.h"
+#include "simulation/loaded_module.h"
+#include "simulation/temp_directory.h"
 #include "tools/host/crash_report.h"
 #include "tools/host/event_script.h"
 #include "tools/host/script_runner.h"
@@ -123,17 +123,17 @@ int run(const Options& options) {
     return 0;
   }
   const std::string plugin = options.plugin.empty()
-                                 ? quillmark::testing::pluginPathBesideExecutable()
+                                 ? quillmark::simulation::pluginPathBesideExecutable()
                                  : std::filesystem::absolute(options.plugin).string();
   std::optional<std::filesystem::path> recordOut;
   if (options.recordOut) recordOut = std::filesystem::absolute(*options.recordOut);
 
-  std::unique_ptr<quillmark::testing::TempDirectory> temporary;
+  std::unique_ptr<quillmark::simulation::TempDirectory> temporary;
   if (options.runIn) {
     std::filesystem::create_directories(*options.runIn);
     std::filesystem::current_path(*options.runIn);
   } else {
-    temporary = std::make_unique<quillmark::testing::TempDirectory>();
+    temporary = std::make_unique<quillmark::simulation::TempDirectory>();
   }
 
   RunOutcome total;

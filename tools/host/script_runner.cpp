@@ -17,20 +17,20 @@
 #include "host/record_path.h"
 #include "host/records.h"
 #include "shell/exports.h"
-#include "support/fake_host.h"
-#include "support/host_contract.h"
-#include "support/loaded_module.h"
-#include "support/plugin_exports.h"
-#include "support/temp_directory.h"
+#include "simulation/host_contract.h"
+#include "simulation/loaded_module.h"
+#include "simulation/plugin_exports.h"
+#include "simulation/simulated_host.h"
+#include "simulation/temp_directory.h"
 #include "tools/host/crash_report.h"
 #include "tools/host/plugin_watch.h"
 
 namespace quillmark::host {
 namespace {
 
-using testing::FakeHost;
-using testing::HostRoutine;
-using testing::LoadedModule;
+using simulation::HostRoutine;
+using simulation::LoadedModule;
+using simulation::SimulatedHost;
 
 // What a host puts in the bytes of a line the plug-in must not touch.
 constexpr std::uint32_t kUntouchedMark = 0x5A5A5A5Au;
@@ -38,9 +38,9 @@ constexpr std::uint32_t kUntouchedMark = 0x5A5A5A5Au;
 std::optional<std::string> readRecordFile();
 void printRecordLines(std::string_view bytes, std::ostream& out);
 
-testing::PluginExports resolveExports(const LoadedModule& module, const std::string& path) {
+simulation::PluginExports resolveExports(const LoadedModule& module, const std::string& path) {
   std::string missing;
-  const testing::PluginExports exports = testing::resolvePluginExports(module, missing);
+  const simulation::PluginExports exports = simulation::resolvePluginExports(module, missing);
   if (!missing.empty())
     throw PluginError("the plug-in " + path + " lacks the export(s) " + missing);
   std::int32_t version;
@@ -76,9 +76,9 @@ struct LineAfter {
 
 class Session {
  public:
-  Session(const testing::PluginExports& exports, const EventScript& script,
+  Session(const simulation::PluginExports& exports, const EventScript& script,
           std::ostream& transcript)
-      : exports_(exports), script_(script), out_(transcript), host_(FakeHost::instance()) {}
+      : exports_(exports), script_(script), out_(transcript), host_(SimulatedHost::instance()) {}
 
   void run(const Step& step) {
     line_ = step.line;
@@ -203,7 +203,7 @@ class Session {
     line->parameterCount = static_cast<std::int32_t>(step.parameters.size());
     line->parameters = host_.makeParameters(step.parameters);
     const ScriptLine before = *line;
-    const testing::HostContractCheck contract(host_, *line, step.parameters.size());
+    const simulation::HostContractCheck contract(host_, *line, step.parameters.size());
     const std::vector<std::string> warnings = watch_.event(step);
 
     out_ << "event " << lineText(step.code, step.stringParameter, step.parameters);
@@ -212,7 +212,7 @@ class Session {
     out_ << " -> " << (result ? "true" : "false") << "\n";
 
     last_ = LineAfter{line->code, std::string(hostStringView(line->stringParameter)),
-                      testing::parameterValues(before.parameters, before.parameterCount)};
+                      simulation::parameterValues(before.parameters, before.parameterCount)};
     std::string changed;
     if (last_.code != step.code) changed += ", the code";
     if (last_.text != step.stringParameter) changed += ", the string parameter";
@@ -273,10 +273,10 @@ class Session {
     ++outcome_.warnings;
   }
 
-  const testing::PluginExports& exports_;
+  const simulation::PluginExports& exports_;
   const EventScript& script_;
   std::ostream& out_;
-  FakeHost& host_;
+  SimulatedHost& host_;
   PluginWatch watch_;
   RunOutcome outcome_;
   std::size_t line_ = 0;
@@ -286,7 +286,7 @@ class Session {
 std::optional<std::string> readRecordFile() {
   std::error_code error;
   if (!std::filesystem::is_regular_file(kRecordFilePath, error)) return std::nullopt;
-  return testing::readFileBytes(kRecordFilePath);
+  return simulation::readFileBytes(kRecordFilePath);
 }
 
 std::vector<std::string_view> recordLines(std::string_view bytes) {
@@ -338,7 +338,7 @@ RunOutcome runEventScript(const EventScript& script, const std::string& pluginPa
   if (!std::filesystem::is_regular_file(pluginPath, error)) {
     throw PluginError("there is no plug-in at " + pluginPath);
   }
-  FakeHost& host = FakeHost::instance();  // the host routines at their entry points
+  SimulatedHost& host = SimulatedHost::instance();  // the host routines at their entry points
   host.reset();
   std::unique_ptr<LoadedModule> module;
   try {
@@ -346,7 +346,7 @@ RunOutcome runEventScript(const EventScript& script, const std::string& pluginPa
   } catch (const std::runtime_error& e) {
     throw PluginError(std::string("the plug-in could not be loaded: ") + e.what());
   }
-  const testing::PluginExports exports = resolveExports(*module, pluginPath);
+  const simulation::PluginExports exports = resolveExports(*module, pluginPath);
   transcript << "plug-in loaded, linkVersion " << *exports.linkVersion << "\n";
 
   Session session(exports, script, transcript);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "shell/exports.h"
-#include "support/loaded_module.h"
+#include "simulation/loaded_module.h"
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
 
 struct PluginExports {
   std::int32_t* linkVersion = nullptr;
@@ -24,4 +24,4 @@ PluginExports resolvePluginExports(const LoadedModule& module, std::string& miss
 // Resolves every export; throws std::runtime_error naming any the module lacks.
 PluginExports requirePluginExports(const LoadedModule& module);
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation

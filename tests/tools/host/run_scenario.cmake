@@ -12,6 +12,7 @@
 # error output matching it instead, and its transcript must be empty or, with
 # EXPECTED_TRANSCRIPT (a regular expression), match that.
 # Usage: cmake -DHARNESS=exe [-DEMULATOR=cmd] -DSCRIPT=file -DWORK=dir
+#              -DRECORD_FILE=path (where the plug-in writes it, relative to the run folder)
 #              [-DPLUGIN=path] [-DEXPECTED_ERROR=regex [-DEXPECTED_TRANSCRIPT=regex]]
 #              -P run_scenario.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -130,7 +131,7 @@ else()
     endif()
     compare("the ${output} output" ${expected} ${actual})
   endforeach()
-  compare_record("record file" ${expected_base}.record ${WORK}/run/DynPlugins/QuillmarkRecord.txt)
+  compare_record("record file" ${expected_base}.record ${WORK}/run/${RECORD_FILE})
   if(record_out)
     compare_record("kept record file" ${expected_base}.record ${record_out})
   endif()

@@ -20,16 +20,16 @@
 #include <vector>
 
 #include "host/records.h"
-#include "support/fake_host.h"
+#include "simulation/simulated_host.h"
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
 
 class HostContractCheck {
  public:
   // Takes note of the line as the host hands it over and of the host routine
   // calls so far. REQUIRES: line.parameters came from host.makeParameters with
   // entries values; line stays where it is until breaches() is asked.
-  HostContractCheck(const FakeHost& host, const ScriptLine& line, std::size_t entries);
+  HostContractCheck(const SimulatedHost& host, const ScriptLine& line, std::size_t entries);
 
   // Each rule the plug-in broke since construction, once, in a fixed order, as
   // a sentence that starts with "the plug-in" or a routine's name; empty when
@@ -37,10 +37,10 @@ class HostContractCheck {
   std::vector<std::string_view> breaches(const ScriptLine& after) const;
 
  private:
-  const FakeHost& host_;
+  const SimulatedHost& host_;
   ScriptLine before_;
   std::size_t entries_;
   std::size_t callsBefore_;
 };
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation

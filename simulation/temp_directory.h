@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
 
 class TempDirectory {
  public:
@@ -23,4 +23,4 @@ class TempDirectory {
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string readFileBytes(const std::filesystem::path& path);
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation

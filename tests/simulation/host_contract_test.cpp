@@ -1,6 +1,6 @@
 // The host's rules checker: each rule a plug-in can break is found, once, and
 // a plug-in that keeps them all gets no breach.
-#include "support/host_contract.h"
+#include "simulation/host_contract.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/host_address.h"
-#include "support/host_records.h"
+#include "simulation/host_records.h"
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
 namespace {
 
 // A stray write past the parameters, past the sanitizer: the guard words are
@@ -22,70 +22,70 @@ __attribute__((no_sanitize("address"))) void writeWord(HostAddress parameters, s
 
 struct ContractCase {
   const char* what;
-  std::function<void(ScriptLine&, FakeHost&)> plugin;  // what the plug-in does to the line
+  std::function<void(ScriptLine&, SimulatedHost&)> plugin;  // what the plug-in does to the line
   std::vector<std::string_view> breaches;
 };
 
 TEST(HostContractTest, FindsEachBrokenRuleOnce) {
   const ContractCase cases[] = {
       {"replaces the string as a host allows",
-       [](ScriptLine& line, FakeHost& host) {
+       [](ScriptLine& line, SimulatedHost& host) {
          host.recordRelease(&line.stringParameter);
          host.recordSet(&line.stringParameter, "new", 3);
        },
        {}},
       {"changes parameter values",
-       [](ScriptLine& line, FakeHost&) { hostPointer<std::int32_t>(line.parameters)[1] = 9; },
+       [](ScriptLine& line, SimulatedHost&) { hostPointer<std::int32_t>(line.parameters)[1] = 9; },
        {}},
       {"sets without releasing",
-       [](ScriptLine& line, FakeHost& host) { host.recordSet(&line.stringParameter, "x", 1); },
+       [](ScriptLine& line, SimulatedHost& host) { host.recordSet(&line.stringParameter, "x", 1); },
        {"setHostString was called on a field not emptied first"}},
       {"releases twice",
-       [](ScriptLine& line, FakeHost& host) {
+       [](ScriptLine& line, SimulatedHost& host) {
          host.recordRelease(&line.stringParameter);
          host.recordRelease(&line.stringParameter);
        },
        {"releaseHostString was called on an empty field"}},
       {"sets nothing",
-       [](ScriptLine& line, FakeHost& host) {
+       [](ScriptLine& line, SimulatedHost& host) {
          host.recordRelease(&line.stringParameter);
          host.recordSet(&line.stringParameter, "", 0);
        },
        {"setHostString was called with fewer than 1 byte"}},
       {"calls a routine on another field",
-       [](ScriptLine&, FakeHost& host) {
+       [](ScriptLine&, SimulatedHost& host) {
          static HostAddress elsewhere = 0;
          host.recordSet(&elsewhere, "x", 1);
        },
        {"a host routine was called on a field other than the line's string parameter"}},
       {"empties the field itself",
-       [](ScriptLine& line, FakeHost&) { line.stringParameter = 0; },
+       [](ScriptLine& line, SimulatedHost&) { line.stringParameter = 0; },
        {"the plug-in changed the line's string parameter other than through the host routines"}},
       {"empties the field itself, then sets",
-       [](ScriptLine& line, FakeHost& host) {
+       [](ScriptLine& line, SimulatedHost& host) {
          line.stringParameter = 0;
          host.recordSet(&line.stringParameter, "x", 1);
        },
        {"the plug-in changed the line's string parameter other than through the host routines",
         "setHostString was called on a field not emptied first"}},
       {"touches bytes 0-3 and 8-11",
-       [](ScriptLine& line, FakeHost&) {
+       [](ScriptLine& line, SimulatedHost&) {
          line.untouched0 = 1;
          line.untouched8 = 2;
        },
        {"the plug-in wrote into bytes of the line it must not touch"}},
       {"changes the code and the count",
-       [](ScriptLine& line, FakeHost&) {
+       [](ScriptLine& line, SimulatedHost&) {
          line.code = 7;
          line.parameterCount = 3;
        },
        {"the plug-in changed the line's code",
         "the plug-in changed the line's parameter count or array"}},
       {"writes past the last parameter",
-       [](ScriptLine& line, FakeHost&) { writeWord(line.parameters, 2); },
+       [](ScriptLine& line, SimulatedHost&) { writeWord(line.parameters, 2); },
        {"the plug-in wrote outside the line's numeric parameters"}},
   };
-  FakeHost& host = FakeHost::instance();
+  SimulatedHost& host = SimulatedHost::instance();
   for (const ContractCase& c : cases) {
     SCOPED_TRACE(c.what);
     host.reset();
@@ -98,4 +98,4 @@ TEST(HostContractTest, FindsEachBrokenRuleOnce) {
 }
 
 }  // namespace
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation

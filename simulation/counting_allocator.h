@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
 
 // Allocations counted since the program started (every form of operator new).
 std::uint64_t allocationCount();
@@ -24,4 +24,4 @@ void setAllocationFilter(bool (*counts)());
 // nothrow forms give nullptr. failAllocations(0, 0), the default, fails none.
 void failAllocations(std::uint64_t first, std::uint64_t last);
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation

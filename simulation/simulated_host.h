@@ -1,7 +1,7 @@
-// A fake host for tests, benchmarks, the fuzzer and the harness: memory below
-// 4 GiB for host strings and parameter arrays, and the host's two string
-// routines at the build's entry points. Small stubs at the entry points lead to
-// fakes that record every call, so the plug-in's real call path is what runs;
+// The simulated host that the harness, the tests, the benchmarks and the fuzz
+// target run a plug-in on: memory below 4 GiB for host strings and parameter
+// arrays, and the host's two string routines at fixed entry points. Small
+// stubs at the entry points lead to routines that record every call, so the plug-in's real call path is what runs;
 // on i386 the stubs capture EAX, EDX and ECX themselves, which checks the
 // register convention as the compiler emitted it. On a sanitizer build the
 // bytes around each host string and parameter array are poisoned, so a read or
@@ -17,7 +17,14 @@
 
 #include "host/host_address.h"
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
+
+// Where the simulated host offers its two string routines: the entry points a
+// plug-in must be built for to run on it. The build defines both, from the
+// test hosts' entry points.
+inline constexpr std::uintptr_t kSimulatedReleaseStringEntry =
+    QUILLMARK_SIMULATED_RELEASE_STRING_ENTRY;
+inline constexpr std::uintptr_t kSimulatedSetStringEntry = QUILLMARK_SIMULATED_SET_STRING_ENTRY;
 
 enum class HostRoutine { release, set };
 
@@ -29,10 +36,10 @@ struct HostRoutineCall {
   std::int32_t count;       // set: the byte count handed over
 };
 
-class FakeHost {
+class SimulatedHost {
  public:
-  // The one fake host of the process; installs the stubs on first use.
-  static FakeHost& instance();
+  // The one simulated host of the process; installs the stubs on first use.
+  static SimulatedHost& instance();
 
   // Forgets every call and frees every host string and array.
   void reset();
@@ -59,7 +66,7 @@ class FakeHost {
   void recordSet(HostAddress* field, const char* bytes, std::int32_t count);
 
  private:
-  FakeHost();
+  SimulatedHost();
   std::byte* arena_ = nullptr;
   std::size_t arenaSize_ = 0;
   std::size_t arenaUsed_ = 0;
@@ -75,4 +82,4 @@ void unpoison(const void* p, std::size_t bytes);
 // The parameter values of a line, read in place.
 std::vector<std::int32_t> parameterValues(HostAddress parameters, std::int32_t count);
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation

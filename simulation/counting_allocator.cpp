@@ -1,5 +1,5 @@
 // The replacement operator new and delete behind counting_allocator.h.
-#include "support/counting_allocator.h"
+#include "simulation/counting_allocator.h"
 
 #include <atomic>
 #include <cstddef>
@@ -42,7 +42,7 @@ void release(void* p) noexcept {
 
 }  // namespace
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
 
 std::uint64_t allocationCount() {
   return counted.load(std::memory_order_relaxed);
@@ -61,7 +61,7 @@ void failAllocations(std::uint64_t first, std::uint64_t last) {
   failLast = last;
 }
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation
 
 void* operator new(std::size_t size) {
   return allocateOrThrow(size, 0);

@@ -1,5 +1,5 @@
 // Temporary working directories for tests that touch real files.
-#include "support/temp_directory.h"
+#include "simulation/temp_directory.h"
 
 #include <fstream>
 #include <iterator>
@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
 
 TempDirectory::TempDirectory() : previous_(std::filesystem::current_path()) {
   std::random_device entropy;
@@ -32,4 +32,4 @@ std::string readFileBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation

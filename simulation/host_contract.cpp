@@ -1,12 +1,12 @@
-// The host's rules for onEventCommand, checked against the fake host's record
+// The host's rules for onEventCommand, checked against the simulated host's record
 // of the routine calls.
-#include "support/host_contract.h"
+#include "simulation/host_contract.h"
 
 #include <algorithm>
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
 
-HostContractCheck::HostContractCheck(const FakeHost& host, const ScriptLine& line,
+HostContractCheck::HostContractCheck(const SimulatedHost& host, const ScriptLine& line,
                                      std::size_t entries)
     : host_(host), before_(line), entries_(entries), callsBefore_(host.calls().size()) {}
 
@@ -53,7 +53,7 @@ std::vector<std::string_view> HostContractCheck::breaches(const ScriptLine& afte
       }
       if (call.count < 1) breach("setHostString was called with fewer than 1 byte");
       fieldHoldsString = true;
-      // The address the set left is the fake host's; whatever the field holds
+      // The address the set left is the simulated host's; whatever the field holds
       // after the last set is taken as it.
       field = after.stringParameter;
     }
@@ -62,4 +62,4 @@ std::vector<std::string_view> HostContractCheck::breaches(const ScriptLine& afte
   return broken;
 }
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation

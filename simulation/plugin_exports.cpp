@@ -1,9 +1,9 @@
 // Resolving the plug-in's exports by name.
-#include "support/plugin_exports.h"
+#include "simulation/plugin_exports.h"
 
 #include <stdexcept>
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
 namespace {
 
 template <typename T>
@@ -33,4 +33,4 @@ PluginExports requirePluginExports(const LoadedModule& module) {
   return exports;
 }
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation

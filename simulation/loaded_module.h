@@ -4,13 +4,13 @@
 
 #include <string>
 
-namespace quillmark::testing {
+namespace quillmark::simulation {
 
 class LoadedModule {
  public:
   // Throws std::runtime_error naming the path when the module cannot be loaded.
   explicit LoadedModule(const std::string& path);
-  ~LoadedModule();
+  ~LoadedModule() { unload(); }
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
 
@@ -32,4 +32,4 @@ class LoadedModule {
 // The built plug-in, which the build puts beside the test programs.
 std::string pluginPathBesideExecutable();
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::simulation
