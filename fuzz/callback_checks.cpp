@@ -93,12 +93,11 @@ void CallbackChecks::beforeEventCommand(const PluginState& state, const EventLin
   lineBefore_ = *line.line;
   contract_.emplace(host_, lineBefore_, line.values.size());
   textBefore_ = readHostString(lineBefore_.stringParameter);
-  overwriteApplies_ = state.overwriteArmed && std::find(passOverCodes.begin(), passOverCodes.end(),
-                                                        lineBefore_.code) == passOverCodes.end();
+  overwriteApplies_ = state.overwriteArmed && !isPassedOver(lineBefore_.code);
   expectedValues_ = line.values;
   if (!overwriteApplies_) return;
   for (const auto& [index, value] : pending_.pendingParams) {
-    if (index >= 1 && index <= lineBefore_.parameterCount) {
+    if (overrideLands({index, value}, lineBefore_.parameterCount)) {
       expectedValues_[static_cast<std::size_t>(index - 1)] = value;
     }
   }

@@ -12,9 +12,7 @@ namespace {
 
 void appendString(PluginState& state, const char* rawText, const CommentData&) {
   // A raw text shorter than the offset appends nothing; the command still counts.
-  if (strnlen(rawText, kAppendStringArgumentOffset) == kAppendStringArgumentOffset) {
-    state.pendingText.append(rawText + kAppendStringArgumentOffset);
-  }
+  if (const char* text = appendStringText(rawText)) state.pendingText.append(text);
   state.textPending = true;
 }
 
@@ -56,8 +54,6 @@ void stopRecord(PluginState& state, const char*, const CommentData&) {
 void overwriteNext(PluginState& state, const char*, const CommentData&) {
   state.overwriteArmed = true;
 }
-
-constexpr std::string_view kCommandPrefix = "quillmark_";
 
 // The two append commands answer true like an unknown name; the other six false.
 constexpr std::array<CommentCommand, 8> kCommands{{
@@ -131,6 +127,11 @@ const CommentCommand* findCommentCommand(const CommentData& data) {
   const SameLength& candidates = kByLength[length - kShortestName];
   if (candidates[0] == nullptr) return nullptr;
   return compareBytes(name, length, candidates);
+}
+
+const char* appendStringText(const char* rawText) {
+  if (strnlen(rawText, kAppendStringArgumentOffset) < kAppendStringArgumentOffset) return nullptr;
+  return rawText + kAppendStringArgumentOffset;
 }
 
 std::int32_t truncateToInt32(const double& value) {

@@ -11,6 +11,9 @@
 
 namespace quillmark {
 
+// Every command name begins so.
+inline constexpr std::string_view kCommandPrefix = "quillmark_";
+
 struct CommentCommand {
   std::string_view name;
   bool result;  // what onComment answers for this command
@@ -36,5 +39,10 @@ std::int32_t truncateToInt32(const double& value);
 
 // Where "quillmark_append_string" finds its argument in the raw comment text.
 inline constexpr std::size_t kAppendStringArgumentOffset = 25;
+
+// The text "quillmark_append_string" appends from this raw comment text: from
+// kAppendStringArgumentOffset to the NUL; null when the raw text is shorter,
+// and the command then appends nothing. Reads the raw text up to its NUL.
+const char* appendStringText(const char* rawText);
 
 }  // namespace quillmark

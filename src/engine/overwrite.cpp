@@ -1,8 +1,6 @@
 // Applying pending values to an event command line.
 #include "engine/overwrite.h"
 
-#include <algorithm>
-
 #include "host/host_address.h"
 #include "host/host_string.h"
 
@@ -10,14 +8,12 @@ namespace quillmark {
 
 void applyOverwrite(PluginState& state, ScriptLine& line) {
   if (!state.overwriteArmed) return;
-  if (std::find(passOverCodes.begin(), passOverCodes.end(), line.code) != passOverCodes.end()) {
-    return;
-  }
+  if (isPassedOver(line.code)) return;
   if (state.textPending) assignHostString(&line.stringParameter, state.pendingText);
   std::int32_t* parameters = hostPointer<std::int32_t>(line.parameters);
   for (const ParamOverride& entry : state.pendingParams) {
     // Nothing outside the line's own parameters is ever written.
-    if (entry.index >= 1 && entry.index <= line.parameterCount) {
+    if (overrideLands(entry, line.parameterCount)) {
       parameters[entry.index - 1] = entry.value;
     }
   }
