@@ -29,7 +29,10 @@ class LoadedModule {
   void* handle_;
 };
 
-// The built plug-in, which the build puts beside the test programs.
+// The plug-in's file name on this platform: Quillmark.dll, Quillmark.so.
+extern const char* const kPluginFileName;
+
+// The built plug-in, which the build puts beside the programs that run it.
 std::string pluginPathBesideExecutable();
 
 }  // namespace quillmark::simulation

@@ -23,9 +23,11 @@ void* LoadedModule::symbol(const char* name) const {
   return dlsym(handle_, name);
 }
 
+const char* const kPluginFileName = "Quillmark.so";
+
 std::string pluginPathBesideExecutable() {
   const auto executable = std::filesystem::read_symlink("/proc/self/exe");
-  return (executable.parent_path() / "Quillmark.so").string();
+  return (executable.parent_path() / kPluginFileName).string();
 }
 
 }  // namespace quillmark::simulation

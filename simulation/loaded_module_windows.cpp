@@ -26,11 +26,13 @@ void* LoadedModule::symbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name));
 }
 
+const char* const kPluginFileName = "Quillmark.dll";
+
 std::string pluginPathBesideExecutable() {
   char buffer[MAX_PATH];
   const DWORD size = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
   const std::filesystem::path executable(std::string(buffer, size));
-  return (executable.parent_path() / "Quillmark.dll").string();
+  return (executable.parent_path() / kPluginFileName).string();
 }
 
 }  // namespace quillmark::simulation

@@ -57,7 +57,7 @@ void overwriteNext(PluginState& state, const char*, const CommentData&) {
 
 // The two append commands answer true like an unknown name; the other six false.
 constexpr std::array<CommentCommand, 8> kCommands{{
-    {"quillmark_append_string", true, appendString},
+    {kAppendStringName, true, appendString},
     {"quillmark_append_number", true, appendNumber},
     {"quillmark_add_param", false, addParam},
     {"quillmark_set_index", false, setIndex},

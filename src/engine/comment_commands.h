@@ -37,6 +37,9 @@ const CommentCommand* findCommentCommand(const CommentData& data);
 // result never depends on the floating-point control settings.
 std::int32_t truncateToInt32(const double& value);
 
+// The one command that reads the raw comment text rather than the numbers.
+inline constexpr std::string_view kAppendStringName = "quillmark_append_string";
+
 // Where "quillmark_append_string" finds its argument in the raw comment text.
 inline constexpr std::size_t kAppendStringArgumentOffset = 25;
 

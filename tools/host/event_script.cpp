@@ -1,6 +1,7 @@
 // Reading event scripts and the host's parse of comment lines.
 #include "tools/host/event_script.h"
 
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <initializer_list>
@@ -11,15 +12,6 @@
 
 namespace quillmark::host {
 namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view trimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
 
 bool parseWholeInt32(std::string_view text, std::int32_t& value) {
   const char* end = text.data() + text.size();
@@ -72,6 +64,19 @@ class LineReader {
 
   // What follows the last word read, blanks included.
   std::string_view rest() const { return rest_; }
+
+  // Whether the rest of the line is exactly these words, blanks aside.
+  bool restIs(std::initializer_list<std::string_view> words) const {
+    LineReader probe(rest_, path_, line_);
+    for (const std::string_view word : words) {
+      if (probe.word() != word) return false;
+    }
+    return probe.atEnd();
+  }
+
+  void expectEnd() {
+    if (!atEnd()) fail("takes nothing after it");
+  }
 
   std::int32_t int32(const std::string& what) {
     const std::string_view text = word();
@@ -170,61 +175,94 @@ EventStep readLine(LineReader& line) {
   return step;
 }
 
-// previous: the step before this one in the script, if any.
+// Each kind of step reads the rest of its line; previous is the step before
+// it in the script, if any.
+using StepReader = StepAction (*)(LineReader& line, const StepAction* previous);
+
+StepAction readTitle(LineReader& line, const StepAction*) {
+  line.expectEnd();
+  return TitleScreenStep{};
+}
+
+StepAction readExit(LineReader& line, const StepAction*) {
+  line.expectEnd();
+  return ExitStep{};
+}
+
+StepAction readComment(LineReader& line, const StepAction*) {
+  // The raw text is everything after the keyword and one blank, byte for byte.
+  const std::string_view raw = line.rest().empty() ? line.rest() : line.rest().substr(1);
+  if (raw.find('\0') != std::string_view::npos) line.fail("the raw text holds a NUL byte");
+  CommentStep step = parseComment(raw);
+  if (step.commandName.size() >= CommentData::kCommandNameSize) {
+    line.fail("the command name is " + std::to_string(step.commandName.size()) +
+              " bytes long; the host's field holds at most " +
+              std::to_string(CommentData::kCommandNameSize - 1));
+  }
+  return step;
+}
+
+StepAction readEvent(LineReader& line, const StepAction*) {
+  return readLine(line);
+}
+
+StepAction readExpect(LineReader& line, const StepAction* previous) {
+  if (line.restIs({"record"})) return ExpectRecordStep{std::string()};
+  if (line.restIs({"no", "record"})) return ExpectRecordStep{};
+  if (previous == nullptr || !std::holds_alternative<EventStep>(*previous)) {
+    line.fail(
+        "an expected line must come right after its event step "
+        "(or write 'expect record' or 'expect no record')");
+  }
+  const EventStep expected = readLine(line);
+  return ExpectLineStep{expected.code, expected.stringParameter, expected.parameters};
+}
+
+StepAction readFolder(LineReader& line, const StepAction*) {
+  const std::string_view state = line.word();
+  if ((state != "present" && state != "missing") || !line.atEnd()) {
+    line.fail("must be followed by 'present' or 'missing'");
+  }
+  return FolderStep{state == "present"};
+}
+
+struct StepKind {
+  std::string_view keyword;
+  StepReader read;
+};
+
+constexpr std::array<StepKind, 6> kStepKinds{{
+    {"title", readTitle},
+    {"comment", readComment},
+    {"event", readEvent},
+    {"expect", readExpect},
+    {"exit", readExit},
+    {"folder", readFolder},
+}};
+
+// "title, comment, ... or folder"
+std::string stepKeywords() {
+  std::string out;
+  for (std::size_t i = 0; i < kStepKinds.size(); ++i) {
+    if (i > 0) out += i + 1 == kStepKinds.size() ? " or " : ", ";
+    out += kStepKinds[i].keyword;
+  }
+  return out;
+}
+
 StepAction parseStep(std::string_view text, const std::string& path, std::size_t lineNumber,
                      const StepAction* previous) {
   LineReader line(text, path, lineNumber);
   const std::string_view keyword = line.word();
-  line.setStep(keyword);
-  if (keyword == "comment") {
-    // The raw text is everything after the keyword and one blank, byte for byte.
-    const std::string_view raw = line.rest().empty() ? line.rest() : line.rest().substr(1);
-    if (raw.find('\0') != std::string_view::npos) line.fail("the raw text holds a NUL byte");
-    CommentStep step = parseComment(raw);
-    if (step.commandName.size() >= CommentData::kCommandNameSize) {
-      line.fail("the command name is " + std::to_string(step.commandName.size()) +
-                " bytes long; the host's field holds at most " +
-                std::to_string(CommentData::kCommandNameSize - 1));
-    }
-    return step;
+  for (const StepKind& kind : kStepKinds) {
+    if (kind.keyword != keyword) continue;
+    line.setStep(keyword);
+    return kind.read(line, previous);
   }
-  if (keyword == "event") return readLine(line);
-  if (keyword == "expect") {
-    const auto wordsAre = [&](std::initializer_list<std::string_view> words) {
-      LineReader probe(line.rest(), path, lineNumber);
-      for (const std::string_view word : words) {
-        if (probe.word() != word) return false;
-      }
-      return probe.atEnd();
-    };
-    if (wordsAre({"record"})) return ExpectRecordStep{std::string()};
-    if (wordsAre({"no", "record"})) return ExpectRecordStep{};
-    if (previous == nullptr || !std::holds_alternative<EventStep>(*previous)) {
-      line.fail(
-          "an expected line must come right after its event step "
-          "(or write 'expect record' or 'expect no record')");
-    }
-    const EventStep expected = readLine(line);
-    return ExpectLineStep{expected.code, expected.stringParameter, expected.parameters};
-  }
-  if (keyword == "title" || keyword == "exit") {
-    if (!line.atEnd()) line.fail("takes nothing after it");
-    if (keyword == "title") return TitleScreenStep{};
-    return ExitStep{};
-  }
-  if (keyword == "folder") {
-    const std::string_view state = line.word();
-    if ((state != "present" && state != "missing") || !line.atEnd()) {
-      line.fail("must be followed by 'present' or 'missing'");
-    }
-    return FolderStep{state == "present"};
-  }
-  line.setStep({});
   if (keyword.starts_with("|")) {
     line.fail("a line starting with | belongs right after 'expect record' or another such line");
   }
-  line.fail("unknown step '" + shown(keyword) +
-            "'; a step is title, comment, event, expect, exit or folder");
+  line.fail("unknown step '" + shown(keyword) + "'; a step is " + stepKeywords());
 }
 
 // Adds a line of an 'expect record' step: "|", a blank, the line's bytes in
@@ -326,61 +364,6 @@ EventScript readEventScript(const std::string& path) {
   if (!in) throw ScriptError(path, 0, "cannot read the script");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return parseEventScript(text, path);
-}
-
-void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes) {
-  for (const char c : bytes) {
-    switch (c) {
-      case '"':
-        out += escapeQuotes ? "\\\"" : "\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c >= 0x20 && c < 0x7F) {
-          out += c;
-        } else {
-          char digits[2];
-          const auto byte = static_cast<unsigned char>(c);
-          std::to_chars(digits, digits + 1, byte >> 4, 16);
-          std::to_chars(digits + 1, digits + 2, byte & 0xF, 16);
-          out += "\\x";
-          out.append(digits, 2);
-        }
-    }
-  }
-}
-
-std::string quotedBytes(std::string_view bytes) {
-  std::string out = "\"";
-  appendEscaped(out, bytes, true);
-  out += '"';
-  return out;
-}
-
-std::string numberText(double value) {
-  constexpr std::size_t kLongestPlain = 21;
-  // The largest finite double has 309 digits before the point.
-  char buffer[400];
-  const auto plain = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (plain.ec == std::errc{} && static_cast<std::size_t>(plain.ptr - buffer) <= kLongestPlain) {
-    return std::string(buffer, plain.ptr);
-  }
-  const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, shortest.ptr);
 }
 
 }  // namespace quillmark::host

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "tools/host/text.h"
+
 namespace quillmark::host {
 
 // The host sets up its title screen: onInitTitleScreen.
@@ -91,17 +93,5 @@ EventScript readEventScript(const std::string& path);
 // The host's parse of a comment line's raw text.
 // REQUIRES: rawText holds no NUL byte.
 CommentStep parseComment(std::string_view rawText);
-
-// The bytes in double quotes, in the script's own escapes: printable ASCII as
-// it is, \" \\ \n \r \t \0 and \xHH for everything else.
-std::string quotedBytes(std::string_view bytes);
-
-// Appends bytes in those escapes, double quotes escaped only when escapeQuotes.
-void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes);
-
-// Decimal text of a comment parameter's number, the shortest that reads back
-// as the same double: plain digits where they are no longer than 21 characters
-// (100000, 0.001), else the exponent form (1e+300); "inf", "-inf", "nan".
-std::string numberText(double value);
 
 }  // namespace quillmark::host

@@ -13,8 +13,6 @@
 namespace quillmark::host {
 namespace {
 
-constexpr std::string_view kAppendString = "quillmark_append_string";
-constexpr std::string_view kCommandPrefix = "quillmark_";
 // Longer words are not searched for near misses; every command name is shorter.
 constexpr std::size_t kLongestNearMiss = 40;
 // How much of the pending text and queue the state line shows.
@@ -69,10 +67,7 @@ std::optional<std::string_view> oneEditAway(const std::string& word) {
 std::optional<std::string> nameWarning(std::string_view word) {
   if (commandNamed(word) != nullptr) return std::nullopt;
   const std::string shown = quotedBytes(word);
-  const auto first = word.find_first_not_of(" \t");
-  const auto last = word.find_last_not_of(" \t");
-  const std::string_view trimmed =
-      first == std::string_view::npos ? std::string_view{} : word.substr(first, last - first + 1);
+  const std::string_view trimmed = trimBlanks(word);
   if (trimmed.size() > kLongestNearMiss) return std::nullopt;
   const std::string lower = lowerCase(trimmed);
   if (const CommentCommand* command = commandNamed(lower)) {
@@ -98,31 +93,33 @@ std::optional<std::string> nameWarning(std::string_view word) {
 std::vector<std::string> commentWarnings(const CommentStep& step) {
   std::vector<std::string> warnings;
   if (auto warning = nameWarning(step.commandName)) warnings.push_back(std::move(*warning));
-  if (step.commandName == kAppendString) {
-    constexpr std::size_t kSeparator = kAppendStringArgumentOffset - kAppendString.size();
+  if (step.commandName == kAppendStringName) {
     const std::string_view raw = step.rawText;
-    if (raw.size() < kAppendStringArgumentOffset) {
-      warnings.push_back(std::string(kAppendString) + " takes its text from byte " +
-                         std::to_string(kAppendStringArgumentOffset + 1) +
+    const char* text = appendStringText(step.rawText.c_str());
+    const std::string from = std::to_string(kAppendStringArgumentOffset + 1);
+    if (text == nullptr) {
+      warnings.push_back(std::string(kAppendStringName) + " takes its text from byte " + from +
                          " on; this comment has " + std::to_string(raw.size()) +
                          " bytes, so it appends nothing");
-    } else if (raw.substr(kAppendString.size(), kSeparator) != ": ") {
-      warnings.push_back(std::string(kAppendString) + " takes its text from byte " +
-                         std::to_string(kAppendStringArgumentOffset + 1) + " on, after \": \"; " +
-                         "here the two bytes before it are " +
-                         quotedBytes(raw.substr(kAppendString.size(), kSeparator)) +
-                         ", so the text is " +
-                         quotedBytes(raw.substr(kAppendStringArgumentOffset)));
+    } else {
+      // What an author writes between the command word and the text.
+      const std::string_view separator = raw.substr(
+          kAppendStringName.size(),
+          static_cast<std::size_t>(text - step.rawText.c_str()) - kAppendStringName.size());
+      if (separator != ": ") {
+        warnings.push_back(std::string(kAppendStringName) + " takes its text from byte " + from +
+                           " on, after \": \"; here the two bytes before it are " +
+                           quotedBytes(separator) + ", so the text is " + quotedBytes(text));
+      }
     }
   }
   return warnings;
 }
 
 std::optional<std::string_view> appendedText(const CommentStep& step) {
-  if (step.commandName != kAppendString) return std::nullopt;
-  const std::string_view raw = step.rawText;
-  return raw.size() < kAppendStringArgumentOffset ? std::string_view{}
-                                                  : raw.substr(kAppendStringArgumentOffset);
+  if (step.commandName != kAppendStringName) return std::nullopt;
+  const char* text = appendStringText(step.rawText.c_str());
+  return text == nullptr ? std::string_view{} : std::string_view(text);
 }
 
 void PluginWatch::comment(const char* rawText, const CommentData& data) {
@@ -132,14 +129,14 @@ void PluginWatch::comment(const char* rawText, const CommentData& data) {
 std::vector<std::string> PluginWatch::event(const EventStep& step) {
   std::vector<std::string> warnings;
   if (!state_.overwriteArmed) return warnings;
-  if (std::find(passOverCodes.begin(), passOverCodes.end(), step.code) != passOverCodes.end()) {
+  if (isPassedOver(step.code)) {
     warnings.push_back("code " + std::to_string(step.code) +
                        " is passed over; the overwrite stays armed for a later line");
     return warnings;
   }
   const auto count = static_cast<std::int32_t>(step.parameters.size());
   for (const ParamOverride& queued : state_.pendingParams) {
-    if (queued.index < 1 || queued.index > count) {
+    if (!overrideLands(queued, count)) {
       warnings.push_back("the value " + std::to_string(queued.value) + " queued for parameter " +
                          std::to_string(queued.index) + " was dropped: the line has " +
                          std::to_string(count) + " numeric parameter(s)");

@@ -1,8 +1,9 @@
-// Follows what the plug-in holds between callbacks, for the script's author:
-// the engine's own command code runs on a state of the watch's own beside the
-// plug-in, so the transcript can show what is pending after each step and warn
-// where a script likely does not do what its author meant. It never changes
-// what the plug-in is given or what runs.
+// Predicts what the plug-in holds between callbacks, for the script's author:
+// the engine's own code runs on a state of the watch's own beside the plug-in,
+// so the transcript can show the state the plug-in's rules give after each
+// step, and warn where a script likely does not do what its author meant. It
+// reads nothing from the plug-in, and never changes what the plug-in is given
+// or what runs.
 #pragma once
 
 #include <optional>
@@ -42,7 +43,7 @@ class PluginWatch {
   // What is left at the end of the script that an author may have forgotten.
   std::vector<std::string> endWarnings() const;
 
-  // What is pending, shortly: "text "...", values [5]=10, armed, recording, index 6".
+  // The predicted state, shortly: "text "...", values [5]=10, armed, recording, index 6".
   std::string stateText() const;
 
  private:

@@ -1,14 +1,17 @@
 // Runs an event script through a plug-in the way a host does: loads the module
-// by path, resolves its exports by name, checks its interface version, calls
-// the callbacks one at a time with host records it builds and owns, and writes
-// a transcript of what the plug-in did, flushed after every step.
+// by path, resolves its exports by name, checks its interface version, and
+// calls the callbacks one at a time with host records it builds and owns on
+// the simulated host. Each step gives a result, handed to the transcript as it
+// is made.
 #pragma once
 
-#include <ostream>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 #include "tools/host/event_script.h"
+#include "tools/host/step_results.h"
+#include "tools/host/transcript.h"
 
 namespace quillmark::host {
 
@@ -28,21 +31,13 @@ class StepError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct RunOutcome {
-  int contractBreaches = 0;   // things the plug-in did that a host forbids, marked !!
-  int warnings = 0;           // likely mistakes of the script's author, marked warning:
-  int unmetExpectations = 0;  // expect steps that did not hold, marked not met:
-};
-
 // REQUIRES: the current directory is the host's: the record file's folder is
 // resolved against it; installCrashReport() was called. Unloads the plug-in
-// before it returns, then adds the record file, if there is one, to the
-// transcript. A crash of the plug-in ends the process (see crash_report.h).
-// Throws PluginError before the first step, StepError after it.
-RunOutcome runEventScript(const EventScript& script, const std::string& pluginPath,
-                          std::ostream& transcript);
-
-// The folder that the record file lives in, relative to the host's directory.
-std::string recordFolder();
+// before it returns, then shows the record file, if there is one, and checks
+// the script's 'expect record' steps. A crash of the plug-in ends the process
+// (see crash_report.h). Throws PluginError before the first step, StepError
+// after it.
+Tally runEventScript(const EventScript& script, const std::string& pluginPath,
+                     Transcript& transcript);
 
 }  // namespace quillmark::host

@@ -1,0 +1,25 @@
+// The exit status of a run, from its tally.
+#include "tools/host/exit_status.h"
+
+namespace quillmark::host {
+
+int exitStatus(const Tally& tally, bool strict, std::ostream& errors) {
+  int status = kSucceeded;
+  if (tally.breaches > 0) {
+    errors << "quillmark-host: the plug-in broke the host's rules " << tally.breaches
+           << " time(s); the lines marked !! in the transcript say how\n";
+    status = kFailed;
+  }
+  if (tally.unmetExpectations > 0) {
+    errors << "quillmark-host: " << tally.unmetExpectations
+           << " expectation(s) not met; the lines marked 'not met:' in the transcript say how\n";
+    status = kFailed;
+  }
+  if (strict && tally.warnings > 0) {
+    errors << "quillmark-host: " << tally.warnings << " warning(s), which --strict makes errors\n";
+    status = kFailed;
+  }
+  return status;
+}
+
+}  // namespace quillmark::host

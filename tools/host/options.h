@@ -1,0 +1,46 @@
+// quillmark-host's command line: the options, how they are read, and the
+// usage text that --help prints (the one copy of it).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark::host {
+
+inline constexpr std::string_view kUsage =
+    "usage: quillmark-host [OPTION]... SCRIPT...\n"
+    "  Runs each event script through the plug-in and prints a transcript.\n"
+    "  --plugin PATH      the plug-in to load (default: the one beside quillmark-host)\n"
+    "  --run-in DIR       the host's current directory, kept afterwards (default: a\n"
+    "                     fresh temporary directory, removed afterwards)\n"
+    "  --record-out FILE  keep the record file as FILE (one script only)\n"
+    "  --strict           warnings make the exit status 1\n"
+    "  --check            only read the scripts and report bad lines\n"
+    "  -h, --help         show this and exit\n"
+    "  --version          show the version and exit\n"
+    "Exit status: 0 all is well; 1 a bad script, a plug-in that cannot be run or\n"
+    "broke the host's rules, an expectation not met (with --strict: a warning);\n"
+    "2 a bad command line; 3 the plug-in crashed.\n";
+
+struct Options {
+  std::vector<std::string> scripts;
+  std::string plugin;
+  std::optional<std::string> runIn;
+  std::optional<std::string> recordOut;
+  bool strict = false;
+  bool check = false;
+  bool help = false;
+  bool version = false;
+};
+
+// A command line that cannot be followed; message says why.
+struct UsageError {
+  std::string message;
+};
+
+// Throws UsageError.
+Options parseOptions(const std::vector<std::string>& arguments);
+
+}  // namespace quillmark::host

@@ -1,0 +1,13 @@
+// The harness's process on Linux: the streams are binary and arguments are
+// bytes already.
+#include "tools/host/process_setup.h"
+
+namespace quillmark::host {
+
+void setUpStandardStreams() {}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+}  // namespace quillmark::host
