@@ -56,15 +56,16 @@ void overwriteNext(PluginState& state, const char*, const CommentData&) {
 }
 
 // The two append commands answer true like an unknown name; the other six false.
+// quillmark_append_string reads the raw text, none of the numbers.
 constexpr std::array<CommentCommand, 8> kCommands{{
-    {kAppendStringName, true, appendString},
-    {"quillmark_append_number", true, appendNumber},
-    {"quillmark_add_param", false, addParam},
-    {"quillmark_set_index", false, setIndex},
-    {"quillmark_clear_params", false, clearParams},
-    {"quillmark_start_record", false, startRecord},
-    {"quillmark_stop_record", false, stopRecord},
-    {"quillmark_overwrite_next", false, overwriteNext},
+    {kAppendStringName, true, appendString, 0, 0},
+    {"quillmark_append_number", true, appendNumber, 1, 1},
+    {"quillmark_add_param", false, addParam, 1, 2},
+    {"quillmark_set_index", false, setIndex, 1, 1},
+    {"quillmark_clear_params", false, clearParams, 0, 0},
+    {"quillmark_start_record", false, startRecord, 0, 0},
+    {"quillmark_stop_record", false, stopRecord, 0, 0},
+    {"quillmark_overwrite_next", false, overwriteNext, 0, 0},
 }};
 
 // Every command name fits well inside the name field with its NUL after it,
@@ -113,6 +114,10 @@ constexpr std::array<SameLength, kLongestName - kShortestName + 1> kByLength = [
 }
 
 }  // namespace
+
+std::span<const CommentCommand> commentCommands() {
+  return kCommands;
+}
 
 const CommentCommand* findCommentCommand(const CommentData& data) {
   const char* name = data.commandName;

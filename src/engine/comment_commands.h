@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "engine/plugin_state.h"
@@ -18,11 +19,19 @@ struct CommentCommand {
   std::string_view name;
   bool result;  // what onComment answers for this command
   void (*run)(PluginState& state, const char* rawText, const CommentData& data);
+  // How many of the host's parsed numbers the command reads: at least
+  // fewestNumbers, at most mostNumbers. The numbers of a comment that has
+  // fewer are 0; those past mostNumbers are not read.
+  int fewestNumbers;
+  int mostNumbers;
 };
 
 // How many bytes of a command name findCommentCommand reads at most: the
 // longest command name and the byte after it.
 inline constexpr std::size_t kCommandNameBytesRead = 25;
+
+// Every command, in a fixed order.
+std::span<const CommentCommand> commentCommands();
 
 // The command whose name is the whole of data.commandName, byte for byte; null
 // for any other name. Reads at most the first kCommandNameBytesRead bytes of

@@ -19,16 +19,6 @@ bool parseWholeInt32(std::string_view text, std::int32_t& value) {
   return ec == std::errc{} && ptr == end && !text.empty();
 }
 
-// A comment parameter's number as a host reads it; a leading plus sign is allowed.
-double parameterNumber(std::string_view text) {
-  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-  double value = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc{} || ptr != end || text.empty()) return 0.0;
-  return value;
-}
-
 // A piece of the script in a message, in the transcript's escapes.
 std::string shown(std::string_view bytes) {
   std::string out;
@@ -209,9 +199,11 @@ StepAction readEvent(LineReader& line, const StepAction*) {
 StepAction readExpect(LineReader& line, const StepAction* previous) {
   if (line.restIs({"record"})) return ExpectRecordStep{std::string()};
   if (line.restIs({"no", "record"})) return ExpectRecordStep{};
-  if (previous == nullptr || !std::holds_alternative<EventStep>(*previous)) {
+  // Several expected lines may follow one event step; each checks that line.
+  if (previous == nullptr || !(std::holds_alternative<EventStep>(*previous) ||
+                               std::holds_alternative<ExpectLineStep>(*previous))) {
     line.fail(
-        "an expected line must come right after its event step "
+        "an expected line must come right after its event step or another expected line "
         "(or write 'expect record' or 'expect no record')");
   }
   const EventStep expected = readLine(line);
@@ -302,6 +294,15 @@ ScriptError::ScriptError(const std::string& path, std::size_t line, std::string_
 
 ScriptError::ScriptError(const std::string& lines) : std::runtime_error(lines) {}
 
+std::optional<double> parameterNumber(std::string_view text) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
 CommentStep parseComment(std::string_view rawText) {
   CommentStep step;
   step.rawText = std::string(rawText);
@@ -312,7 +313,9 @@ CommentStep parseComment(std::string_view rawText) {
   if (trimBlanks(rest).empty()) return step;
   while (true) {
     const auto comma = rest.find(',');
-    step.numbers.push_back(parameterNumber(trimBlanks(rest.substr(0, comma))));
+    const std::string_view text = trimBlanks(rest.substr(0, comma));
+    step.parameterTexts.emplace_back(text);
+    step.numbers.push_back(parameterNumber(text).value_or(0.0));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
@@ -326,6 +329,7 @@ EventScript parseEventScript(std::string_view text, const std::string& path) {
   std::string errors;
   std::size_t errorCount = 0;
   std::size_t lineNumber = 0;
+  std::size_t recordExpectedAt = 0;  // the line of the script's one 'expect record'
   while (!text.empty()) {
     ++lineNumber;
     const auto lf = text.find('\n');
@@ -340,12 +344,26 @@ EventScript parseEventScript(std::string_view text, const std::string& path) {
       if (content.front() == '|' && record != nullptr && record->bytes) {
         addRecordLine(line, path, lineNumber, *record);
       } else {
-        script.steps.push_back({lineNumber, parseStep(line, path, lineNumber, previous)});
+        StepAction action = parseStep(line, path, lineNumber, previous);
+        const bool expectsRecord = std::holds_alternative<ExpectRecordStep>(action);
+        // Kept even when refused, so that its | lines are not named as well.
+        script.steps.push_back({lineNumber, std::move(action)});
+        if (expectsRecord && recordExpectedAt != 0) {
+          throw ScriptError(path, lineNumber,
+                            "expect: line " + std::to_string(recordExpectedAt) +
+                                " already says what the record file holds; a script has one "
+                                "'expect record' or 'expect no record'");
+        }
+        if (expectsRecord) recordExpectedAt = lineNumber;
       }
     } catch (const ScriptError& e) {
       if (++errorCount <= kMaxReportedErrors) errors += std::string(e.what()) + "\n";
       // An expected line after a bad event line refers to it, not to the step before.
-      if (content.starts_with("event")) script.steps.push_back({lineNumber, EventStep{}});
+      if (content.starts_with("event")) {
+        Step& placeholder = script.steps.emplace_back();
+        placeholder.line = lineNumber;
+        placeholder.action.emplace<EventStep>();
+      }
     }
   }
   if (errorCount > kMaxReportedErrors) {

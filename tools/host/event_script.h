@@ -27,6 +27,7 @@ struct CommentStep {
   std::string commandName;
   std::int32_t parameterCount = 0;
   std::vector<double> numbers;  // one per parameter; 0 for a parameter that is no number
+  std::vector<std::string> parameterTexts;  // each parameter as written, blanks trimmed
 };
 
 // An event command line about to be executed: onEventCommand.
@@ -89,6 +90,10 @@ EventScript parseEventScript(std::string_view text, const std::string& path);
 
 // Reads the script file at path. Throws ScriptError when it cannot be read or is bad.
 EventScript readEventScript(const std::string& path);
+
+// A comment parameter's number as a host reads it (a leading plus sign is
+// allowed); none for text that is no number, which the host passes as 0.
+std::optional<double> parameterNumber(std::string_view text);
 
 // The host's parse of a comment line's raw text.
 // REQUIRES: rawText holds no NUL byte.

@@ -15,9 +15,15 @@ int exitStatus(const Tally& tally, bool strict, std::ostream& errors) {
            << " expectation(s) not met; the lines marked 'not met:' in the transcript say how\n";
     status = kFailed;
   }
-  if (strict && tally.warnings > 0) {
-    errors << "quillmark-host: " << tally.warnings << " warning(s), which --strict makes errors\n";
-    status = kFailed;
+  // The count of warnings comes last, where an author looks first.
+  if (tally.warnings > 0) {
+    errors << "quillmark-host: " << tally.warnings << " warning(s)";
+    if (strict) {
+      errors << ", which --strict makes errors\n";
+      status = kFailed;
+    } else {
+      errors << ": the lines marked 'warning:' say what\n";
+    }
   }
   return status;
 }

@@ -14,6 +14,7 @@
 #include "tools/host/host_directory.h"
 #include "tools/host/options.h"
 #include "tools/host/process_setup.h"
+#include "tools/host/script_checks.h"
 #include "tools/host/script_runner.h"
 #include "tools/host/transcript.h"
 
@@ -38,16 +39,26 @@ std::vector<EventScript> readScripts(const std::vector<std::string>& paths) {
   return scripts;
 }
 
-int checkOnly(const std::vector<EventScript>& scripts) {
+// Every warning that needs no plug-in, each with its script and line.
+int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
+  Tally tally;
   for (const EventScript& script : scripts) {
-    std::cout << script.path << ": " << script.steps.size() << " steps, no bad line\n";
+    const std::vector<LineWarning> warnings = scriptWarnings(script);
+    for (const LineWarning& warning : warnings) {
+      std::cout << script.path << ":" << warning.line << ": warning: " << warning.text << "\n";
+    }
+    std::cout << script.path << ": " << script.steps.size() << " steps, no bad line";
+    if (!warnings.empty()) std::cout << ", " << warnings.size() << " warning(s)";
+    std::cout << "\n";
+    tally.warnings += static_cast<int>(warnings.size());
   }
-  return kSucceeded;
+  std::cout.flush();
+  return exitStatus(tally, strict, std::cerr);
 }
 
 int run(const Options& options) {
   const std::vector<EventScript> scripts = readScripts(options.scripts);
-  if (options.check) return checkOnly(scripts);
+  if (options.check) return checkOnly(scripts, options.strict);
   // Paths given on the command line are taken before the host's directory is.
   const std::string plugin = options.plugin.empty()
                                  ? simulation::pluginPathBesideExecutable()

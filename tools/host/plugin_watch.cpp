@@ -1,169 +1,144 @@
-// The watch's warnings and its view of the pending state.
+// The watch's remarks and its prediction of the plug-in's state.
 #include "tools/host/plugin_watch.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string_view>
 
 #include "engine/callbacks.h"
 #include "engine/comment_commands.h"
 #include "engine/overwrite.h"
+#include "host/record_path.h"
 
 namespace quillmark::host {
 namespace {
 
-// Longer words are not searched for near misses; every command name is shorter.
-constexpr std::size_t kLongestNearMiss = 40;
 // How much of the pending text and queue the state line shows.
 constexpr std::size_t kShownTextBytes = 40;
 constexpr std::size_t kShownValues = 8;
 
-// The command the plug-in's own lookup finds for this name, if any.
-const CommentCommand* commandNamed(std::string_view name) {
-  if (name.size() >= CommentData::kCommandNameSize) return nullptr;
-  CommentData data{};
-  std::memcpy(data.commandName, name.data(), name.size());
-  return findCommentCommand(data);
-}
-
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// A command one edit away from the word: a letter too many, missing, wrong,
-// or two neighbours swapped. Tried on the plug-in's own lookup.
-std::optional<std::string_view> oneEditAway(const std::string& word) {
-  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz_";
-  const auto found = [](const std::string& candidate) -> std::optional<std::string_view> {
-    if (const CommentCommand* command = commandNamed(candidate)) return command->name;
-    return std::nullopt;
-  };
-  for (std::size_t i = 0; i <= word.size(); ++i) {
-    if (i < word.size()) {
-      if (auto name = found(word.substr(0, i) + word.substr(i + 1))) return name;
-      if (i + 1 < word.size()) {
-        std::string swapped = word;
-        std::swap(swapped[i], swapped[i + 1]);
-        if (auto name = found(swapped)) return name;
-      }
-    }
-    for (const char letter : kLetters) {
-      if (auto name = found(word.substr(0, i) + letter + word.substr(i))) return name;
-      if (i < word.size()) {
-        std::string changed = word;
-        changed[i] = letter;
-        if (auto name = found(changed)) return name;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> nameWarning(std::string_view word) {
-  if (commandNamed(word) != nullptr) return std::nullopt;
-  const std::string shown = quotedBytes(word);
-  const std::string_view trimmed = trimBlanks(word);
-  if (trimmed.size() > kLongestNearMiss) return std::nullopt;
-  const std::string lower = lowerCase(trimmed);
-  if (const CommentCommand* command = commandNamed(lower)) {
-    if (trimmed != word) {
-      return "the command word " + shown + " has blanks around it, so the comment is ordinary; " +
-             quotedBytes(command->name) + " without them is a command";
-    }
-    return shown + " is no command: names are matched exactly, and " + quotedBytes(command->name) +
-           " is one";
-  }
-  if (const auto name = oneEditAway(lower)) {
-    return shown + " is no command, so the comment is ordinary; did you mean " +
-           quotedBytes(*name) + "?";
-  }
-  if (lower.starts_with(kCommandPrefix)) {
-    return shown + " is no command, so the comment is ordinary";
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
-std::vector<std::string> commentWarnings(const CommentStep& step) {
-  std::vector<std::string> warnings;
-  if (auto warning = nameWarning(step.commandName)) warnings.push_back(std::move(*warning));
-  if (step.commandName == kAppendStringName) {
-    const std::string_view raw = step.rawText;
-    const char* text = appendStringText(step.rawText.c_str());
-    const std::string from = std::to_string(kAppendStringArgumentOffset + 1);
-    if (text == nullptr) {
-      warnings.push_back(std::string(kAppendStringName) + " takes its text from byte " + from +
-                         " on; this comment has " + std::to_string(raw.size()) +
-                         " bytes, so it appends nothing");
-    } else {
-      // What an author writes between the command word and the text.
-      const std::string_view separator = raw.substr(
-          kAppendStringName.size(),
-          static_cast<std::size_t>(text - step.rawText.c_str()) - kAppendStringName.size());
-      if (separator != ": ") {
-        warnings.push_back(std::string(kAppendStringName) + " takes its text from byte " + from +
-                           " on, after \": \"; here the two bytes before it are " +
-                           quotedBytes(separator) + ", so the text is " + quotedBytes(text));
-      }
-    }
-  }
-  return warnings;
-}
-
-std::optional<std::string_view> appendedText(const CommentStep& step) {
-  if (step.commandName != kAppendStringName) return std::nullopt;
-  const char* text = appendStringText(step.rawText.c_str());
-  return text == nullptr ? std::string_view{} : std::string_view(text);
-}
-
-void PluginWatch::comment(const char* rawText, const CommentData& data) {
+std::vector<Remark> PluginWatch::comment(const char* rawText, const CommentData& data) {
+  std::vector<Remark> remarks;
+  const bool wasRecording = state_.recording;
   handleComment(state_, rawText, data, [](auto&& step) { step(); });
+  if (exited_ && state_.recording && !wasRecording) {
+    remarks.push_back({RemarkKind::warning,
+                       "recording is switched on after exit: the plug-in closed the record "
+                       "file for good at exit, so nothing more is recorded"});
+  }
+  return remarks;
 }
 
-std::vector<std::string> PluginWatch::event(const EventStep& step) {
-  std::vector<std::string> warnings;
-  if (!state_.overwriteArmed) return warnings;
+std::vector<Remark> PluginWatch::event(const EventStep& step, bool recordFolderPresent) {
+  std::vector<Remark> remarks;
+  recordingWarnings(recordFolderPresent, remarks);
+  if (!state_.overwriteArmed) return remarks;
   if (isPassedOver(step.code)) {
-    warnings.push_back("code " + std::to_string(step.code) +
-                       " is passed over; the overwrite stays armed for a later line");
-    return warnings;
+    remarks.push_back({RemarkKind::note, "code " + std::to_string(step.code) +
+                                             " is passed over; the overwrite stays armed for a "
+                                             "later line"});
+    return remarks;
+  }
+  if (!state_.textPending && state_.pendingParams.empty()) {
+    remarks.push_back({RemarkKind::warning,
+                       "the armed overwrite is spent on this line with nothing to write: no "
+                       "text or values were collected for it"});
   }
   const auto count = static_cast<std::int32_t>(step.parameters.size());
+  // Every value that lands on a parameter, in the order they are written.
+  std::map<std::int32_t, std::vector<std::int32_t>> landed;
   for (const ParamOverride& queued : state_.pendingParams) {
-    if (!overrideLands(queued, count)) {
-      warnings.push_back("the value " + std::to_string(queued.value) + " queued for parameter " +
-                         std::to_string(queued.index) + " was dropped: the line has " +
-                         std::to_string(count) + " numeric parameter(s)");
+    if (overrideLands(queued, count)) {
+      landed[queued.index].push_back(queued.value);
+    } else {
+      remarks.push_back({RemarkKind::warning,
+                         "the value " + std::to_string(queued.value) + " queued for parameter " +
+                             std::to_string(queued.index) + " was dropped: the line has " +
+                             std::to_string(count) + " numeric parameter(s)"});
     }
   }
+  for (const auto& [index, values] : landed) {
+    if (values.size() < 2) continue;
+    std::string written;
+    for (const std::int32_t value : values) {
+      written += (written.empty() ? "" : ", then ") + std::to_string(value);
+    }
+    remarks.push_back({RemarkKind::note, "parameter " + std::to_string(index) + " gets " + written +
+                                             ": the last value queued for it stays"});
+  }
   clearPending(state_);
-  return warnings;
+  return remarks;
 }
 
-void PluginWatch::titleScreen() {
+void PluginWatch::recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks) {
+  if (!state_.recording || exited_ || recordOpened_) return;
+  if (recordFolderPresent) {
+    // The plug-in opens the record file at this line and keeps it open.
+    recordOpened_ = true;
+    folderMissingSaid_ = false;
+  } else if (!folderMissingSaid_) {
+    remarks.push_back({RemarkKind::warning,
+                       std::string("recording is on, but the folder ") + kRecordFolder +
+                           " is missing: this line and those after it are not recorded until "
+                           "it exists (the plug-in never creates it)"});
+    folderMissingSaid_ = true;
+  }
+}
+
+std::vector<Remark> PluginWatch::titleScreen() {
+  const bool textPending = state_.textPending;
+  const std::string text = state_.pendingText;
+  const bool armed = state_.overwriteArmed;
+  const bool recording = state_.recording;
   titleReset(state_);
-}
-
-std::vector<std::string> PluginWatch::endWarnings() const {
-  std::vector<std::string> warnings;
-  if (state_.overwriteArmed) warnings.push_back("the overwrite is still armed");
-  if (state_.textPending) {
-    warnings.push_back("the text " + quotedBytes(state_.pendingText) + " is still pending");
+  std::vector<std::string> dropped;
+  if (textPending && !state_.textPending)
+    dropped.push_back("the pending text " + quotedBytes(text));
+  if (armed && !state_.overwriteArmed) dropped.push_back("the armed overwrite");
+  if (recording && !state_.recording) dropped.push_back("recording");
+  std::vector<Remark> remarks;
+  if (dropped.empty()) return remarks;
+  std::string said = "the title screen drops ";
+  for (std::size_t i = 0; i < dropped.size(); ++i) {
+    if (i > 0) said += i + 1 == dropped.size() ? " and " : ", ";
+    said += dropped[i];
   }
   if (!state_.pendingParams.empty()) {
-    warnings.push_back(std::to_string(state_.pendingParams.size()) +
-                       " queued value(s) still pending");
+    said += "; the " + std::to_string(state_.pendingParams.size()) + " queued value(s) stay";
   }
-  if (state_.recording && !exited_) {
-    warnings.push_back("recording is still on, and the script has no exit");
+  remarks.push_back({RemarkKind::warning, said});
+  return remarks;
+}
+
+std::vector<Remark> PluginWatch::endRemarks() const {
+  std::vector<Remark> remarks;
+  const auto warn = [&](std::string text) {
+    remarks.push_back({RemarkKind::warning, std::move(text)});
+  };
+  if (state_.overwriteArmed) {
+    warn("the overwrite is still armed");
+    if (state_.textPending)
+      warn("the text " + quotedBytes(state_.pendingText) + " is still pending");
+    if (!state_.pendingParams.empty()) {
+      warn(std::to_string(state_.pendingParams.size()) + " queued value(s) still pending");
+    }
+  } else {
+    if (state_.textPending) {
+      warn("the text " + quotedBytes(state_.pendingText) +
+           " was collected but never armed: no quillmark_overwrite_next came after it");
+    }
+    if (!state_.pendingParams.empty()) {
+      warn(std::to_string(state_.pendingParams.size()) +
+           " queued value(s) were collected but never armed: no quillmark_overwrite_next came "
+           "after them");
+    }
   }
-  return warnings;
+  if (state_.recording && !exited_) warn("recording is still on, and the script has no exit");
+  return remarks;
 }
 
 std::string PluginWatch::stateText() const {

@@ -14,41 +14,41 @@
 #include "engine/plugin_state.h"
 #include "host/records.h"
 #include "tools/host/event_script.h"
+#include "tools/host/step_results.h"
 
 namespace quillmark::host {
 
-// Warnings about a comment line itself: a command word close to a command's
-// name, or a quillmark_append_string whose text does not start where its
-// author likely meant.
-std::vector<std::string> commentWarnings(const CommentStep& step);
-
-// The text that quillmark_append_string takes from the comment; none for a
-// comment of another command word.
-std::optional<std::string_view> appendedText(const CommentStep& step);
-
 class PluginWatch {
  public:
-  // After the plug-in got the comment: the command, if any, on the watch's state.
+  // After the plug-in got the comment: the command, if any, on the watch's
+  // state, and what the change means that an author may not expect.
   // REQUIRES: rawText and data are what the plug-in got.
-  void comment(const char* rawText, const CommentData& data);
+  std::vector<Remark> comment(const char* rawText, const CommentData& data);
 
-  // Before the plug-in gets the line: what the armed overwrite will do with it
-  // that an author may not expect (passed over, values dropped); then the same
-  // on the watch's state.
-  std::vector<std::string> event(const EventStep& step);
+  // Before the plug-in gets the line: what the armed overwrite and the
+  // recorder will do with it that an author may not expect (passed over,
+  // values dropped or written twice, nothing to write, not recorded); then the
+  // same on the watch's state. recordFolderPresent: whether the record file's
+  // folder exists now.
+  std::vector<Remark> event(const EventStep& step, bool recordFolderPresent);
 
-  void titleScreen();
+  // The title screen's reset, and what it dropped.
+  std::vector<Remark> titleScreen();
   void exit() { exited_ = true; }
 
   // What is left at the end of the script that an author may have forgotten.
-  std::vector<std::string> endWarnings() const;
+  std::vector<Remark> endRemarks() const;
 
   // The predicted state, shortly: "text "...", values [5]=10, armed, recording, index 6".
   std::string stateText() const;
 
  private:
+  void recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks);
+
   PluginState state_;
   bool exited_ = false;
+  bool recordOpened_ = false;       // the plug-in has opened the record file, by the rules
+  bool folderMissingSaid_ = false;  // since the folder was last seen
 };
 
 }  // namespace quillmark::host

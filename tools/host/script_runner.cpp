@@ -22,6 +22,7 @@
 #include "simulation/temp_directory.h"
 #include "tools/host/crash_report.h"
 #include "tools/host/plugin_watch.h"
+#include "tools/host/script_checks.h"
 
 namespace quillmark::host {
 namespace {
@@ -86,13 +87,7 @@ class Session {
 
   // After the last step: what the author may have forgotten.
   std::vector<Remark> endRemarks() const {
-    std::vector<Remark> remarks;
-    if (watch_) {
-      for (std::string& text : watch_->endWarnings()) {
-        remarks.push_back({RemarkKind::warning, std::move(text)});
-      }
-    }
-    return remarks;
+    return watch_ ? watch_->endRemarks() : std::vector<Remark>{};
   }
 
  private:
@@ -113,7 +108,7 @@ class Session {
 
   StepOutcome perform(const TitleScreenStep&, StepResult& result) {
     callPlugin("onInitTitleScreen", [&] { exports_.onInitTitleScreen(); });
-    if (watch_) watch_->titleScreen();
+    if (watch_) addRemarks(result, watch_->titleScreen());
     predictState(result);
     return TitleScreenResult{};
   }
@@ -148,10 +143,10 @@ class Session {
     CommentResult outcome;
     outcome.answer = callPlugin("onComment", [&] { return exports_.onComment(raw, data); });
     if (watch_) {
-      watch_->comment(raw, *data);
       for (std::string& text : commentWarnings(step)) {
         result.remarks.push_back({RemarkKind::warning, std::move(text)});
       }
+      addRemarks(result, watch_->comment(raw, *data));
     }
     predictState(result);
     return outcome;
@@ -162,8 +157,13 @@ class Session {
         simulation::scriptLine(step.code, step.stringParameter, step.parameters));
     const ScriptLine before = *line;
     const simulation::HostContractCheck contract(host_, *line, step.parameters.size());
-    std::vector<std::string> warnings;
-    if (watch_) warnings = watch_->event(step);
+    std::vector<Remark> remarks;
+    std::string stateBefore;
+    if (watch_) {
+      stateBefore = watch_->stateText();
+      std::error_code error;
+      remarks = watch_->event(step, std::filesystem::is_directory(kRecordFolder, error));
+    }
 
     EventResult outcome;
     outcome.answer = callPlugin("onEventCommand", [&] { return exports_.onEventCommand(line); });
@@ -175,15 +175,27 @@ class Session {
     for (const std::string_view rule : contract.breaches(*line)) {
       result.remarks.push_back({RemarkKind::breach, std::string(rule)});
     }
-    for (std::string& text : warnings)
-      result.remarks.push_back({RemarkKind::warning, std::move(text)});
+    addRemarks(result, std::move(remarks));
+    // The running index going back to 5, the overwrite spent: shown when the
+    // line changed the state.
+    if (watch_ && watch_->stateText() != stateBefore) predictState(result);
     last_ = outcome.after;
+    lastEvent_ = &step;
+    lastEventLine_ = step_->line;
     return outcome;
   }
 
-  StepOutcome perform(const ExpectLineStep& step, StepResult&) {
+  StepOutcome perform(const ExpectLineStep& step, StepResult& result) {
+    // The reader puts an expected line only after an event step.
+    for (std::string& text : expectationWarnings(step, *lastEvent_, lastEventLine_)) {
+      result.remarks.push_back({RemarkKind::warning, std::move(text)});
+    }
     const LineSeen expected{step.code, step.stringParameter, step.parameters};
     return ExpectLineResult{expected == last_, last_};
+  }
+
+  static void addRemarks(StepResult& result, std::vector<Remark> remarks) {
+    for (Remark& remark : remarks) result.remarks.push_back(std::move(remark));
   }
 
   StepOutcome perform(const ExpectRecordStep&, StepResult&) { return ExpectRecordPlaced{}; }
@@ -195,6 +207,8 @@ class Session {
   std::optional<PluginWatch> watch_;
   const Step* step_ = nullptr;
   LineSeen last_;
+  const EventStep* lastEvent_ = nullptr;
+  std::size_t lastEventLine_ = 0;
 };
 
 }  // namespace
@@ -242,7 +256,7 @@ Tally runEventScript(const EventScript& script, const std::string& pluginPath,
   for (const Step& step : script.steps) {
     const auto* expected = std::get_if<ExpectRecordStep>(&step.action);
     if (expected == nullptr) continue;
-    const RecordExpectationResult result{&step, record == expected->bytes};
+    const RecordExpectationResult result{&step, record == expected->bytes, record};
     transcript.recordExpectation(result);
     tally.count(result);
   }

@@ -5,7 +5,8 @@ namespace quillmark::host {
 
 void Tally::count(const std::vector<Remark>& remarks) {
   for (const Remark& remark : remarks) {
-    ++(remark.kind == RemarkKind::breach ? breaches : warnings);
+    if (remark.kind == RemarkKind::breach) ++breaches;
+    if (remark.kind == RemarkKind::warning) ++warnings;
   }
 }
 

@@ -18,6 +18,7 @@ namespace quillmark::host {
 enum class RemarkKind {
   breach,   // the plug-in broke a host's rule: "!!"
   warning,  // a likely mistake of the script's author: "warning:"
+  note,     // the plug-in working as written, worth seeing: "note:", never counted
 };
 
 struct Remark {
@@ -79,6 +80,7 @@ struct StepResult {
 struct RecordExpectationResult {
   const Step* step = nullptr;
   bool met = false;
+  std::optional<std::string> actual;  // the record file, if there is one
 };
 
 // What an event script gave as a whole, counted from its results.

@@ -1,12 +1,13 @@
 // The transcript's text.
 #include "tools/host/transcript.h"
 
+#include <algorithm>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 
 #include "host/record_path.h"
-#include "tools/host/plugin_watch.h"
+#include "tools/host/script_checks.h"
 
 namespace quillmark::host {
 namespace {
@@ -82,6 +83,88 @@ std::string routineCalls(const std::vector<RoutineCallSeen>& calls) {
   return out + "\n";
 }
 
+// How many bytes on each side of a difference a string shows.
+constexpr std::size_t kContextBytes = 8;
+
+// The bytes of text around byte at, in quotes and escapes; "..." where cut.
+std::string around(std::string_view text, std::size_t at) {
+  const std::size_t from = at > kContextBytes ? at - kContextBytes : 0;
+  std::string out = "\"";
+  if (from > 0) out += "...";
+  appendEscaped(out, text.substr(from, at - from + kContextBytes), true);
+  if (at + kContextBytes < text.size()) out += "...";
+  out += '"';
+  if (at >= text.size()) out += " (ends before that byte)";
+  return out;
+}
+
+// Where an expected line first differs from the line that came.
+std::string lineDifference(const LineSeen& wanted, const LineSeen& got) {
+  if (wanted.code != got.code) {
+    return "the code: wanted " + std::to_string(wanted.code) + ", got " + std::to_string(got.code);
+  }
+  if (wanted.text != got.text) {
+    const auto mismatch =
+        std::mismatch(wanted.text.begin(), wanted.text.end(), got.text.begin(), got.text.end());
+    const auto at = static_cast<std::size_t>(mismatch.first - wanted.text.begin());
+    return "the string parameter at byte " + std::to_string(at + 1) + ": wanted " +
+           around(wanted.text, at) + ", got " + around(got.text, at);
+  }
+  if (wanted.parameters.size() != got.parameters.size()) {
+    return "the parameter count: wanted " + std::to_string(wanted.parameters.size()) + ", got " +
+           std::to_string(got.parameters.size());
+  }
+  for (std::size_t i = 0; i < wanted.parameters.size(); ++i) {
+    if (wanted.parameters[i] != got.parameters[i]) {
+      return "parameter " + std::to_string(i + 1) + ": wanted " +
+             std::to_string(wanted.parameters[i]) + ", got " + std::to_string(got.parameters[i]);
+    }
+  }
+  return "none";
+}
+
+// One record line as the transcript shows it, after "| ".
+std::string recordLineShown(std::string_view line) {
+  std::string out = "|";
+  if (!line.empty()) out += ' ';
+  appendEscaped(out, line, false);
+  return out;
+}
+
+// Where an expected record file first differs from the one written.
+std::string recordDifference(std::string_view wanted, std::string_view got) {
+  const std::vector<std::string_view> wantedLines = recordLines(wanted);
+  const std::vector<std::string_view> gotLines = recordLines(got);
+  for (std::size_t i = 0; i < wantedLines.size() || i < gotLines.size(); ++i) {
+    const std::string where = "record line " + std::to_string(i + 1) + ": ";
+    if (i >= gotLines.size()) {
+      return where + "wanted " + recordLineShown(wantedLines[i]) +
+             ", but the record file ends before it";
+    }
+    if (i >= wantedLines.size()) {
+      return where + "got " + recordLineShown(gotLines[i]) +
+             ", but the expected record ends before it";
+    }
+    if (wantedLines[i] != gotLines[i]) {
+      return where + "wanted " + recordLineShown(wantedLines[i]) + ", got " +
+             recordLineShown(gotLines[i]);
+    }
+  }
+  return "the last line's end";
+}
+
+const char* markOf(RemarkKind kind) {
+  switch (kind) {
+    case RemarkKind::breach:
+      return "!! ";
+    case RemarkKind::warning:
+      return "warning: ";
+    case RemarkKind::note:
+      return "note: ";
+  }
+  return "";
+}
+
 const char* answerText(bool answer) {
   return answer ? " -> true\n" : " -> false\n";
 }
@@ -98,9 +181,7 @@ std::string recordLinesText(std::string_view bytes) {
   const bool endsInLineEnd = bytes.empty() || bytes.ends_with("\r\n");
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    out += "  |";
-    if (!lines[i].empty()) out += ' ';
-    appendEscaped(out, lines[i], false);
+    out += "  " + recordLineShown(lines[i]);
     if (i + 1 == lines.size() && !endsInLineEnd) out += "   (no line end)";
     out += "\n";
   }
@@ -177,6 +258,9 @@ void Transcript::stepEnds(const StepResult& result) {
             out_ << "  met\n";
           } else {
             out_ << "  not met: the line is " << lineText(outcome.actual) << "\n";
+            out_ << "  first difference: "
+                 << lineDifference(lineOf(std::get<ExpectLineStep>(step.action)), outcome.actual)
+                 << "\n";
           }
         }
       },
@@ -215,21 +299,24 @@ void Transcript::recordFile(const std::optional<std::string>& bytes) {
 
 void Transcript::recordExpectation(const RecordExpectationResult& result) {
   const auto& expected = std::get<ExpectRecordStep>(result.step->action);
-  out_ << "expect record of line " << result.step->line << ": ";
+  out_ << (expected.bytes ? "expect record" : "expect no record") << " of line "
+       << result.step->line << ": ";
   if (result.met) {
     out_ << "met\n";
   } else if (!expected.bytes) {
-    out_ << "not met: expected no record file\n";
+    out_ << "not met: the plug-in wrote a record file\n";
   } else {
     out_ << "not met: expected this record file\n" << recordLinesText(*expected.bytes);
+    out_ << "  first difference: "
+         << (result.actual ? recordDifference(*expected.bytes, *result.actual)
+                           : "there is no record file")
+         << "\n";
   }
   out_.flush();
 }
 
 void Transcript::remarks(const std::vector<Remark>& list) {
-  for (const Remark& remark : list) {
-    out_ << (remark.kind == RemarkKind::breach ? "  !! " : "  warning: ") << remark.text << "\n";
-  }
+  for (const Remark& remark : list) out_ << "  " << markOf(remark.kind) << remark.text << "\n";
 }
 
 }  // namespace quillmark::host

@@ -166,11 +166,17 @@ TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
        "bad.events:2: event: numeric parameter 1 '\\x80' is not a whole number "
        "from -2147483648 to 2147483647"},
       {"expect 1 \"\"",
-       "bad.events:2: expect: an expected line must come right after its event step (or write "
-       "'expect record' or 'expect no record')"},
+       "bad.events:2: expect: an expected line must come right after its event step or another "
+       "expected line (or write 'expect record' or 'expect no record')"},
       {"expect record now",
-       "bad.events:2: expect: an expected line must come right after its event step (or write "
-       "'expect record' or 'expect no record')"},
+       "bad.events:2: expect: an expected line must come right after its event step or another "
+       "expected line (or write 'expect record' or 'expect no record')"},
+      {"expect record\nexpect no record",
+       "bad.events:3: expect: line 2 already says what the record file holds; a script has one "
+       "'expect record' or 'expect no record'"},
+      {"expect record\n| a line\nexpect record\n| a line",
+       "bad.events:4: expect: line 2 already says what the record file holds; a script has one "
+       "'expect record' or 'expect no record'"},
       {"| a record line",
        "bad.events:2: a line starting with | belongs right after 'expect record' or another "
        "such line"},
@@ -218,22 +224,26 @@ TEST(EventScriptTest, ExpectStepsReadTheLineAndTheRecordFile) {
       "event 101 \"\" 0\n"
       "# a note between\n"
       "expect 101 \"a\\tb\" 7 -1\n"
-      "expect no record\n"
+      "expect 102 \"\"\n"
       "expect record\n"
       "| EventCommand type: 101\n"
       "  |\n"
-      "| \"quoted\" \\x80\\\\\n"
-      "expect record\n",
+      "| \"quoted\" \\x80\\\\\n",
       "s.events");
-  ASSERT_EQ(script.steps.size(), 5u);
+  ASSERT_EQ(script.steps.size(), 4u);
   const auto& line = std::get<ExpectLineStep>(script.steps[1].action);
   EXPECT_EQ(line.code, 101);
   EXPECT_EQ(line.stringParameter, "a\tb");
   EXPECT_EQ(line.parameters, (std::vector<std::int32_t>{7, -1}));
-  EXPECT_FALSE(std::get<ExpectRecordStep>(script.steps[2].action).bytes);
+  // A second expected line after the same event.
+  EXPECT_EQ(std::get<ExpectLineStep>(script.steps[2].action).code, 102);
   EXPECT_EQ(std::get<ExpectRecordStep>(script.steps[3].action).bytes,
             "EventCommand type: 101\r\n\r\n\"quoted\" \x80\\\r\n");
-  EXPECT_EQ(std::get<ExpectRecordStep>(script.steps[4].action).bytes, "");
+
+  EXPECT_FALSE(
+      std::get<ExpectRecordStep>(parseEventScript("expect no record", "s").steps[0].action).bytes);
+  EXPECT_EQ(
+      std::get<ExpectRecordStep>(parseEventScript("expect record", "s").steps[0].action).bytes, "");
 }
 
 TEST(EventScriptTest, AMissingScriptFileIsNamed) {

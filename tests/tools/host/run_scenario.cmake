@@ -56,6 +56,8 @@ execute_process(
   OUTPUT_FILE ${WORK}/transcript
   ERROR_FILE ${WORK}/errors
   RESULT_VARIABLE status)
+# Kept beside the outputs, so that scripts/update-scenarios can take them over.
+file(WRITE ${WORK}/status "${status}\n")
 
 set(failures "")
 find_program(diff_program diff)
