@@ -40,8 +40,8 @@ struct Target {
 constexpr Target kIdleLineTarget{Target::Bound::atMost, 1.3};
 constexpr Target kUnknownCommentTarget{Target::Bound::atMost, 3.0, true};
 
-// The writers set against recordLine; a target holds the ratio of the
-// writer's time to recordLine's.
+// recordLine first, then the writers set against it; a target holds the ratio
+// of the writer's time to recordLine's.
 struct Writer {
   const char* name;
   const char* benchmark;
