@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,41 +11,31 @@
 #include "host/records.h"
 #include "simulation/host_records.h"
 #include "simulation/loaded_module.h"
-#include "simulation/plugin_exports.h"
+#include "simulation/loaded_plugin.h"
 
 namespace quillmark::bench {
 
-using OnComment = bool (*)(const char*, const CommentData*);
-using OnEventCommand = bool (*)(ScriptLine*);
-using OnInitTitleScreen = void (*)();
+using OnComment = decltype(simulation::PluginExports::onComment);
+using OnEventCommand = decltype(simulation::PluginExports::onEventCommand);
 
 // The module of empty exports, beside the plug-in.
 std::string baselinePath();
 
-// REQUIRES: the module exports `name`; throws std::runtime_error if not.
-template <typename T>
-T requireExport(const simulation::LoadedModule& module, const char* name) {
-  const T function = module.function<T>(name);
-  if (function == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-  return function;
-}
-
-// The plug-in and the baseline, each loaded as a host loads a plug-in.
+// The plug-in and the baseline, each loaded as a host loads a plug-in. The
+// timed loops call both through the pointers to their exports, so that a
+// figure and its baseline are measured the same way.
 struct Modules {
-  simulation::LoadedModule plugin{simulation::pluginPathBesideExecutable()};
+  simulation::LoadedPlugin plugin;
   simulation::LoadedModule baseline{baselinePath()};
-  simulation::PluginExports exports = simulation::requirePluginExports(plugin);
-  OnComment onComment = exports.onComment;
-  OnEventCommand onEventCommand = exports.onEventCommand;
-  OnInitTitleScreen onInitTitleScreen = exports.onInitTitleScreen;
-  OnComment emptyComment = requireExport<OnComment>(baseline, "emptyComment");
-  OnEventCommand emptyEventCommand = requireExport<OnEventCommand>(baseline, "emptyEventCommand");
+  OnComment onComment = plugin.exports().onComment;
+  OnEventCommand onEventCommand = plugin.exports().onEventCommand;
+  OnComment emptyComment = baseline.requireFunction<OnComment>("emptyComment");
+  OnEventCommand emptyEventCommand = baseline.requireFunction<OnEventCommand>("emptyEventCommand");
 
   // Back to idle: nothing armed, nothing pending, not recording.
   void settle() const {
-    const CommentData clear = simulation::commentData("quillmark_clear_params");
-    onInitTitleScreen();
-    onComment("", &clear);
+    plugin.titleScreen();
+    plugin.comment("quillmark_clear_params");
   }
 };
 

@@ -2,6 +2,7 @@
 // resolves its exports by name; unloading runs the module's teardown.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace quillmark::simulation {
@@ -20,6 +21,16 @@ class LoadedModule {
   template <typename T>
   T function(const char* name) const {
     return reinterpret_cast<T>(symbol(name));
+  }
+
+  // The export as a T; throws std::runtime_error naming it when the module lacks it.
+  template <typename T>
+  T requireFunction(const char* name) const {
+    const T found = function<T>(name);
+    if (found == nullptr) {
+      throw std::runtime_error(std::string("the module lacks the export ") + name);
+    }
+    return found;
   }
 
   // Unloads now; the destructor then does nothing.

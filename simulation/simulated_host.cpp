@@ -8,7 +8,6 @@
 #include "simulation/host_memory.h"
 #include "simulation/routine_stubs.h"
 
-
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLMARK_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)

@@ -1,9 +1,10 @@
 // The simulated host that the harness, the tests, the benchmarks and the fuzz
 // target run a plug-in on: memory below 4 GiB for host strings and parameter
 // arrays, and the host's two string routines at fixed entry points. Small
-// stubs at the entry points lead to routines that record every call, so the plug-in's real call path is what runs;
-// on i386 the stubs capture EAX, EDX and ECX themselves, which checks the
-// register convention as the compiler emitted it. On a sanitizer build the
+// stubs at the entry points lead to routines that record every call, so the
+// plug-in's real call path is what runs; on i386 the stubs capture EAX, EDX
+// and ECX themselves, which checks the register convention as the compiler
+// emitted it. On a sanitizer build the
 // bytes around each host string and parameter array are poisoned, so a read or
 // write beyond them is reported at once.
 #pragma once

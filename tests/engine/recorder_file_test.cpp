@@ -168,11 +168,7 @@ TEST_F(RecordFileTest, LargeRecordsAreWrittenWhole) {
   std::string text(100000, 'z');
   for (std::size_t at = 16000; at < 16400; at += 3) text[at] = '\n';
   text[99999] = '\n';
-  ScriptLine line{};
-  line.code = 9;
-  line.stringParameter = SimulatedHost::instance().makeString(text);
-  line.parameterCount = static_cast<std::int32_t>(values.size());
-  line.parameters = SimulatedHost::instance().makeParameters(values);
+  const ScriptLine line = scriptLine(9, text, values);
 
   // The record spelled out the plain way.
   std::string expected = "EventCommand type: 9\r\nString parameter: \"";
@@ -200,9 +196,7 @@ TEST_F(RecordFileTest, WriteFailureDropsLaterRecordsAndKeepsWorking) {
   std::filesystem::create_symlink("/dev/full", kRecordFilePath);
   state.recording = true;
   std::vector<std::int32_t> values(20000, 1);  // about 200 KB of record
-  ScriptLine big = scriptLine(1, "", {});
-  big.parameterCount = static_cast<std::int32_t>(values.size());
-  big.parameters = SimulatedHost::instance().makeParameters(values);
+  const ScriptLine big = scriptLine(1, "", values);
   recordLine(state, big);  // more than the file's buffer: the write-out fails now
   EXPECT_TRUE(state.recordFile.isOpen());
   EXPECT_FALSE(state.recordFile.good());

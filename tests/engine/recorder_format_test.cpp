@@ -32,12 +32,7 @@ class RecordFormatTest : public testing::TestWithParam<FormatCase> {};
 TEST_P(RecordFormatTest, WritesTheRecordByteForByte) {
   const FormatCase& c = GetParam();
   SimulatedHost::instance().reset();
-  ScriptLine line{};
-  line.code = c.code;
-  line.stringParameter = SimulatedHost::instance().makeString(c.text);
-  line.parameterCount = static_cast<std::int32_t>(c.parameters.size());
-  line.parameters = SimulatedHost::instance().makeParameters(c.parameters);
-  EXPECT_EQ(formatted(line), c.expected);
+  EXPECT_EQ(formatted(simulation::scriptLine(c.code, c.text, c.parameters)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

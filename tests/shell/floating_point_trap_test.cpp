@@ -10,8 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "simulation/loaded_module.h"
-#include "simulation/plugin_exports.h"
+#include "simulation/loaded_plugin.h"
 #include "simulation/simulated_host.h"
 #include "simulation/temp_directory.h"
 #include "support/number_patterns.h"
@@ -22,14 +21,13 @@ namespace {
 // Runs in the death test's child: a trap kills it with SIGFPE, a wrong value
 // makes it exit 1 after naming the pattern.
 [[noreturn]] void runEveryPatternTrapping() {
-  simulation::LoadedModule module(simulation::pluginPathBesideExecutable());
-  const simulation::PluginExports exports = simulation::requirePluginExports(module);
+  const simulation::LoadedPlugin plugin;
   feenableexcept(FE_ALL_EXCEPT);
   int wrong = 0;
   for (const tests::NumberPattern& pattern : tests::numberPatterns()) {
     simulation::SimulatedHost::instance().reset();
     const tests::PatternOutcome outcome =
-        tests::runPatternRound(exports, pattern, [](const char*) {});
+        tests::runPatternRound(plugin, pattern, [](const char*) {});
     if (outcome.text != std::to_string(pattern.truncated) ||
         outcome.firstParameter != pattern.truncated) {
       std::cerr << pattern.name << ": text " << outcome.text << ", parameter "

@@ -24,8 +24,7 @@
 #include "host/host_string.h"
 #include "host/record_path.h"
 #include "simulation/host_records.h"
-#include "simulation/loaded_module.h"
-#include "simulation/plugin_exports.h"
+#include "simulation/loaded_plugin.h"
 #include "simulation/simulated_host.h"
 #include "simulation/temp_directory.h"
 #include "support/number_patterns.h"
@@ -136,7 +135,8 @@ run_on_stack:
 namespace quillmark {
 namespace {
 
-using simulation::LoadedModule;
+using simulation::commentData;
+using simulation::LoadedPlugin;
 using simulation::PluginExports;
 using simulation::SimulatedHost;
 
@@ -188,17 +188,6 @@ class PreferredBaseTaken : public testing::Environment {
   void* reservation_ = nullptr;
 };
 
-// A loaded module and its exports; the load must have moved the image.
-struct RelocatedModule {
-  RelocatedModule()
-      : module(pluginPath().string()), exports(simulation::requirePluginExports(module)) {
-    loadedAt = reinterpret_cast<std::uintptr_t>(GetModuleHandleA("Quillmark.dll"));
-  }
-  LoadedModule module;
-  PluginExports exports;
-  std::uintptr_t loadedAt;
-};
-
 // A fresh folder with DynPlugins in it, a fresh simulated host, the module loaded.
 class HostProcessTest : public testing::Test {
  protected:
@@ -206,16 +195,13 @@ class HostProcessTest : public testing::Test {
     SimulatedHost::instance().reset();
     std::filesystem::create_directory(kRecordFolder);
   }
-  std::unique_ptr<RelocatedModule> load() {
-    auto loaded = std::make_unique<RelocatedModule>();
-    EXPECT_NE(loaded->loadedAt, 0u);
-    EXPECT_NE(loaded->loadedAt, PreferredBaseTaken::base()) << "the image was not relocated";
+  // The plug-in, loaded where the image had to move.
+  std::unique_ptr<LoadedPlugin> load() {
+    auto loaded = std::make_unique<LoadedPlugin>(pluginPath().string());
+    const auto loadedAt = reinterpret_cast<std::uintptr_t>(GetModuleHandleA("Quillmark.dll"));
+    EXPECT_NE(loadedAt, 0u);
+    EXPECT_NE(loadedAt, PreferredBaseTaken::base()) << "the image was not relocated";
     return loaded;
-  }
-  bool comment(const PluginExports& exports, std::string_view name, std::int32_t count = 0,
-               double first = 0.0, const char* rawText = "") {
-    const CommentData data = simulation::commentData(name, count, first);
-    return exports.onComment(rawText, &data);
   }
   std::string recordFile() const { return simulation::readFileBytes(kRecordFilePath); }
 
@@ -304,15 +290,15 @@ TEST_P(FloatingPointTest, TheHostsEnvironmentIsLeftAsItWas) {
   check("LoadLibrary");
   for (const tests::NumberPattern& pattern : tests::numberPatterns()) {
     SCOPED_TRACE(pattern.name);
-    const tests::PatternOutcome outcome = tests::runPatternRound(loaded->exports, pattern, check);
+    const tests::PatternOutcome outcome = tests::runPatternRound(*loaded, pattern, check);
     EXPECT_EQ(outcome.text, std::to_string(pattern.truncated));
     EXPECT_EQ(outcome.firstParameter, pattern.truncated);
   }
-  loaded->exports.onInitTitleScreen();
+  loaded->titleScreen();
   check("onInitTitleScreen");
-  loaded->exports.onExit();
+  loaded->exit();
   check("onExit");
-  loaded->module.unload();
+  loaded->unload();
   check("FreeLibrary");
 }
 
@@ -364,17 +350,17 @@ TEST_P(StackOffsetTest, PlannedCallsEnterWithThatOffset) {
 // the record file and the title-screen reset.
 TEST_P(StackOffsetTest, EveryCallbackKeepsWhatTheHostOwns) {
   auto loaded = load();
-  const PluginExports& x = loaded->exports;
+  const PluginExports& x = loaded->exports();
   std::uint32_t fs0;
   asm volatile("movl %%fs:0, %0" : "=r"(fs0));
   const std::string longText(300, 'x');
   const std::string rawText = std::string(25, ' ') + longText;
-  const CommentData start = simulation::commentData("quillmark_start_record");
-  const CommentData append = simulation::commentData("quillmark_append_string");
-  const CommentData number = simulation::commentData("quillmark_append_number", 1, -7.9);
-  const CommentData param = simulation::commentData("quillmark_add_param", 2, 1.0, 42.0);
-  const CommentData arm = simulation::commentData("quillmark_overwrite_next");
-  const CommentData unknown = simulation::commentData("not_a_command");
+  const CommentData start = commentData("quillmark_start_record");
+  const CommentData append = commentData("quillmark_append_string");
+  const CommentData number = commentData("quillmark_append_number", 1, -7.9);
+  const CommentData param = commentData("quillmark_add_param", 2, 1.0, 42.0);
+  const CommentData arm = commentData("quillmark_overwrite_next");
+  const CommentData unknown = commentData("not_a_command");
   ScriptLine line = simulation::scriptLine(101, "before", {0, 0});
 
   struct Call {
@@ -467,21 +453,23 @@ class CallThread {
 
 TEST_F(HostProcessTest, CallsAlternateBetweenTwoThreadsThatDidNotLoadIt) {
   auto loaded = load();
-  const PluginExports& x = loaded->exports;
+  const LoadedPlugin& x = *loaded;
   CallThread threads[2];
   ASSERT_NE(threads[0].id(), GetCurrentThreadId());
   ASSERT_NE(threads[1].id(), GetCurrentThreadId());
   ScriptLine first = simulation::scriptLine(101, "first", {1});
   ScriptLine second = simulation::scriptLine(102, "second", {2, 3});
   std::vector<std::function<void()>> calls{
-      [&] { comment(x, "quillmark_start_record"); },
-      [&] { x.onEventCommand(&first); },
-      [&] { comment(x, "quillmark_append_string", 0, 0.0, "0123456789012345678901234changed"); },
-      [&] { comment(x, "quillmark_set_index", 1, 1.0); },
-      [&] { comment(x, "quillmark_add_param", 1, 9.0); },
-      [&] { comment(x, "quillmark_overwrite_next"); },
-      [&] { x.onEventCommand(&second); },
-      [&] { x.onExit(); },
+      [&] { x.comment("quillmark_start_record"); },
+      [&] { x.event(first); },
+      [&] {
+        x.comment("0123456789012345678901234changed", commentData("quillmark_append_string"));
+      },
+      [&] { x.comment("quillmark_set_index", 1, 1.0); },
+      [&] { x.comment("quillmark_add_param", 1, 9.0); },
+      [&] { x.comment("quillmark_overwrite_next"); },
+      [&] { x.event(second); },
+      [&] { x.exit(); },
   };
   for (std::size_t i = 0; i < calls.size(); ++i) threads[i % 2].run(calls[i]);
   EXPECT_EQ(readHostString(second.stringParameter), "changed");
@@ -537,30 +525,25 @@ class SmallStack {
 
 TEST_F(HostProcessTest, AScenarioRunsOnA64KiBStack) {
   auto loaded = load();
-  const PluginExports& x = loaded->exports;
+  const LoadedPlugin& x = *loaded;
   const std::string longText(5000, 'q');
   const std::string rawText = std::string(25, ' ') + longText;
   std::vector<std::int32_t> values(1000);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int32_t>(i) - 500;
-  ScriptLine line{};
-  line.code = 101;
-  line.stringParameter = SimulatedHost::instance().makeString(std::string(5000, 's'));
-  line.parameterCount = static_cast<std::int32_t>(values.size());
-  line.parameters = SimulatedHost::instance().makeParameters(values);
-  const CommentData last = simulation::commentData("quillmark_add_param", 2, 1000.0, -1.0);
+  ScriptLine line = simulation::scriptLine(101, std::string(5000, 's'), values);
 
   CallThread thread;
   SmallStack stack;
   thread.run([&] {
     stack.run([&] {
-      comment(x, "quillmark_start_record");
-      comment(x, "quillmark_append_string", 0, 0.0, rawText.c_str());
-      comment(x, "quillmark_append_number", 1, 5000.0);
-      x.onComment("", &last);
-      comment(x, "quillmark_overwrite_next");
-      x.onEventCommand(&line);
-      x.onInitTitleScreen();
-      x.onExit();
+      x.comment("quillmark_start_record");
+      x.comment(rawText.c_str(), commentData("quillmark_append_string"));
+      x.comment("quillmark_append_number", 1, 5000.0);
+      x.comment("quillmark_add_param", 2, 1000.0, -1.0);
+      x.comment("quillmark_overwrite_next");
+      x.event(line);
+      x.titleScreen();
+      x.exit();
     });
   });
   EXPECT_GT(stack.used(), 0u) << "the calls did not run on the small stack";
@@ -591,19 +574,17 @@ std::vector<ScriptLine> childLines() {
 int runChild(std::string_view way) {
   SimulatedHost::instance().reset();
   // Never deleted on the ways that end the process with the module loaded.
-  auto* module = new LoadedModule(pluginPath().string());
-  const PluginExports exports = simulation::requirePluginExports(*module);
-  const CommentData start = simulation::commentData("quillmark_start_record");
-  exports.onComment("", &start);
+  auto* plugin = new LoadedPlugin(pluginPath().string());
+  plugin->comment("quillmark_start_record");
   std::vector<ScriptLine> lines = childLines();
-  for (ScriptLine& line : lines) exports.onEventCommand(&line);
+  for (ScriptLine& line : lines) plugin->event(line);
   if (way == "exit-then-ExitProcess") {
-    exports.onExit();
+    plugin->exit();
     ExitProcess(0);
   } else if (way == "ExitProcess") {
     ExitProcess(0);
   } else if (way == "FreeLibrary") {
-    delete module;
+    delete plugin;
     return 0;
   }
   return 3;

@@ -22,8 +22,7 @@
 #include "host/records.h"
 #include "simulation/counting_allocator.h"
 #include "simulation/host_records.h"
-#include "simulation/loaded_module.h"
-#include "simulation/plugin_exports.h"
+#include "simulation/loaded_plugin.h"
 #include "simulation/simulated_host.h"
 #include "simulation/temp_directory.h"
 
@@ -42,32 +41,31 @@ bool countsAllocation() {
 namespace quillmark {
 namespace {
 
-using simulation::LoadedModule;
+using simulation::commentData;
 using simulation::parameterValues;
 using simulation::readFileBytes;
 using simulation::scriptLine;
 using simulation::SimulatedHost;
 
-// The module, its callbacks, and the records of every line it handled while recording.
+// The plug-in, its callbacks counted and any exception leaving them reported,
+// and the records of every line it handled while recording.
 class Plugin {
  public:
-  Plugin()
-      : module_(simulation::pluginPathBesideExecutable()),
-        exports_(simulation::requirePluginExports(module_)) {
-    simulation::setAllocationFilter(countsAllocation);
-  }
+  Plugin() { simulation::setAllocationFilter(countsAllocation); }
 
   bool comment(std::string_view name, std::int32_t count = 0, double first = 0.0,
-               double second = 0.0, const char* rawText = "") {
-    const CommentData data = simulation::commentData(name, count, first, second);
+               double second = 0.0) {
+    return comment("", commentData(name, count, first, second));
+  }
+  bool comment(const char* rawText, const CommentData& data) {
     bool result = false;
-    callback(name, [&] { result = exports_.onComment(rawText, &data); });
+    callback(data.commandName, [&] { result = plugin_.comment(rawText, data); });
     return result;
   }
 
   // Runs a line; while recording, keeps the record of the line as it was left.
   void line(ScriptLine& line, bool recorded) {
-    callback("onEventCommand", [&] { exports_.onEventCommand(&line); });
+    callback("onEventCommand", [&] { plugin_.event(line); });
     if (recorded) {
       records.emplace_back();
       formatRecord(line, records.back());
@@ -75,10 +73,10 @@ class Plugin {
   }
 
   void titleScreen() {
-    callback("onInitTitleScreen", [&] { exports_.onInitTitleScreen(); });
+    callback("onInitTitleScreen", [&] { plugin_.titleScreen(); });
   }
   void exit() {
-    callback("onExit", [&] { exports_.onExit(); });
+    callback("onExit", [&] { plugin_.exit(); });
   }
 
   std::vector<std::string> records;
@@ -96,8 +94,7 @@ class Plugin {
     counting = false;
   }
 
-  LoadedModule module_;
-  simulation::PluginExports exports_;
+  simulation::LoadedPlugin plugin_;
 };
 
 // Every command, both forms of add_param with a queue that grows, a passed-over
@@ -105,8 +102,8 @@ class Plugin {
 void scenario(Plugin& plugin) {
   plugin.titleScreen();
   plugin.comment("quillmark_start_record");
-  plugin.comment("quillmark_append_string", 0, 0.0, 0.0,
-                 "quillmark_append_string  a text longer than a short string holds");
+  plugin.comment("quillmark_append_string  a text longer than a short string holds",
+                 commentData("quillmark_append_string"));
   plugin.comment("quillmark_append_number", 0, -123456.0);
   for (int i = 0; i < 5; ++i) plugin.comment("quillmark_add_param", 1, i);
   plugin.comment("quillmark_add_param", 2, 1.0, -5.0);
@@ -124,9 +121,7 @@ void scenario(Plugin& plugin) {
   plugin.comment("quillmark_start_record");
   // More than one block of the record file's buffer.
   const std::vector<std::int32_t> values(5000, -2147483647);
-  ScriptLine large = scriptLine(103, std::string(5000, '\n'), {});
-  large.parameterCount = static_cast<std::int32_t>(values.size());
-  large.parameters = SimulatedHost::instance().makeParameters(values);
+  ScriptLine large = scriptLine(103, std::string(5000, '\n'), values);
   plugin.line(large, true);
 }
 
@@ -134,7 +129,7 @@ void scenario(Plugin& plugin) {
 void stillWorks(Plugin& plugin) {
   plugin.titleScreen();
   plugin.comment("quillmark_clear_params");
-  plugin.comment("quillmark_append_string", 0, 0.0, 0.0, "quillmark_append_string  after");
+  plugin.comment("quillmark_append_string  after", commentData("quillmark_append_string"));
   plugin.comment("quillmark_add_param", 2, 1.0, 77.0);
   plugin.comment("quillmark_overwrite_next");
   plugin.comment("quillmark_start_record");
@@ -214,8 +209,8 @@ class OutOfMemoryTest : public testing::TestWithParam<FailureMode> {
 TEST(OutOfMemoryHookTest, ModuleAllocationsComeThroughThisProgram) {
   Plugin plugin;
   const std::uint64_t before = simulation::allocationCount();
-  plugin.comment("quillmark_append_string", 0, 0.0, 0.0,
-                 "quillmark_append_string  a text longer than a short string holds");
+  plugin.comment("quillmark_append_string  a text longer than a short string holds",
+                 commentData("quillmark_append_string"));
   EXPECT_GT(simulation::allocationCount(), before)
       << "the module's operator new is not this program's";
   plugin.comment("quillmark_clear_params");

@@ -12,8 +12,8 @@
 namespace quillmark::tests {
 
 using simulation::commentData;
+using simulation::LoadedPlugin;
 using simulation::parameterValues;
-using simulation::PluginExports;
 using simulation::scriptLine;
 namespace {
 
@@ -69,13 +69,12 @@ std::span<const NumberPattern> numberPatterns() {
   return kPatterns;
 }
 
-PatternOutcome runPatternRound(const PluginExports& exports, const NumberPattern& pattern,
+PatternOutcome runPatternRound(const LoadedPlugin& plugin, const NumberPattern& pattern,
                                const std::function<void(const char*)>& afterEachCall) {
   const std::uint64_t bits = pattern.bits;
   const auto comment = [&](std::string_view name, std::int32_t count, std::uint64_t first,
                            std::uint64_t second) {
-    const CommentData data = patternComment(name, count, first, second);
-    exports.onComment("", &data);
+    plugin.comment("", patternComment(name, count, first, second));
     afterEachCall("onComment");
   };
   // An index from the pattern is out of range for most patterns; the value
@@ -89,7 +88,7 @@ PatternOutcome runPatternRound(const PluginExports& exports, const NumberPattern
   comment("quillmark_append_number", 1, bits, 0);
   comment("quillmark_overwrite_next", 0, 0, 0);
   ScriptLine line = scriptLine(101, "", {0});
-  exports.onEventCommand(&line);
+  plugin.event(line);
   afterEachCall("onEventCommand");
   return {readHostString(line.stringParameter),
           parameterValues(line.parameters, line.parameterCount)[0]};

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "simulation/plugin_exports.h"
+#include "simulation/loaded_plugin.h"
 
 namespace quillmark::tests {
 
@@ -34,9 +34,8 @@ struct PatternOutcome {
 // "quillmark_add_param" (as value and as index) and "quillmark_set_index",
 // then overwrites a line; afterEachCall runs right after every callback, with
 // the callback's name. REQUIRES: a fresh simulated host for the line, a loaded
-// module with nothing pending.
-PatternOutcome runPatternRound(const simulation::PluginExports& exports,
-                               const NumberPattern& pattern,
+// plug-in with nothing pending.
+PatternOutcome runPatternRound(const simulation::LoadedPlugin& plugin, const NumberPattern& pattern,
                                const std::function<void(const char*)>& afterEachCall);
 
 }  // namespace quillmark::tests
