@@ -15,6 +15,7 @@
 #include "support/temp_directory.h"
 #include "tools/host/crash_report.h"
 #include "tools/host/event_script.h"
+#include "tools/host/record_script.h"
 #include "tools/host/script_runner.h"
 
 #if defined(_WIN32)
@@ -30,6 +31,7 @@ constexpr int kUsageError = 2;
 
 constexpr std::string_view kUsage =
     "usage: quillmark-host [OPTION]... SCRIPT...\n"
+    "       quillmark-host --script-from-record RECORD\n"
     "  Runs each event script through the plug-in and prints a transcript.\n"
     "  --plugin PATH      the plug-in to load (default: the one beside quillmark-host)\n"
     "  --run-in DIR       the host's current directory, kept afterwards (default: a\n"
@@ -37,17 +39,21 @@ constexpr std::string_view kUsage =
     "  --record-out FILE  keep the record file as FILE (one script only)\n"
     "  --strict           warnings make the exit status 1\n"
     "  --check            only read the scripts and report bad lines\n"
+    "  --script-from-record RECORD\n"
+    "                     print an event script that records RECORD again, byte\n"
+    "                     for byte, one event step per record; run nothing\n"
     "  -h, --help         show this and exit\n"
     "  --version          show the version and exit\n"
-    "Exit status: 0 all is well; 1 a bad script, a plug-in that cannot be run or\n"
-    "broke the host's rules, an expectation not met (with --strict: a warning);\n"
-    "2 a bad command line; 3 the plug-in crashed.\n";
+    "Exit status: 0 all is well; 1 a bad script or record, a plug-in that cannot be\n"
+    "run or broke the host's rules, an expectation not met (with --strict: a\n"
+    "warning); 2 a bad command line; 3 the plug-in crashed.\n";
 
 struct Options {
   std::vector<std::string> scripts;
   std::string plugin;
   std::optional<std::string> runIn;
   std::optional<std::string> recordOut;
+  std::optional<std::string> scriptFromRecord;
   bool strict = false;
   bool check = false;
   bool help = false;
@@ -76,6 +82,8 @@ Options parseOptions(int argc, char** argv) {
       options.runIn = value();
     } else if (arg == "--record-out") {
       options.recordOut = value();
+    } else if (arg == "--script-from-record") {
+      options.scriptFromRecord = value();
     } else if (arg == "--strict") {
       options.strict = true;
     } else if (arg == "--check") {
@@ -87,6 +95,11 @@ Options parseOptions(int argc, char** argv) {
     }
   }
   if (options.help || options.version) return options;
+  if (options.scriptFromRecord) {
+    if (!options.scripts.empty())
+      throw UsageError{"--script-from-record runs no script, yet one was given"};
+    return options;
+  }
   if (options.scripts.empty()) throw UsageError{"no script given"};
   if (options.recordOut && options.scripts.size() > 1) {
     throw UsageError{"--record-out keeps the record file of one script; " +
@@ -111,6 +124,24 @@ std::vector<quillmark::host::EventScript> readScripts(const std::vector<std::str
     throw quillmark::host::ScriptError(errors);
   }
   return scripts;
+}
+
+// The script goes to standard output, warnings to the error output.
+int printScriptFromRecord(const std::string& record) {
+  try {
+    const quillmark::host::ScriptFromRecord result = quillmark::host::scriptFromRecordFile(record);
+    for (const std::string& warning : result.warnings) std::cerr << warning << "\n";
+    std::cout << result.script;
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "quillmark-host: the script could not be written to the standard output\n";
+      return kFailed;
+    }
+    return 0;
+  } catch (const quillmark::host::ScriptError& e) {
+    std::cerr << e.what() << "\nquillmark-host: no script was written\n";
+    return kFailed;
+  }
 }
 
 int run(const Options& options) {
@@ -200,6 +231,7 @@ int main(int argc, char** argv) {
     std::cout << "quillmark-host " << QUILLMARK_VERSION << "\n";
     return 0;
   }
+  if (options.scriptFromRecord) return printScriptFromRecord(*options.scriptFromRecord);
   try {
     return run(options);
   } catch (const quillmark::host::ScriptError& e) {
