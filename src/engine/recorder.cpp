@@ -16,12 +16,7 @@
 namespace quillmark {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kTypeLabel = "EventCommand type: ";
-constexpr std::string_view kStringLabel = "String parameter: \"";
-// The string line's closing quote and line end, then the heading line.
-constexpr std::string_view kStringEndAndHeading = "\"\r\nNumber parameters:\r\n";
-constexpr std::string_view kParameterSeparator = ": ";
+using namespace record_text;
 
 constexpr std::size_t kParameterLineSize =
     kMaxDecimalSize + kParameterSeparator.size() + kMaxDecimalSize + kLineEnd.size();

@@ -3,11 +3,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/plugin_state.h"
 #include "host/records.h"
 
 namespace quillmark {
+
+// The fixed texts of the record format, for writing records and for reading
+// them back.
+namespace record_text {
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr std::string_view kTypeLabel = "EventCommand type: ";
+inline constexpr std::string_view kStringLabel = "String parameter: \"";
+// The string line's closing quote and line end, then the heading line.
+inline constexpr std::string_view kStringEndAndHeading = "\"\r\nNumber parameters:\r\n";
+inline constexpr std::string_view kParameterSeparator = ": ";
+}  // namespace record_text
 
 // Opens the record file on first need (emptying it) and appends the line's
 // record. A failed open is tried again at the next line; after a failed write

@@ -71,6 +71,9 @@ struct EventScript {
   std::vector<Step> steps;
 };
 
+// "path:line: message", or "path: message" for line 0, the file as a whole.
+std::string fileLineMessage(const std::string& path, std::size_t line, std::string_view message);
+
 // A script that cannot be run; what() holds one line "path:line: message" per
 // bad line ("path: message" for line 0, the file as a whole), the script's
 // bytes quoted in it in the script's escapes.

@@ -14,6 +14,7 @@
 #include "tools/host/host_directory.h"
 #include "tools/host/options.h"
 #include "tools/host/process_setup.h"
+#include "tools/host/record_script.h"
 #include "tools/host/script_checks.h"
 #include "tools/host/script_runner.h"
 #include "tools/host/transcript.h"
@@ -56,6 +57,24 @@ int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
   return exitStatus(tally, strict, std::cerr);
 }
 
+// The script goes to standard output, warnings to the error output.
+int printScriptFromRecord(const std::string& record) {
+  try {
+    const ScriptFromRecord result = scriptFromRecordFile(record);
+    for (const std::string& warning : result.warnings) std::cerr << warning << "\n";
+    std::cout << result.script;
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "quillmark-host: the script could not be written to the standard output\n";
+      return kFailed;
+    }
+    return kSucceeded;
+  } catch (const ScriptError& e) {
+    std::cerr << e.what() << "\nquillmark-host: no script was written\n";
+    return kFailed;
+  }
+}
+
 int run(const Options& options) {
   const std::vector<EventScript> scripts = readScripts(options.scripts);
   if (options.check) return checkOnly(scripts, options.strict);
@@ -95,6 +114,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     std::cout << "quillmark-host " << QUILLMARK_VERSION << "\n";
     return kSucceeded;
   }
+  if (options.scriptFromRecord) return printScriptFromRecord(*options.scriptFromRecord);
   try {
     return run(options);
   } catch (const ScriptError& e) {

@@ -23,6 +23,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
       options.runIn = value();
     } else if (arg == "--record-out") {
       options.recordOut = value();
+    } else if (arg == "--script-from-record") {
+      options.scriptFromRecord = value();
     } else if (arg == "--strict") {
       options.strict = true;
     } else if (arg == "--check") {
@@ -34,6 +36,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (options.help || options.version) return options;
+  if (options.scriptFromRecord) {
+    if (!options.scripts.empty()) {
+      throw UsageError{"--script-from-record runs no script, yet one was given"};
+    }
+    return options;
+  }
   if (options.scripts.empty()) throw UsageError{"no script given"};
   if (options.recordOut && options.scripts.size() > 1) {
     throw UsageError{"--record-out keeps the record file of one script; " +

@@ -11,6 +11,7 @@ namespace quillmark::host {
 
 inline constexpr std::string_view kUsage =
     "usage: quillmark-host [OPTION]... SCRIPT...\n"
+    "       quillmark-host --script-from-record RECORD\n"
     "  Runs each event script through the plug-in and prints a transcript.\n"
     "  --plugin PATH      the plug-in to load (default: the one beside quillmark-host)\n"
     "  --run-in DIR       the host's current directory, kept afterwards (default: a\n"
@@ -19,17 +20,21 @@ inline constexpr std::string_view kUsage =
     "  --strict           warnings make the exit status 1\n"
     "  --check            only read the scripts, without a plug-in: report bad lines\n"
     "                     and every warning that needs no plug-in\n"
+    "  --script-from-record RECORD\n"
+    "                     print an event script that records RECORD again, byte\n"
+    "                     for byte, one event step per record; run nothing\n"
     "  -h, --help         show this and exit\n"
     "  --version          show the version and exit\n"
-    "Exit status: 0 all is well; 1 a bad script, a plug-in that cannot be run or\n"
-    "broke the host's rules, an expectation not met (with --strict: a warning);\n"
-    "2 a bad command line; 3 the plug-in crashed.\n";
+    "Exit status: 0 all is well; 1 a bad script or record, a plug-in that cannot be\n"
+    "run or broke the host's rules, an expectation not met (with --strict: a\n"
+    "warning); 2 a bad command line; 3 the plug-in crashed.\n";
 
 struct Options {
   std::vector<std::string> scripts;
   std::string plugin;
   std::optional<std::string> runIn;
   std::optional<std::string> recordOut;
+  std::optional<std::string> scriptFromRecord;
   bool strict = false;
   bool check = false;
   bool help = false;
