@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The release: the product DLL and the guide in
-# dist/Quillmark-<version>-<release-string entry>-<set-string entry>.zip, and
-# the checks that the zip holds them, that packing is reproducible and that the
-# DLL builds to the same bytes wherever it is built. Sourced by scripts/build
-# and scripts/test.
+# The release, the author's kit, in
+# dist/Quillmark-<version>-<release-string entry>-<set-string entry>.zip: the
+# product DLL, the author's guide as an HTML page, the harness with the plug-in
+# built for it, and the examples. Also the checks that the zip holds them, that
+# packing is reproducible and that the DLL builds to the same bytes wherever it
+# is built. Sourced by scripts/build and scripts/test, after entry_points.sh.
 
 quillmark_release_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -26,23 +27,55 @@ quillmark_release_name() {
   echo "Quillmark-$version-$release-$set_string.zip"
 }
 
-# quillmark_package_release BUILD_DIR OUT_DIR: writes the release zip, holding
-# Quillmark.dll and README.md, into OUT_DIR and prints its path. Packing the
-# same commit twice gives the same bytes: the entries carry the commit's time,
-# in a fixed order, mode 644 and no owner or extra time fields.
+# quillmark_release_files: the zip's entries, in the order they are packed.
+quillmark_release_files() {
+  printf '%s\n' Quillmark.dll Guide.html rehearsal/quillmark-host.exe rehearsal/Quillmark.dll
+  (cd "$quillmark_release_root" && export LC_ALL=C && printf '%s\n' examples/*.events)
+}
+
+# quillmark_render_guide OUT: the author's guide, rendered to one HTML page.
+quillmark_render_guide() {
+  /usr/bin/python3 "$quillmark_release_root/scripts/lib/docs.py" render-guide \
+    "$quillmark_release_root/docs/authors-guide.md" "$1"
+}
+
+# quillmark_stage_release PRODUCT_DIR REHEARSAL_DIR STAGE: puts each of the
+# zip's files in STAGE: the product DLL from PRODUCT_DIR, the harness and its
+# plug-in from REHEARSAL_DIR, which must be built for the test hosts' entry
+# points, since those are where the harness offers its string routines.
+quillmark_stage_release() {
+  local product=$1 rehearsal=$2 stage=$3 expected actual
+  expected=$(quillmark_read_entry_points test-entry-points) || return 1
+  actual="$(quillmark_cached "$rehearsal" QUILLMARK_RELEASE_STRING_ROUTINE) $(quillmark_cached "$rehearsal" QUILLMARK_SET_STRING_ROUTINE)"
+  if [ "$actual" != "$expected" ]; then
+    echo "release: $rehearsal is built for the entry points '$actual', not the harness's '$expected'" >&2
+    return 1
+  fi
+  mkdir -p "$stage/rehearsal" "$stage/examples" &&
+    cp "$product/bin/Quillmark.dll" "$stage/" &&
+    quillmark_render_guide "$stage/Guide.html" &&
+    cp "$rehearsal/bin/quillmark-host.exe" "$rehearsal/bin/Quillmark.dll" "$stage/rehearsal/" &&
+    cp "$quillmark_release_root"/examples/*.events "$stage/examples/"
+}
+
+# quillmark_package_release PRODUCT_DIR REHEARSAL_DIR OUT_DIR: writes the
+# release zip into OUT_DIR and prints its path. Packing the same commit twice
+# gives the same bytes: the entries carry the commit's time, in a fixed order,
+# mode 644, no directory entries and no owner or extra time fields.
 quillmark_package_release() {
-  local build_dir=$1 out_dir=$2 name stamp stage zip
-  name=$(quillmark_release_name "$build_dir") || return 1
+  local product=$1 rehearsal=$2 out_dir=$3 name stamp stage zip files
+  name=$(quillmark_release_name "$product") || return 1
   stamp=$(cd "$quillmark_release_root" && git log -1 --format=@%ct 2>/dev/null) || stamp=''
   stage=$(mktemp -d)
   mkdir -p "$out_dir"
   zip="$(cd "$out_dir" && pwd)/$name"
   rm -f "$zip"
+  mapfile -t files < <(quillmark_release_files)
   # zip stores local time: UTC makes the stored time the same in every zone.
-  if cp "$build_dir/bin/Quillmark.dll" "$quillmark_release_root/README.md" "$stage/" &&
-    chmod 644 "$stage/Quillmark.dll" "$stage/README.md" &&
-    TZ=UTC touch -d "${stamp:-2000-01-01 00:00:00}" "$stage/Quillmark.dll" "$stage/README.md" &&
-    (cd "$stage" && TZ=UTC zip -q -X "$zip" Quillmark.dll README.md); then
+  if quillmark_stage_release "$product" "$rehearsal" "$stage" &&
+    (cd "$stage" && chmod 644 "${files[@]}" &&
+      TZ=UTC touch -d "${stamp:-2000-01-01 00:00:00}" "${files[@]}" &&
+      TZ=UTC zip -q -X -D "$zip" "${files[@]}"); then
     rm -rf "$stage"
     echo "$zip"
   else
@@ -51,31 +84,54 @@ quillmark_package_release() {
   fi
 }
 
-# quillmark_check_release BUILD_DIR: packs a release into a scratch folder and
-# checks its name and that it unpacks to exactly the built DLL and the guide.
+# The DLLs a Windows program may import: Windows' own.
+quillmark_windows_dlls='^(kernel32|msvcrt|user32|advapi32|shell32|ws2_32)\.dll$'
+
+# quillmark_check_release PRODUCT_DIR REHEARSAL_DIR: packs a release into a
+# scratch folder and checks its name, that it unpacks to exactly the kit, each
+# file with the bytes it was made from, and that the harness and its plug-in
+# need nothing beside them but Windows.
 quillmark_check_release() {
-  local build_dir=$1 scratch zip status=0
+  local product=$1 rehearsal=$2 scratch zip status=0 unpacked file imports
   scratch=$(mktemp -d)
-  zip=$(quillmark_package_release "$build_dir" "$scratch/dist") || { rm -rf "$scratch"; return 1; }
+  zip=$(quillmark_package_release "$product" "$rehearsal" "$scratch/dist") || { rm -rf "$scratch"; return 1; }
   echo "packed $(basename "$zip")"
-  mkdir "$scratch/unpacked"
-  (cd "$scratch/unpacked" && cmake -E tar xf "$zip") || status=1
-  [ "$(cd "$scratch/unpacked" && ls | tr '\n' ' ')" = "Quillmark.dll README.md " ] ||
-    { echo "the zip holds: $(cd "$scratch/unpacked" && ls)"; status=1; }
-  cmp "$build_dir/bin/Quillmark.dll" "$scratch/unpacked/Quillmark.dll" || status=1
-  cmp "$quillmark_release_root/README.md" "$scratch/unpacked/README.md" || status=1
+  unpacked=$scratch/unpacked
+  mkdir "$unpacked"
+  (cd "$unpacked" && cmake -E tar xf "$zip") || status=1
+  if [ "$(cd "$unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" != "$(quillmark_release_files | LC_ALL=C sort)" ]; then
+    echo "the zip holds:"
+    (cd "$unpacked" && find . -type f)
+    status=1
+  fi
+  cmp "$product/bin/Quillmark.dll" "$unpacked/Quillmark.dll" || status=1
+  cmp "$rehearsal/bin/quillmark-host.exe" "$unpacked/rehearsal/quillmark-host.exe" || status=1
+  cmp "$rehearsal/bin/Quillmark.dll" "$unpacked/rehearsal/Quillmark.dll" || status=1
+  for file in "$quillmark_release_root"/examples/*.events; do
+    cmp "$file" "$unpacked/examples/$(basename "$file")" || status=1
+  done
+  quillmark_render_guide "$scratch/Guide.html" && cmp "$scratch/Guide.html" "$unpacked/Guide.html" || status=1
+  grep -q '<meta charset="utf-8">' "$unpacked/Guide.html" && grep -q '<title>[^<]' "$unpacked/Guide.html" &&
+    grep -q '<table>' "$unpacked/Guide.html" || { echo "Guide.html is no complete page with its tables"; status=1; }
+  for file in rehearsal/quillmark-host.exe rehearsal/Quillmark.dll; do
+    imports=$(i686-w64-mingw32-objdump -p "$unpacked/$file" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    if grep -viE "$quillmark_windows_dlls" <<<"$imports"; then
+      echo "$file needs the DLLs above beside it"
+      status=1
+    fi
+  done
   rm -rf "$scratch"
   return "$status"
 }
 
-# quillmark_check_reproducible_release BUILD_DIR: packs the release twice, a
+# quillmark_check_reproducible_release PRODUCT_DIR REHEARSAL_DIR: packs the release twice, a
 # second apart and under different umasks, and compares the two zips.
 quillmark_check_reproducible_release() {
-  local build_dir=$1 scratch first second status=0
+  local product=$1 rehearsal=$2 scratch first second status=0
   scratch=$(mktemp -d)
-  first=$( (umask 022 && quillmark_package_release "$build_dir" "$scratch/1")) &&
+  first=$( (umask 022 && quillmark_package_release "$product" "$rehearsal" "$scratch/1")) &&
     sleep 1 &&
-    second=$( (umask 077 && quillmark_package_release "$build_dir" "$scratch/2")) &&
+    second=$( (umask 077 && quillmark_package_release "$product" "$rehearsal" "$scratch/2")) &&
     cmp "$first" "$second" || status=1
   rm -rf "$scratch"
   return "$status"

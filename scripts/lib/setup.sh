@@ -2,7 +2,8 @@
 # Installs, as root, whatever the builds and tests need and is not yet on this
 # machine: the i686 mingw-w64 compilers, 32-bit Wine run through qemu-user,
 # clang (for the fuzzer and sanitizers), the formatter, zip (the
-# release) and xmllint (the test count). Safe to run again:
+# release), xmllint (the test count), and cmark-gfm with Debian's Python (the
+# guide in the release, the documentation's link check). Safe to run again:
 # each step checks first. Sourced by scripts/build and scripts/test.
 
 quillmark_apt_updated=0
@@ -43,11 +44,12 @@ quillmark_need_root() {
   fi
 }
 
-# The native toolchain: compilers, cmake, GoogleTest, Google Benchmark, clang.
+# The native toolchain: compilers, cmake, GoogleTest, Google Benchmark, clang;
+# the Markdown renderer for the guide and the docs.
 quillmark_setup_native() {
   local missing
   missing=$(quillmark_missing_packages g++ cmake ninja-build googletest libgtest-dev libgmock-dev \
-    libbenchmark-dev clang-14 libclang-rt-14-dev clang-format libxml2-utils)
+    libbenchmark-dev clang-14 libclang-rt-14-dev clang-format libxml2-utils cmark-gfm python3)
   if [ -n "$missing" ]; then
     quillmark_need_root "$missing"
     quillmark_apt_update
