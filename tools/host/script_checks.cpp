@@ -186,9 +186,16 @@ void numberWarnings(const CommentStep& step, const CommentCommand& command,
     const std::string position = "parameter " + std::to_string(i + 1);
     const std::optional<double> number = parameterNumber(text);
     if (!number) {
-      warnings.push_back(position +
-                         (text.empty() ? " is empty" : " " + quotedBytes(text) + " is no number") +
-                         ", so the host passes 0");
+      std::string said = position;
+      if (text.empty()) {
+        said += " is empty";
+      } else {
+        said += ' ';
+        said += quotedBytes(text);
+        said += " is no number";
+      }
+      said += ", so the host passes 0";
+      warnings.push_back(std::move(said));
       continue;
     }
     const std::int32_t value = truncateToInt32(*number);
