@@ -1,7 +1,7 @@
 // The harness's event scripts: a plain text file, one step per line, that says
 // what the host does in which order (title screen, comment lines, event command
 // lines, exit). Reading checks the whole file before anything runs; the format
-// is described in the README.
+// is described in docs/harness.md.
 #pragma once
 
 #include <cstddef>
