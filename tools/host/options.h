@@ -14,21 +14,31 @@ inline constexpr std::string_view kUsage =
     "  Runs each event script through the plug-in and prints a transcript.\n"
     "  --plugin PATH      the plug-in to load (default: the one beside quillmark-host)\n"
     "  --run-in DIR       the host's current directory, kept afterwards (default: a\n"
-    "                     fresh temporary directory, removed afterwards)\n"
-    "  --record-out FILE  keep the record file as FILE (one script only)\n"
+    "                     fresh temporary directory, removed afterwards); refused\n"
+    "                     when DIR is a file or already holds a record file\n"
+    "  --record-out FILE  keep the record file as FILE (one script only); FILE is\n"
+    "                     left as it was when the script writes no record file\n"
+    "  --encoding CODEPAGE\n"
+    "                     show the text bytes of the script and the record file as\n"
+    "                     characters of that Windows code page (1252, 932, ...)\n"
+    "                     in place of UTF-8\n"
+    "  --escape-non-ascii show every byte beyond ASCII as \\xHH\n"
     "  --strict           warnings make the exit status 1\n"
     "  --check            only read the scripts and report bad lines\n"
     "  -h, --help         show this and exit\n"
     "  --version          show the version and exit\n"
     "Exit status: 0 all is well; 1 a bad script, a plug-in that cannot be run or\n"
     "broke the host's rules, an expectation not met (with --strict: a warning);\n"
-    "2 a bad command line; 3 the plug-in crashed.\n";
+    "2 a bad command line (an option given twice, a path that cannot be used);\n"
+    "3 the plug-in crashed.\n";
 
 struct Options {
   std::vector<std::string> scripts;
   std::string plugin;
   std::optional<std::string> runIn;
   std::optional<std::string> recordOut;
+  std::optional<unsigned> encoding;  // a Windows code page
+  bool escapeNonAscii = false;
   bool strict = false;
   bool check = false;
   bool help = false;
@@ -40,7 +50,7 @@ struct UsageError {
   std::string message;
 };
 
-// Throws UsageError.
+// Throws UsageError, also for an option given twice.
 Options parseOptions(const std::vector<std::string>& arguments);
 
 }  // namespace quillmark::host

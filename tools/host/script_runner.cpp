@@ -21,6 +21,7 @@
 #include "simulation/simulated_host.h"
 #include "simulation/temp_directory.h"
 #include "tools/host/crash_report.h"
+#include "tools/host/host_directory.h"
 #include "tools/host/plugin_watch.h"
 
 namespace quillmark::host {
@@ -125,16 +126,9 @@ class Session {
   }
 
   StepOutcome perform(const FolderStep& step, StepResult&) {
-    std::error_code error;
-    if (step.present) {
-      std::filesystem::create_directories(kRecordFolder, error);
-    } else {
-      std::filesystem::remove_all(kRecordFolder, error);
-    }
-    if (error) {
-      transcript_.stepStopped(error.message());
-      throw StepError(std::string(step.present ? "cannot create" : "cannot remove") +
-                      " the folder " + kRecordFolder + ": " + error.message());
+    if (const auto problem = step.present ? makeRecordFolder() : removeRecordFolder()) {
+      transcript_.stepStopped(*problem);
+      throw StepError(*problem);
     }
     return FolderResult{};
   }

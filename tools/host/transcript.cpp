@@ -40,10 +40,10 @@ std::vector<std::string_view> recordLines(std::string_view bytes) {
 }
 
 // What the comment's command takes from it, as the host parsed it.
-std::string commentTaken(const CommentStep& step) {
+std::string commentTaken(const CommentStep& step, const TextDisplay& display) {
   if (const auto text = appendedText(step)) {
     // The host's parameters mean nothing to this command: show what it takes.
-    return "text " + quotedBytes(*text);
+    return "text " + display.quoted(*text);
   }
   if (step.numbers.empty()) return "no parameters";
   std::string out = std::to_string(step.numbers.size()) +
@@ -88,19 +88,19 @@ const char* answerText(bool answer) {
 
 }  // namespace
 
-std::string lineText(const LineSeen& line) {
-  return std::to_string(line.code) + " " + quotedBytes(line.text) + " " +
+std::string lineText(const LineSeen& line, const TextDisplay& display) {
+  return std::to_string(line.code) + " " + display.quoted(line.text) + " " +
          parameterList(line.parameters);
 }
 
-std::string recordLinesText(std::string_view bytes) {
+std::string recordLinesText(std::string_view bytes, const TextDisplay& display) {
   const std::vector<std::string_view> lines = recordLines(bytes);
   const bool endsInLineEnd = bytes.empty() || bytes.ends_with("\r\n");
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     out += "  |";
     if (!lines[i].empty()) out += ' ';
-    appendEscaped(out, lines[i], false);
+    display.appendEscaped(out, lines[i], false);
     if (i + 1 == lines.size() && !endsInLineEnd) out += "   (no line end)";
     out += "\n";
   }
@@ -129,16 +129,16 @@ void Transcript::stepBegins(const Step& step) {
         if constexpr (std::is_same_v<Action, TitleScreenStep>) {
           out_ << "title screen\n";
         } else if constexpr (std::is_same_v<Action, CommentStep>) {
-          out_ << "comment " << quotedBytes(action.rawText) << "\n";
+          out_ << "comment " << display_.quoted(action.rawText) << "\n";
         } else if constexpr (std::is_same_v<Action, EventStep>) {
-          out_ << "event " << lineText(lineOf(action));
+          out_ << "event " << lineText(lineOf(action), display_);
           midLine_ = true;
         } else if constexpr (std::is_same_v<Action, ExitStep>) {
           out_ << "exit\n";
         } else if constexpr (std::is_same_v<Action, FolderStep>) {
           out_ << "folder " << kRecordFolder << (action.present ? " present\n" : " missing\n");
         } else if constexpr (std::is_same_v<Action, ExpectLineStep>) {
-          out_ << "expect " << lineText(lineOf(action)) << "\n";
+          out_ << "expect " << lineText(lineOf(action), display_) << "\n";
         } else {
           out_ << (action.bytes ? "expect record" : "expect no record")
                << ", checked once the plug-in is unloaded\n";
@@ -159,8 +159,8 @@ void Transcript::stepEnds(const StepResult& result) {
         using Outcome = std::decay_t<decltype(outcome)>;
         if constexpr (std::is_same_v<Outcome, CommentResult>) {
           const auto& comment = std::get<CommentStep>(step.action);
-          out_ << "  command " << quotedBytes(comment.commandName) << ", " << commentTaken(comment)
-               << answerText(outcome.answer);
+          out_ << "  command " << display_.quoted(comment.commandName) << ", "
+               << commentTaken(comment, display_) << answerText(outcome.answer);
         } else if constexpr (std::is_same_v<Outcome, EventResult>) {
           out_ << answerText(outcome.answer);
           const LineSeen before = lineOf(std::get<EventStep>(step.action));
@@ -168,7 +168,7 @@ void Transcript::stepEnds(const StepResult& result) {
           if (changed.empty()) {
             out_ << "  unchanged\n";
           } else {
-            out_ << "  now " << lineText(outcome.after) << "\n";
+            out_ << "  now " << lineText(outcome.after, display_) << "\n";
             out_ << "  changed" << changed.substr(1) << "\n";
           }
           if (!outcome.calls.empty()) out_ << routineCalls(outcome.calls);
@@ -176,7 +176,7 @@ void Transcript::stepEnds(const StepResult& result) {
           if (outcome.met) {
             out_ << "  met\n";
           } else {
-            out_ << "  not met: the line is " << lineText(outcome.actual) << "\n";
+            out_ << "  not met: the line is " << lineText(outcome.actual, display_) << "\n";
           }
         }
       },
@@ -210,7 +210,7 @@ void Transcript::recordFile(const std::optional<std::string>& bytes) {
   const std::size_t lines = recordLines(*bytes).size();
   out_ << "record file: " << bytes->size() << " bytes, " << lines << " lines";
   out_ << (lines == 0 ? "" : ", each line ending in CR LF") << "\n";
-  out_ << recordLinesText(*bytes);
+  out_ << recordLinesText(*bytes, display_);
 }
 
 void Transcript::recordExpectation(const RecordExpectationResult& result) {
@@ -221,7 +221,7 @@ void Transcript::recordExpectation(const RecordExpectationResult& result) {
   } else if (!expected.bytes) {
     out_ << "not met: expected no record file\n";
   } else {
-    out_ << "not met: expected this record file\n" << recordLinesText(*expected.bytes);
+    out_ << "not met: expected this record file\n" << recordLinesText(*expected.bytes, display_);
   }
   out_.flush();
 }
