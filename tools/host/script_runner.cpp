@@ -20,6 +20,7 @@
 #include "simulation/plugin_exports.h"
 #include "simulation/simulated_host.h"
 #include "simulation/temp_directory.h"
+#include "simulation/utf8_path.h"
 #include "tools/host/crash_report.h"
 #include "tools/host/host_directory.h"
 #include "tools/host/plugin_watch.h"
@@ -56,7 +57,7 @@ std::string lowerCase(std::string text) {
 // The harness knows the rules of the plug-in it is built beside, by its file
 // name; of any other it predicts nothing.
 bool rulesKnown(const std::string& pluginPath) {
-  return lowerCase(std::filesystem::path(pluginPath).filename().string()) ==
+  return lowerCase(simulation::utf8Name(simulation::pathFromUtf8(pluginPath).filename())) ==
          lowerCase(simulation::kPluginFileName);
 }
 
@@ -196,7 +197,7 @@ class Session {
 Tally runEventScript(const EventScript& script, const std::string& pluginPath,
                      Transcript& transcript) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(pluginPath, error)) {
+  if (!std::filesystem::is_regular_file(simulation::pathFromUtf8(pluginPath), error)) {
     throw PluginError("there is no plug-in at " + pluginPath);
   }
   SimulatedHost::instance().reset();  // the host routines at their entry points
