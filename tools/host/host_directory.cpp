@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 using simulation::pathFromUtf8;
 using simulation::utf8Name;
 
+// The record file's path as messages show it, the same on every platform.
+constexpr const char* kShownRecordFilePath = QUILLMARK_RECORD_FOLDER "/" QUILLMARK_RECORD_FILE_NAME;
+
 std::string shownFolderName(const fs::path& folder) {
   return folder.empty() ? "." : utf8Name(folder);
 }
@@ -47,8 +50,6 @@ void check(const std::error_code& error, const std::string& what) {
 }
 
 }  // namespace
-
-const char* const kShownRecordFilePath = QUILLMARK_RECORD_FOLDER "/" QUILLMARK_RECORD_FILE_NAME;
 
 RecordOut checkRecordOut(const std::string& name) {
   const std::string option = "--record-out " + name;

@@ -14,9 +14,6 @@
 
 namespace quillmark::host {
 
-// The record file's path as messages show it, the same on every platform.
-extern const char* const kShownRecordFilePath;
-
 // A file that --record-out names, checked before anything runs.
 struct RecordOut {
   std::string name;            // as the author gave it, for messages
