@@ -9,7 +9,8 @@ namespace quillmark::simulation {
 
 class LoadedModule {
  public:
-  // Throws std::runtime_error naming the path when the module cannot be loaded.
+  // path: in UTF-8. Throws std::runtime_error naming the path and saying why
+  // when the module cannot be loaded.
   explicit LoadedModule(const std::string& path);
   ~LoadedModule() { unload(); }
   LoadedModule(const LoadedModule&) = delete;
@@ -43,7 +44,8 @@ class LoadedModule {
 // The plug-in's file name on this platform: Quillmark.dll, Quillmark.so.
 extern const char* const kPluginFileName;
 
-// The built plug-in, which the build puts beside the programs that run it.
+// The built plug-in, which the build puts beside the programs that run it; in
+// UTF-8.
 std::string pluginPathBesideExecutable();
 
 }  // namespace quillmark::simulation

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 #include "simulation/loaded_module.h"
 
@@ -10,7 +11,13 @@ namespace quillmark::simulation {
 
 LoadedModule::LoadedModule(const std::string& path) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) throw std::runtime_error("cannot load " + path + ": " + dlerror());
+  if (handle_ == nullptr) {
+    // The loader's reason, which names the file itself when the file is at fault.
+    std::string_view reason = dlerror();
+    const std::string prefix = path + ": ";
+    if (reason.starts_with(prefix)) reason.remove_prefix(prefix.size());
+    throw std::runtime_error(path + ": " + std::string(reason));
+  }
 }
 
 void LoadedModule::unload() {

@@ -1,19 +1,38 @@
-// Module loading on Windows: LoadLibrary.
+// Module loading on Windows: LoadLibraryW, with the path from UTF-8.
 #include <windows.h>
 
+#include <array>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "simulation/loaded_module.h"
+#include "simulation/utf8_path.h"
 
 namespace quillmark::simulation {
+namespace {
+
+// Why LoadLibrary failed, for the errors an author meets.
+constexpr std::array<std::pair<DWORD, std::string_view>, 4> kLoadErrors{{
+    {ERROR_BAD_EXE_FORMAT, "is not a 32-bit Windows DLL"},
+    {ERROR_MOD_NOT_FOUND, "needs a DLL that cannot be found"},
+    {ERROR_FILE_NOT_FOUND, "no such file"},
+    {ERROR_ACCESS_DENIED, "permission denied"},
+}};
+
+std::string loadError(DWORD code) {
+  for (const auto& [known, reason] : kLoadErrors) {
+    if (code == known) return std::string(reason);
+  }
+  return "cannot be loaded (Windows error " + std::to_string(code) + ")";
+}
+
+}  // namespace
 
 LoadedModule::LoadedModule(const std::string& path) {
-  handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-  if (handle_ == nullptr) {
-    throw std::runtime_error("cannot load " + path + " (error " + std::to_string(GetLastError()) +
-                             ")");
-  }
+  handle_ = reinterpret_cast<void*>(LoadLibraryW(pathFromUtf8(path).c_str()));
+  if (handle_ == nullptr) throw std::runtime_error(path + ": " + loadError(GetLastError()));
 }
 
 void LoadedModule::unload() {
@@ -29,10 +48,15 @@ void* LoadedModule::symbol(const char* name) const {
 const char* const kPluginFileName = "Quillmark.dll";
 
 std::string pluginPathBesideExecutable() {
-  char buffer[MAX_PATH];
-  const DWORD size = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  const std::filesystem::path executable(std::string(buffer, size));
-  return (executable.parent_path() / kPluginFileName).string();
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD size = 0;
+  // A longer path fills the buffer: try again with more room.
+  while ((size = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()))) ==
+         buffer.size()) {
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(size);
+  return utf8Name(std::filesystem::path(buffer).parent_path() / kPluginFileName);
 }
 
 }  // namespace quillmark::simulation

@@ -5,6 +5,7 @@
 #include "tools/host/crash_report.h"
 
 #include "tools/host/crash_report_platform.h"
+#include "tools/host/process_setup.h"
 
 namespace quillmark::host {
 namespace {
@@ -24,6 +25,7 @@ void reportAndEnd() {
   } else {
     writeRaw(ReportStream::errors, "quillmark-host: crashed outside the plug-in's callbacks\n");
   }
+  restoreStandardStreams();
   endAtOnce(kCrashExitStatus);
 }
 

@@ -2,13 +2,17 @@
 #include "tools/host/event_script.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
+#include <sstream>
 #include <system_error>
 
 #include "host/records.h"
+#include "simulation/utf8_path.h"
+#include "tools/host/file_names.h"
 
 namespace quillmark::host {
 namespace {
@@ -376,10 +380,18 @@ EventScript parseEventScript(std::string_view text, const std::string& path) {
 }
 
 EventScript readEventScript(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScriptError(path, 0, "cannot read the script");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return parseEventScript(text, path);
+  const std::filesystem::path file = simulation::pathFromUtf8(path);
+  if (const std::optional<std::string> problem = notAFile(file)) {
+    throw ScriptError(path, 0, *problem);
+  }
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ScriptError(path, 0, plainReasonOfErrno(errno));
+  std::ostringstream text;
+  if (in.peek() != std::ifstream::traits_type::eof()) text << in.rdbuf();
+  // The streams keep a failed read's library text to themselves.
+  if (in.bad() || text.fail()) throw ScriptError(path, 0, "cannot be read");
+  return parseEventScript(text.str(), path);
 }
 
 }  // namespace quillmark::host

@@ -4,19 +4,24 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "simulation/loaded_module.h"
+#include "simulation/utf8_path.h"
 #include "tools/host/crash_report.h"
 #include "tools/host/event_script.h"
 #include "tools/host/exit_status.h"
+#include "tools/host/file_names.h"
 #include "tools/host/host_directory.h"
 #include "tools/host/options.h"
 #include "tools/host/process_setup.h"
 #include "tools/host/record_script.h"
 #include "tools/host/script_checks.h"
 #include "tools/host/script_runner.h"
+#include "tools/host/text.h"
 #include "tools/host/transcript.h"
 
 namespace quillmark::host {
@@ -75,33 +80,59 @@ int printScriptFromRecord(const std::string& record) {
   }
 }
 
-int run(const Options& options) {
+// The plug-in's absolute path, taken before the host's directory is made
+// current. Throws PathError for a --plugin that is missing or a directory.
+std::string pluginPath(const std::string& given) {
+  if (given.empty()) return simulation::pluginPathBesideExecutable();
+  const std::filesystem::path path = simulation::pathFromUtf8(given);
+  if (const std::optional<std::string> problem = notAFile(path)) {
+    throw PathError("--plugin " + given, *problem);
+  }
+  return simulation::utf8Name(std::filesystem::absolute(path));
+}
+
+TextDisplay textDisplay(const Options& options) {
+  if (options.escapeNonAscii) return TextDisplay::escapingNonAscii();
+  if (!options.encoding) return TextDisplay();
+  try {
+    return TextDisplay::decoding(*options.encoding);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError{"--encoding " + std::to_string(*options.encoding) + ": " + e.what()};
+  }
+}
+
+int run(const Options& options, const TextDisplay& display) {
   const std::vector<EventScript> scripts = readScripts(options.scripts);
   if (options.check) return checkOnly(scripts, options.strict);
-  // Paths given on the command line are taken before the host's directory is.
-  const std::string plugin = options.plugin.empty()
-                                 ? simulation::pluginPathBesideExecutable()
-                                 : std::filesystem::absolute(options.plugin).string();
-  std::optional<std::filesystem::path> recordOut;
-  if (options.recordOut) recordOut = std::filesystem::absolute(*options.recordOut);
+  // Every path is checked before anything is made or run.
+  const std::string plugin = pluginPath(options.plugin);
+  std::optional<RecordOut> recordOut;
+  if (options.recordOut) recordOut = checkRecordOut(*options.recordOut);
 
   const HostDirectory directory(options.runIn);
-  Transcript transcript(std::cout);
+  Transcript transcript(std::cout, display);
   Tally tally;
   for (const EventScript& script : scripts) {
     if (scripts.size() > 1) transcript.scriptBegins(script);
     directory.prepareForScript();
     tally += runEventScript(script, plugin, transcript);
   }
-  if (recordOut) directory.keepRecordFile(*recordOut);
   std::cout.flush();
+  if (recordOut && !directory.keepRecordFile(*recordOut)) {
+    std::error_code error;
+    const bool existed = std::filesystem::exists(recordOut->path, error);
+    std::cerr << "quillmark-host: the script wrote no record file, so " << recordOut->name
+              << (existed ? " was left as it was\n" : " was not written\n");
+  }
   return exitStatus(tally, options.strict, std::cerr);
 }
 
 int runCommandLine(const std::vector<std::string>& arguments) {
   Options options;
+  TextDisplay display;
   try {
     options = parseOptions(arguments);
+    display = textDisplay(options);
   } catch (const UsageError& e) {
     std::cerr << "quillmark-host: " << e.message << "\n" << kUsage;
     return kUsageError;
@@ -116,7 +147,10 @@ int runCommandLine(const std::vector<std::string>& arguments) {
   }
   if (options.scriptFromRecord) return printScriptFromRecord(*options.scriptFromRecord);
   try {
-    return run(options);
+    return run(options, display);
+  } catch (const PathError& e) {
+    std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
+    return kUsageError;
   } catch (const ScriptError& e) {
     std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
   } catch (const PluginError& e) {

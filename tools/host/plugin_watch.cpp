@@ -97,7 +97,7 @@ std::vector<Remark> PluginWatch::titleScreen() {
   titleReset(state_);
   std::vector<std::string> dropped;
   if (textPending && !state_.textPending)
-    dropped.push_back("the pending text " + quotedBytes(text));
+    dropped.push_back("the pending text " + display_.quoted(text));
   if (armed && !state_.overwriteArmed) dropped.push_back("the armed overwrite");
   if (recording && !state_.recording) dropped.push_back("recording");
   std::vector<Remark> remarks;
@@ -122,13 +122,13 @@ std::vector<Remark> PluginWatch::endRemarks() const {
   if (state_.overwriteArmed) {
     warn("the overwrite is still armed");
     if (state_.textPending)
-      warn("the text " + quotedBytes(state_.pendingText) + " is still pending");
+      warn("the text " + display_.quoted(state_.pendingText) + " is still pending");
     if (!state_.pendingParams.empty()) {
       warn(std::to_string(state_.pendingParams.size()) + " queued value(s) still pending");
     }
   } else {
     if (state_.textPending) {
-      warn("the text " + quotedBytes(state_.pendingText) +
+      warn("the text " + display_.quoted(state_.pendingText) +
            " was collected but never armed: no quillmark_overwrite_next came after it");
     }
     if (!state_.pendingParams.empty()) {
@@ -145,7 +145,7 @@ std::string PluginWatch::stateText() const {
   std::string out;
   if (state_.textPending) {
     const std::string_view text = state_.pendingText;
-    out += ", text " + quotedBytes(text.substr(0, kShownTextBytes));
+    out += ", text " + display_.quoted(text.substr(0, kShownTextBytes));
     if (text.size() > kShownTextBytes) out += "... (" + std::to_string(text.size()) + " bytes)";
   }
   if (!state_.pendingParams.empty()) {

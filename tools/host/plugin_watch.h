@@ -9,17 +9,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/plugin_state.h"
 #include "host/records.h"
 #include "tools/host/event_script.h"
 #include "tools/host/step_results.h"
+#include "tools/host/text.h"
 
 namespace quillmark::host {
 
 class PluginWatch {
  public:
+  // display: how the author's text is shown in the state and the remarks.
+  explicit PluginWatch(TextDisplay display = {}) : display_(std::move(display)) {}
+
   // After the plug-in got the comment: the command, if any, on the watch's
   // state, and what the change means that an author may not expect.
   // REQUIRES: rawText and data are what the plug-in got.
@@ -45,6 +50,7 @@ class PluginWatch {
  private:
   void recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks);
 
+  const TextDisplay display_;
   PluginState state_;
   bool exited_ = false;
   bool recordOpened_ = false;       // the plug-in has opened the record file, by the rules

@@ -6,6 +6,8 @@ namespace quillmark::host {
 
 void setUpStandardStreams() {}
 
+void restoreStandardStreams() {}
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }

@@ -20,7 +20,9 @@
 #include "simulation/plugin_exports.h"
 #include "simulation/simulated_host.h"
 #include "simulation/temp_directory.h"
+#include "simulation/utf8_path.h"
 #include "tools/host/crash_report.h"
+#include "tools/host/host_directory.h"
 #include "tools/host/plugin_watch.h"
 #include "tools/host/script_checks.h"
 
@@ -56,7 +58,7 @@ std::string lowerCase(std::string text) {
 // The harness knows the rules of the plug-in it is built beside, by its file
 // name; of any other it predicts nothing.
 bool rulesKnown(const std::string& pluginPath) {
-  return lowerCase(std::filesystem::path(pluginPath).filename().string()) ==
+  return lowerCase(simulation::utf8Name(simulation::pathFromUtf8(pluginPath).filename())) ==
          lowerCase(simulation::kPluginFileName);
 }
 
@@ -71,7 +73,7 @@ class Session {
   Session(const simulation::PluginExports& exports, const EventScript& script,
           Transcript& transcript, bool knowsRules)
       : exports_(exports), script_(script), transcript_(transcript) {
-    if (knowsRules) watch_.emplace();
+    if (knowsRules) watch_.emplace(transcript.display());
   }
 
   StepResult run(const Step& step) {
@@ -120,16 +122,9 @@ class Session {
   }
 
   StepOutcome perform(const FolderStep& step, StepResult&) {
-    std::error_code error;
-    if (step.present) {
-      std::filesystem::create_directories(kRecordFolder, error);
-    } else {
-      std::filesystem::remove_all(kRecordFolder, error);
-    }
-    if (error) {
-      transcript_.stepStopped(error.message());
-      throw StepError(std::string(step.present ? "cannot create" : "cannot remove") +
-                      " the folder " + kRecordFolder + ": " + error.message());
+    if (const auto problem = step.present ? makeRecordFolder() : removeRecordFolder()) {
+      transcript_.stepStopped(*problem);
+      throw StepError(*problem);
     }
     return FolderResult{};
   }
@@ -216,7 +211,7 @@ class Session {
 Tally runEventScript(const EventScript& script, const std::string& pluginPath,
                      Transcript& transcript) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(pluginPath, error)) {
+  if (!std::filesystem::is_regular_file(simulation::pathFromUtf8(pluginPath), error)) {
     throw PluginError("there is no plug-in at " + pluginPath);
   }
   SimulatedHost::instance().reset();  // the host routines at their entry points

@@ -41,10 +41,10 @@ std::vector<std::string_view> recordLines(std::string_view bytes) {
 }
 
 // What the comment's command takes from it, as the host parsed it.
-std::string commentTaken(const CommentStep& step) {
+std::string commentTaken(const CommentStep& step, const TextDisplay& display) {
   if (const auto text = appendedText(step)) {
     // The host's parameters mean nothing to this command: show what it takes.
-    return "text " + quotedBytes(*text);
+    return "text " + display.quoted(*text);
   }
   if (step.numbers.empty()) return "no parameters";
   std::string out = std::to_string(step.numbers.size()) +
@@ -87,11 +87,11 @@ std::string routineCalls(const std::vector<RoutineCallSeen>& calls) {
 constexpr std::size_t kContextBytes = 8;
 
 // The bytes of text around byte at, in quotes and escapes; "..." where cut.
-std::string around(std::string_view text, std::size_t at) {
+std::string around(std::string_view text, std::size_t at, const TextDisplay& display) {
   const std::size_t from = at > kContextBytes ? at - kContextBytes : 0;
   std::string out = "\"";
   if (from > 0) out += "...";
-  appendEscaped(out, text.substr(from, at - from + kContextBytes), true);
+  display.appendEscaped(out, text.substr(from, at - from + kContextBytes), true);
   if (at + kContextBytes < text.size()) out += "...";
   out += '"';
   if (at >= text.size()) out += " (ends before that byte)";
@@ -99,7 +99,8 @@ std::string around(std::string_view text, std::size_t at) {
 }
 
 // Where an expected line first differs from the line that came.
-std::string lineDifference(const LineSeen& wanted, const LineSeen& got) {
+std::string lineDifference(const LineSeen& wanted, const LineSeen& got,
+                           const TextDisplay& display) {
   if (wanted.code != got.code) {
     return "the code: wanted " + std::to_string(wanted.code) + ", got " + std::to_string(got.code);
   }
@@ -108,7 +109,7 @@ std::string lineDifference(const LineSeen& wanted, const LineSeen& got) {
         std::mismatch(wanted.text.begin(), wanted.text.end(), got.text.begin(), got.text.end());
     const auto at = static_cast<std::size_t>(mismatch.first - wanted.text.begin());
     return "the string parameter at byte " + std::to_string(at + 1) + ": wanted " +
-           around(wanted.text, at) + ", got " + around(got.text, at);
+           around(wanted.text, at, display) + ", got " + around(got.text, at, display);
   }
   if (wanted.parameters.size() != got.parameters.size()) {
     return "the parameter count: wanted " + std::to_string(wanted.parameters.size()) + ", got " +
@@ -124,30 +125,31 @@ std::string lineDifference(const LineSeen& wanted, const LineSeen& got) {
 }
 
 // One record line as the transcript shows it, after "| ".
-std::string recordLineShown(std::string_view line) {
+std::string recordLineShown(std::string_view line, const TextDisplay& display) {
   std::string out = "|";
   if (!line.empty()) out += ' ';
-  appendEscaped(out, line, false);
+  display.appendEscaped(out, line, false);
   return out;
 }
 
 // Where an expected record file first differs from the one written.
-std::string recordDifference(std::string_view wanted, std::string_view got) {
+std::string recordDifference(std::string_view wanted, std::string_view got,
+                             const TextDisplay& display) {
   const std::vector<std::string_view> wantedLines = recordLines(wanted);
   const std::vector<std::string_view> gotLines = recordLines(got);
   for (std::size_t i = 0; i < wantedLines.size() || i < gotLines.size(); ++i) {
     const std::string where = "record line " + std::to_string(i + 1) + ": ";
     if (i >= gotLines.size()) {
-      return where + "wanted " + recordLineShown(wantedLines[i]) +
+      return where + "wanted " + recordLineShown(wantedLines[i], display) +
              ", but the record file ends before it";
     }
     if (i >= wantedLines.size()) {
-      return where + "got " + recordLineShown(gotLines[i]) +
+      return where + "got " + recordLineShown(gotLines[i], display) +
              ", but the expected record ends before it";
     }
     if (wantedLines[i] != gotLines[i]) {
-      return where + "wanted " + recordLineShown(wantedLines[i]) + ", got " +
-             recordLineShown(gotLines[i]);
+      return where + "wanted " + recordLineShown(wantedLines[i], display) + ", got " +
+             recordLineShown(gotLines[i], display);
     }
   }
   return "the last line's end";
@@ -171,17 +173,17 @@ const char* answerText(bool answer) {
 
 }  // namespace
 
-std::string lineText(const LineSeen& line) {
-  return std::to_string(line.code) + " " + quotedBytes(line.text) + " " +
+std::string lineText(const LineSeen& line, const TextDisplay& display) {
+  return std::to_string(line.code) + " " + display.quoted(line.text) + " " +
          parameterList(line.parameters);
 }
 
-std::string recordLinesText(std::string_view bytes) {
+std::string recordLinesText(std::string_view bytes, const TextDisplay& display) {
   const std::vector<std::string_view> lines = recordLines(bytes);
   const bool endsInLineEnd = bytes.empty() || bytes.ends_with("\r\n");
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    out += "  " + recordLineShown(lines[i]);
+    out += "  " + recordLineShown(lines[i], display);
     if (i + 1 == lines.size() && !endsInLineEnd) out += "   (no line end)";
     out += "\n";
   }
@@ -210,16 +212,16 @@ void Transcript::stepBegins(const Step& step) {
         if constexpr (std::is_same_v<Action, TitleScreenStep>) {
           out_ << "title screen\n";
         } else if constexpr (std::is_same_v<Action, CommentStep>) {
-          out_ << "comment " << quotedBytes(action.rawText) << "\n";
+          out_ << "comment " << display_.quoted(action.rawText) << "\n";
         } else if constexpr (std::is_same_v<Action, EventStep>) {
-          out_ << "event " << lineText(lineOf(action));
+          out_ << "event " << lineText(lineOf(action), display_);
           midLine_ = true;
         } else if constexpr (std::is_same_v<Action, ExitStep>) {
           out_ << "exit\n";
         } else if constexpr (std::is_same_v<Action, FolderStep>) {
           out_ << "folder " << kRecordFolder << (action.present ? " present\n" : " missing\n");
         } else if constexpr (std::is_same_v<Action, ExpectLineStep>) {
-          out_ << "expect " << lineText(lineOf(action)) << "\n";
+          out_ << "expect " << lineText(lineOf(action), display_) << "\n";
         } else {
           out_ << (action.bytes ? "expect record" : "expect no record")
                << ", checked once the plug-in is unloaded\n";
@@ -240,8 +242,8 @@ void Transcript::stepEnds(const StepResult& result) {
         using Outcome = std::decay_t<decltype(outcome)>;
         if constexpr (std::is_same_v<Outcome, CommentResult>) {
           const auto& comment = std::get<CommentStep>(step.action);
-          out_ << "  command " << quotedBytes(comment.commandName) << ", " << commentTaken(comment)
-               << answerText(outcome.answer);
+          out_ << "  command " << display_.quoted(comment.commandName) << ", "
+               << commentTaken(comment, display_) << answerText(outcome.answer);
         } else if constexpr (std::is_same_v<Outcome, EventResult>) {
           out_ << answerText(outcome.answer);
           const LineSeen before = lineOf(std::get<EventStep>(step.action));
@@ -249,7 +251,7 @@ void Transcript::stepEnds(const StepResult& result) {
           if (changed.empty()) {
             out_ << "  unchanged\n";
           } else {
-            out_ << "  now " << lineText(outcome.after) << "\n";
+            out_ << "  now " << lineText(outcome.after, display_) << "\n";
             out_ << "  changed" << changed.substr(1) << "\n";
           }
           if (!outcome.calls.empty()) out_ << routineCalls(outcome.calls);
@@ -257,9 +259,10 @@ void Transcript::stepEnds(const StepResult& result) {
           if (outcome.met) {
             out_ << "  met\n";
           } else {
-            out_ << "  not met: the line is " << lineText(outcome.actual) << "\n";
+            out_ << "  not met: the line is " << lineText(outcome.actual, display_) << "\n";
             out_ << "  first difference: "
-                 << lineDifference(lineOf(std::get<ExpectLineStep>(step.action)), outcome.actual)
+                 << lineDifference(lineOf(std::get<ExpectLineStep>(step.action)), outcome.actual,
+                                   display_)
                  << "\n";
           }
         }
@@ -294,7 +297,7 @@ void Transcript::recordFile(const std::optional<std::string>& bytes) {
   const std::size_t lines = recordLines(*bytes).size();
   out_ << "record file: " << bytes->size() << " bytes, " << lines << " lines";
   out_ << (lines == 0 ? "" : ", each line ending in CR LF") << "\n";
-  out_ << recordLinesText(*bytes);
+  out_ << recordLinesText(*bytes, display_);
 }
 
 void Transcript::recordExpectation(const RecordExpectationResult& result) {
@@ -306,9 +309,9 @@ void Transcript::recordExpectation(const RecordExpectationResult& result) {
   } else if (!expected.bytes) {
     out_ << "not met: the plug-in wrote a record file\n";
   } else {
-    out_ << "not met: expected this record file\n" << recordLinesText(*expected.bytes);
+    out_ << "not met: expected this record file\n" << recordLinesText(*expected.bytes, display_);
     out_ << "  first difference: "
-         << (result.actual ? recordDifference(*expected.bytes, *result.actual)
+         << (result.actual ? recordDifference(*expected.bytes, *result.actual, display_)
                            : "there is no record file")
          << "\n";
   }

@@ -8,15 +8,22 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/host/step_results.h"
+#include "tools/host/text.h"
 
 namespace quillmark::host {
 
 class Transcript {
  public:
-  explicit Transcript(std::ostream& out) : out_(out) {}
+  // display: how the author's bytes are shown.
+  explicit Transcript(std::ostream& out, TextDisplay display = {})
+      : out_(out), display_(std::move(display)) {}
+
+  // How the author's bytes are shown.
+  const TextDisplay& display() const { return display_; }
 
   // Before a script when several run.
   void scriptBegins(const EventScript& script);
@@ -40,14 +47,15 @@ class Transcript {
  private:
   void remarks(const std::vector<Remark>& remarks);
   std::ostream& out_;
+  const TextDisplay display_;
   bool midLine_ = false;
 };
 
 // "101 \"Hi\" [0, 5]"
-std::string lineText(const LineSeen& line);
+std::string lineText(const LineSeen& line, const TextDisplay& display);
 
 // The record file's lines, each "  |", a blank and the line in the script's
 // escapes: what an 'expect record' step reads back.
-std::string recordLinesText(std::string_view bytes);
+std::string recordLinesText(std::string_view bytes, const TextDisplay& display);
 
 }  // namespace quillmark::host

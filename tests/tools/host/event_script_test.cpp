@@ -251,7 +251,7 @@ TEST(EventScriptTest, AMissingScriptFileIsNamed) {
     readEventScript("no-such-script.events");
     ADD_FAILURE() << "no error";
   } catch (const ScriptError& e) {
-    EXPECT_STREQ(e.what(), "no-such-script.events: cannot read the script");
+    EXPECT_STREQ(e.what(), "no-such-script.events: no such file");
   }
 }
 

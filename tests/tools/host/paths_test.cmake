@@ -1,0 +1,213 @@
+# The harness and the author's files: each row below sets up a folder, runs
+# quillmark-host in it and checks the exit status, the error output (the same
+# bytes natively and under Wine) and that every file and folder not named in
+# CHANGES is exactly as it was.
+# Usage: cmake -DHARNESS=exe [-DEMULATOR=cmd] -DPLUGIN=path -DWORK=dir -DCASE=name
+#              -P paths_test.cmake
+# A row: row(NAME [SETUP what...] ARGS arg... STATUS n [ERROR text] [USAGE]
+#            [CHANGES path...] [FILE path content])
+#   SETUP   "dir PATH", "file PATH" (the text "notes"), "writes PATH" (a script
+#           that writes a record file), "quiet PATH" (a script that writes
+#           none), "plugin DIR" (the plug-in copied into DIR)
+#   ERROR   the whole error output; with USAGE the usage text follows it
+#   FILE    a file the run must leave with this content
+cmake_minimum_required(VERSION 3.25)
+
+set(record_script "comment quillmark_start_record\nevent 101 \"kept\" 0\nexit\n")
+set(quiet_script "event 101 \"not kept\" 0\nexit\n")
+set(record_bytes "EventCommand type: 101\r\nString parameter: \"kept\"\r\nNumber parameters:\r\n1: 0\r\n\r\n")
+set(nothing_run "quillmark-host: nothing was run\n")
+get_filename_component(plugin_name "${PLUGIN}" NAME)
+
+# Takes the fields of the row named CASE (ROW_STATUS, ROW_ERROR, ...); an
+# error text keeps its semicolons.
+set(rows)
+function(row name)
+  set(rows ${rows} ${name} PARENT_SCOPE)
+  if(NOT name STREQUAL CASE)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 ROW "USAGE" "STATUS;ERROR" "SETUP;ARGS;CHANGES;FILE")
+  foreach(field USAGE STATUS ERROR SETUP ARGS CHANGES FILE)
+    set(ROW_${field} "${ROW_${field}}" PARENT_SCOPE)
+  endforeach()
+  set(row_found TRUE PARENT_SCOPE)
+endfunction()
+
+row(record-out-onto-an-empty-directory
+  SETUP "dir kept" "writes scene.events"
+  ARGS --record-out kept scene.events STATUS 2
+  ERROR "quillmark-host: --record-out kept: is a directory; name the file to keep the record file in\n${nothing_run}")
+row(record-out-onto-a-directory-with-files
+  SETUP "file kept/notes.txt" "writes scene.events"
+  ARGS --record-out kept scene.events STATUS 2
+  ERROR "quillmark-host: --record-out kept: is a directory; name the file to keep the record file in\n${nothing_run}")
+row(record-out-into-a-missing-folder
+  SETUP "writes scene.events"
+  ARGS --record-out missing/kept.txt scene.events STATUS 2
+  ERROR "quillmark-host: --record-out missing/kept.txt: the folder missing does not exist\n${nothing_run}")
+row(record-out-into-a-file
+  SETUP "file notes.txt" "writes scene.events"
+  ARGS --record-out notes.txt/kept.txt scene.events STATUS 2
+  ERROR "quillmark-host: --record-out notes.txt/kept.txt: notes.txt is not a directory\n${nothing_run}")
+row(record-out-given-twice
+  SETUP "writes scene.events"
+  ARGS --record-out a.txt --record-out b.txt scene.events STATUS 2 USAGE
+  ERROR "quillmark-host: the option --record-out is given twice\n")
+row(record-out-kept-when-no-record-is-written
+  SETUP "file kept.txt" "quiet scene.events"
+  ARGS --record-out kept.txt scene.events STATUS 0
+  ERROR "quillmark-host: the script wrote no record file, so kept.txt was left as it was\n")
+row(record-out-not-made-when-no-record-is-written
+  SETUP "quiet scene.events"
+  ARGS --record-out kept.txt scene.events STATUS 0
+  ERROR "quillmark-host: the script wrote no record file, so kept.txt was not written\n")
+row(record-out-replaced-by-the-record
+  SETUP "file kept.txt" "writes scene.events"
+  ARGS --record-out kept.txt scene.events STATUS 0 CHANGES kept.txt FILE kept.txt "${record_bytes}")
+row(run-in-onto-a-file
+  SETUP "file notes.txt" "writes scene.events"
+  ARGS --run-in notes.txt scene.events STATUS 2
+  ERROR "quillmark-host: --run-in notes.txt: not a directory\n${nothing_run}")
+row(run-in-inside-a-file
+  SETUP "file notes.txt" "writes scene.events"
+  ARGS --run-in notes.txt/run scene.events STATUS 2
+  ERROR "quillmark-host: --run-in notes.txt/run: not a directory\n${nothing_run}")
+row(run-in-with-a-record-file-there
+  SETUP "file run/DynPlugins/QuillmarkRecord.txt" "writes scene.events"
+  ARGS --run-in run scene.events STATUS 2
+  ERROR "quillmark-host: --run-in run: it holds a record file already, run/DynPlugins/QuillmarkRecord.txt, which the plug-in would empty; move it away or choose another folder\n${nothing_run}")
+row(run-in-with-a-file-for-the-record-folder
+  SETUP "file run/DynPlugins" "writes scene.events"
+  ARGS --run-in run scene.events STATUS 2
+  ERROR "quillmark-host: --run-in run: the plug-in's folder DynPlugins in it is a file, not a folder\n${nothing_run}")
+row(folder-missing-leaves-other-files
+  SETUP "file run/DynPlugins/notes.txt" "file folder.events"
+  ARGS --run-in run folder.events STATUS 1
+  ERROR "folder.events:2: cannot remove the folder DynPlugins: it holds notes.txt besides the record file, and the harness removes only what the plug-in wrote\nquillmark-host: stopped there; the steps after it did not run\n")
+row(script-is-a-directory
+  SETUP "dir scenes"
+  ARGS scenes STATUS 1
+  ERROR "scenes: is a directory\n${nothing_run}")
+row(script-is-missing
+  ARGS missing.events STATUS 1
+  ERROR "missing.events: no such file\n${nothing_run}")
+row(plugin-is-missing
+  SETUP "writes scene.events"
+  ARGS --plugin no-such-plugin scene.events STATUS 2
+  ERROR "quillmark-host: --plugin no-such-plugin: no such file\n${nothing_run}")
+row(plugin-is-a-directory
+  SETUP "dir plugins" "writes scene.events"
+  ARGS --plugin plugins scene.events STATUS 2
+  ERROR "quillmark-host: --plugin plugins: is a directory\n${nothing_run}")
+# Every path in another writing system, as natively.
+row(paths-in-any-writing-system
+  SETUP "plugin プラグ イン" "writes 場面 scène.events" "dir 実行"
+  ARGS --plugin "プラグ イン/${plugin_name}" --run-in 実行 --record-out "記録 scène.txt"
+       "場面 scène.events"
+  STATUS 0 CHANGES 実行 "記録 scène.txt" FILE "記録 scène.txt" "${record_bytes}")
+row(script-named-in-another-writing-system-is-named-back
+  SETUP "dir 場面 scène.events"
+  ARGS "場面 scène.events" STATUS 1
+  ERROR "場面 scène.events: is a directory\n${nothing_run}")
+
+if(NOT CASE)
+  # The list of rows, for the build to make one test of each.
+  message("${rows}")
+  return()
+endif()
+if(NOT row_found)
+  message(FATAL_ERROR "no row ${CASE}")
+endif()
+
+set(files ${WORK}/files)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${files})
+# The folder-missing row's script: the folder holds a file of the author's.
+set(folder_script "folder present\nfolder missing\nexit\n")
+foreach(setup IN LISTS ROW_SETUP)
+  string(REGEX MATCH "^([a-z]+) (.*)$" ignored "${setup}")
+  set(kind ${CMAKE_MATCH_1})
+  set(path ${files}/${CMAKE_MATCH_2})
+  if(kind STREQUAL "dir")
+    file(MAKE_DIRECTORY ${path})
+  elseif(kind STREQUAL "file" AND CMAKE_MATCH_2 STREQUAL "folder.events")
+    file(WRITE ${path} "${folder_script}")
+  elseif(kind STREQUAL "file")
+    file(WRITE ${path} "notes")
+  elseif(kind STREQUAL "writes")
+    file(WRITE ${path} "${record_script}")
+  elseif(kind STREQUAL "quiet")
+    file(WRITE ${path} "${quiet_script}")
+  elseif(kind STREQUAL "plugin")
+    file(COPY ${PLUGIN} DESTINATION ${path})
+  else()
+    message(FATAL_ERROR "unknown setup '${setup}'")
+  endif()
+endforeach()
+
+# Every file and folder with its content's hash, sorted.
+function(snapshot out)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${files} ${files}/*)
+  list(SORT entries)
+  set(result)
+  foreach(entry IN LISTS entries)
+    set(changeable FALSE)
+    foreach(change IN LISTS ROW_CHANGES)
+      if(entry STREQUAL change OR entry MATCHES "^${change}/")
+        set(changeable TRUE)
+      endif()
+    endforeach()
+    if(changeable)
+      continue()
+    elseif(IS_DIRECTORY ${files}/${entry})
+      list(APPEND result "${entry}/")
+    else()
+      file(SHA256 ${files}/${entry} hash)
+      list(APPEND result "${entry} ${hash}")
+    endif()
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+snapshot(before)
+execute_process(
+  COMMAND ${EMULATOR} ${HARNESS} ${ROW_ARGS}
+  WORKING_DIRECTORY ${files}
+  OUTPUT_FILE ${WORK}/transcript
+  ERROR_FILE ${WORK}/errors
+  RESULT_VARIABLE status)
+snapshot(after)
+
+set(expected_error "${ROW_ERROR}")
+if(ROW_USAGE)
+  execute_process(COMMAND ${EMULATOR} ${HARNESS} --help OUTPUT_VARIABLE usage)
+  string(APPEND expected_error "${usage}")
+endif()
+file(READ ${WORK}/errors errors)
+
+set(failures "")
+if(NOT status STREQUAL ROW_STATUS)
+  string(APPEND failures "\nthe exit status is ${status}, not ${ROW_STATUS}")
+endif()
+if(NOT errors STREQUAL expected_error)
+  string(APPEND failures "\nthe error output is\n${errors}\nnot\n${expected_error}")
+endif()
+if(NOT before STREQUAL after)
+  string(REPLACE ";" "\n  " before "${before}")
+  string(REPLACE ";" "\n  " after "${after}")
+  string(APPEND failures "\nthe files were\n  ${before}\nand are now\n  ${after}")
+endif()
+if(ROW_FILE)
+  list(GET ROW_FILE 0 path)
+  list(GET ROW_FILE 1 content)
+  file(WRITE ${WORK}/expected-file "${content}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/expected-file ${files}/${path}
+    RESULT_VARIABLE differ OUTPUT_QUIET ERROR_QUIET)
+  if(NOT differ EQUAL 0)
+    string(APPEND failures "\n${path} is missing or differs from ${WORK}/expected-file")
+  endif()
+endif()
+if(failures)
+  message(FATAL_ERROR "${CASE}:${failures}\n(outputs kept in ${WORK})")
+endif()
