@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   startFolder = std::filesystem::current_path();
   recordFolder =
       std::filesystem::temp_directory_path() / ("quillmark-fuzz-" + std::to_string(getpid()));
-  std::filesystem::create_directories(recordFolder / kRecordFolder);
+  std::filesystem::create_directories(recordFolder / quillmark::kRecordFolder);
   std::atexit(removeRecordFolder);
   return 0;
 }
