@@ -11,7 +11,7 @@
 #include "engine/recorder.h"
 #include "host/host_address.h"
 #include "host/host_string.h"
-#include "host/record_path.h"
+#include "plugin_allocations.h"
 #include "simulation/temp_directory.h"  // readFileBytes
 
 namespace quillmark::fuzz {
@@ -67,19 +67,30 @@ CallbackChecks::Pending::Pending(const PluginState& state)
   }
 }
 
-void CallbackChecks::beforeComment(const PluginState& state) {
+void CallbackChecks::before(const PluginState& state) {
   pending_ = Pending(state);
   callsBefore_ = host_.calls().size();
   recordPositionBefore_ = recordPosition(state);
+  refusedAllocationsBefore_ = refusedPluginAllocations();
+  refusedWritesBefore_ = World::refusedWrites();
+  writtenBefore_ = World::writtenBytes();
+  failedClosesBefore_ = World::failedCloses();
+  closeFailurePendingBefore_ = World::closeFailurePending();
+}
+
+bool CallbackChecks::allocationRefused() const {
+  return refusedPluginAllocations() != refusedAllocationsBefore_;
 }
 
 void CallbackChecks::afterComment(const PluginState& state, std::string_view name, bool answer) {
   const Answer* command = commandAnswer(name);
   check(answer == (command == nullptr || command->answer), "the answer is fixed per command");
-  if (name == "quillmark_start_record") recording_ = true;
-  if (name == "quillmark_stop_record") recording_ = false;
-  if (command == nullptr) {
-    check(Pending(state) == pending_, "a name that is no command changes nothing");
+  if (command == nullptr || allocationRefused()) {
+    check(Pending(state) == pending_,
+          "a name that is no command, or a step abandoned for want of memory, changes nothing");
+  } else {
+    if (name == "quillmark_start_record") recording_ = true;
+    if (name == "quillmark_stop_record") recording_ = false;
   }
   check(host_.calls().size() == callsBefore_, "a comment never calls the host");
   check(recordPosition(state) == recordPositionBefore_, "a comment records nothing");
@@ -87,9 +98,6 @@ void CallbackChecks::afterComment(const PluginState& state, std::string_view nam
 }
 
 void CallbackChecks::beforeEventCommand(const PluginState& state, const EventLine& line) {
-  pending_ = Pending(state);
-  callsBefore_ = host_.calls().size();
-  recordPositionBefore_ = recordPosition(state);
   lineBefore_ = *line.line;
   contract_.emplace(host_, lineBefore_, line.values.size());
   textBefore_ = readHostString(lineBefore_.stringParameter);
@@ -122,14 +130,68 @@ void CallbackChecks::afterEventCommand(const PluginState& state, const ScriptLin
   } else {
     check(Pending(state) == pending_, "a line that is not overwritten changes nothing");
   }
-  if (recording_ && !exited_) {
-    formatRecord(line, expectedRecord_);
-    check(state.recordFile.good(), "recording works on a working disk");
+  checkRecord(state, line);
+  checkRecording(state);
+}
+
+void CallbackChecks::checkRecord(const PluginState& state, const ScriptLine& line) {
+  const bool recorded = recording_ && !exited_;
+  std::int64_t positionBefore = recordPositionBefore_;
+  if (recorded && !fileOpen_) {
+    // A refused allocation in a line can only be the file's buffer, which comes before the open.
+    if (world_.opensRecordFile() && !allocationRefused()) {
+      fileOpen_ = true;
+      writeRefused_ = false;
+      records_.clear();
+      writtenAtOpen_ = writtenBefore_;
+      positionBefore = 0;
+    } else {
+      check(allocationRefused() || !state.recordFile.good(), "a failed open shows in good()");
+      checkUntouched();
+    }
+  }
+  check(state.recordFile.isOpen() == fileOpen_,
+        "the record file is open from the first line that could open it to the close");
+  if (recorded && fileOpen_ && !writeRefused_) {
+    const std::size_t size = records_.size();
+    formatRecord(line, records_);
+    check(recordPosition(state) == positionBefore + static_cast<std::int64_t>(records_.size() - size),
+          "the line's record is handed over whole");
+    writeRefused_ = World::refusedWrites() != refusedWritesBefore_;
   } else {
     check(recordPosition(state) == recordPositionBefore_,
-          "nothing is recorded while not recording");
+          "nothing is recorded while not recording, with no file open or after a refused write");
   }
-  checkRecording(state);
+  if (!fileOpen_) return;
+  check(state.recordFile.good() == !writeRefused_, "a refused write, and only that, fails the file");
+  if (World::writtenBytes() != writtenBefore_) checkWrittenBytes();
+}
+
+std::string CallbackChecks::checkWrittenBytes() const {
+  const std::string file = simulation::readFileBytes(world_.recordFile());
+  check(file.size() == World::writtenBytes() - writtenAtOpen_,
+        "the record file holds what the disk took since the open");
+  check(records_.compare(0, file.size(), file) == 0,
+        "the record file holds the records in order, none torn but by a refused write");
+  return file;
+}
+
+bool CallbackChecks::checkClose() {
+  writeRefused_ = writeRefused_ || World::refusedWrites() != refusedWritesBefore_;
+  const bool closeFailed = World::failedCloses() != failedClosesBefore_;
+  check(closeFailed == closeFailurePendingBefore_, "the file is closed once, as the world has it");
+  const std::string file = checkWrittenBytes();
+  check(writeRefused_ || file.size() == records_.size(), "a close writes out every record");
+  onDisk_ = file;
+  fileOpen_ = false;
+  return closeFailed;
+}
+
+void CallbackChecks::checkUntouched() const {
+  const std::filesystem::path path = world_.recordFile();
+  check(std::filesystem::exists(path) == onDisk_.has_value() &&
+            simulation::readFileBytes(path) == onDisk_.value_or(""),
+        "no record file changes with no file open, nor when an open fails");
 }
 
 // What the overwrite does with the string: with text pending, the held string
@@ -168,14 +230,28 @@ void CallbackChecks::afterTitleReset(const PluginState& state) {
 
 void CallbackChecks::afterExit(const PluginState& state) {
   exited_ = true;
+  if (fileOpen_) {
+    const bool closeFailed = checkClose();
+    check(state.recordFile.good() == (!writeRefused_ && !closeFailed),
+          "the close reports a refused write or a failed close");
+  } else {
+    check(!state.recordFile.good(), "onExit with no file open leaves the file failed");
+    check(World::failedCloses() == failedClosesBefore_, "onExit with no file open closes nothing");
+    checkUntouched();
+  }
+  check(!state.recordFile.isOpen(), "onExit closes the record file");
   checkRecording(state);
 }
 
-void CallbackChecks::afterUnload() const {
-  check(simulation::readFileBytes(kRecordFilePath) == expectedRecord_,
-        "the record file holds exactly the recorded lines");
-  check(!expectedRecord_.empty() || !std::filesystem::exists(kRecordFilePath),
-        "no record file without a recorded line");
+void CallbackChecks::afterUnload() {
+  if (fileOpen_) {
+    checkClose();
+  } else {
+    check(World::failedCloses() == failedClosesBefore_, "an unload with no file open closes nothing");
+    checkUntouched();
+  }
+  recording_ = false;
+  exited_ = false;
 }
 
 void CallbackChecks::checkRecording(const PluginState& state) const {
