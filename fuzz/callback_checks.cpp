@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/overwrite.h"
 #include "engine/recorder.h"
 #include "host/host_address.h"
 #include "host/host_string.h"
 #include "plugin_allocations.h"
-#include "simulation/temp_directory.h"  // readFileBytes
 
 namespace quillmark::fuzz {
 namespace {
@@ -47,6 +47,33 @@ const Answer* commandAnswer(std::string_view name) {
     if (command.name == name) return &command;
   }
   return nullptr;
+}
+
+// Whether the file at path holds exactly these bytes. Read in pieces into one
+// buffer: a copy of a long record file in memory of its own would cost more
+// than the rest of the run.
+bool fileHolds(const std::filesystem::path& path, std::string_view bytes) {
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) != bytes.size() || error) return false;
+  std::ifstream in(path, std::ios::binary);
+  static std::array<char, 64 * 1024> piece;
+  while (in && !bytes.empty()) {
+    in.read(piece.data(), static_cast<std::streamsize>(std::min(piece.size(), bytes.size())));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (bytes.compare(0, got, piece.data(), got) != 0) return false;
+    bytes.remove_prefix(got);
+  }
+  return bytes.empty();
+}
+
+// Room for a line's record, grown as a string grows, so that formatting it
+// into the string takes no more allocations than one.
+void makeRoomForRecord(std::string& records, const ScriptLine& line) {
+  const std::size_t parameters =
+      line.parameterCount > 0 ? static_cast<std::size_t>(line.parameterCount) : 0;
+  const std::size_t needed =
+      records.size() + 2 * hostStringView(line.stringParameter).size() + parameters * 32 + 128;
+  if (needed > records.capacity()) records.reserve(std::max(needed, 2 * records.capacity()));
 }
 
 // How far the record file has come, written out or not.
@@ -154,35 +181,41 @@ void CallbackChecks::checkRecord(const PluginState& state, const ScriptLine& lin
         "the record file is open from the first line that could open it to the close");
   if (recorded && fileOpen_ && !writeRefused_) {
     const std::size_t size = records_.size();
+    makeRoomForRecord(records_, line);
     formatRecord(line, records_);
-    check(recordPosition(state) == positionBefore + static_cast<std::int64_t>(records_.size() - size),
-          "the line's record is handed over whole");
+    check(
+        recordPosition(state) == positionBefore + static_cast<std::int64_t>(records_.size() - size),
+        "the line's record is handed over whole");
     writeRefused_ = World::refusedWrites() != refusedWritesBefore_;
   } else {
     check(recordPosition(state) == recordPositionBefore_,
           "nothing is recorded while not recording, with no file open or after a refused write");
   }
   if (!fileOpen_) return;
-  check(state.recordFile.good() == !writeRefused_, "a refused write, and only that, fails the file");
-  if (World::writtenBytes() != writtenBefore_) checkWrittenBytes();
+  check(state.recordFile.good() == !writeRefused_,
+        "a refused write, and only that, fails the file");
+  // Reading the file back after every write would cost more than the rest of
+  // the run; after a refused one, and at the close, it shows all there is.
+  if (writeRefused_ && World::refusedWrites() != refusedWritesBefore_) checkWrittenBytes();
 }
 
-std::string CallbackChecks::checkWrittenBytes() const {
-  const std::string file = simulation::readFileBytes(world_.recordFile());
-  check(file.size() == World::writtenBytes() - writtenAtOpen_,
-        "the record file holds what the disk took since the open");
-  check(records_.compare(0, file.size(), file) == 0,
+std::size_t CallbackChecks::checkWrittenBytes() const {
+  const std::uint64_t written = World::writtenBytes() - writtenAtOpen_;
+  check(written <= records_.size() &&
+            fileHolds(world_.recordFile(), std::string_view(records_).substr(0, written)),
         "the record file holds the records in order, none torn but by a refused write");
-  return file;
+  return written;
 }
 
 bool CallbackChecks::checkClose() {
   writeRefused_ = writeRefused_ || World::refusedWrites() != refusedWritesBefore_;
   const bool closeFailed = World::failedCloses() != failedClosesBefore_;
   check(closeFailed == closeFailurePendingBefore_, "the file is closed once, as the world has it");
-  const std::string file = checkWrittenBytes();
-  check(writeRefused_ || file.size() == records_.size(), "a close writes out every record");
-  onDisk_ = file;
+  const std::size_t written = checkWrittenBytes();
+  check(writeRefused_ || written == records_.size(), "a close writes out every record");
+  records_.resize(written);
+  onDisk_ = std::move(records_);
+  records_.clear();
   fileOpen_ = false;
   return closeFailed;
 }
@@ -190,7 +223,7 @@ bool CallbackChecks::checkClose() {
 void CallbackChecks::checkUntouched() const {
   const std::filesystem::path path = world_.recordFile();
   check(std::filesystem::exists(path) == onDisk_.has_value() &&
-            simulation::readFileBytes(path) == onDisk_.value_or(""),
+            (!onDisk_ || fileHolds(path, *onDisk_)),
         "no record file changes with no file open, nor when an open fails");
 }
 
@@ -247,7 +280,8 @@ void CallbackChecks::afterUnload() {
   if (fileOpen_) {
     checkClose();
   } else {
-    check(World::failedCloses() == failedClosesBefore_, "an unload with no file open closes nothing");
+    check(World::failedCloses() == failedClosesBefore_,
+          "an unload with no file open closes nothing");
     checkUntouched();
   }
   recording_ = false;

@@ -70,8 +70,9 @@ class CallbackChecks {
   bool allocationRefused() const;
   // The record file's part of a line: opened, and the record handed over, as the world allows.
   void checkRecord(const PluginState& state, const ScriptLine& line);
-  // What the disk took of the open file: the records, in order, up to a refused write.
-  std::string checkWrittenBytes() const;
+  // What the disk took of the open file: the records, in order, up to a
+  // refused write. Answers how many bytes that is.
+  std::size_t checkWrittenBytes() const;
   // The record file closed, at exit or unload; answers whether the close failed.
   bool checkClose();
   // With no file open: the record file as the last close left it.

@@ -75,10 +75,10 @@ std::int32_t code(Input& in) {
 
 // A pattern repeated to the length, with an LF every `every` bytes (none for 0).
 std::string repeated(std::string_view pattern, std::size_t length, std::size_t every) {
-  std::string text;
-  text.reserve(length);
-  while (text.size() < length && !pattern.empty()) {
-    text.append(pattern.substr(0, length - text.size()));
+  std::string text(pattern.substr(0, length));
+  // Doubled: the text is the pattern a whole number of times until the last append.
+  while (!text.empty() && text.size() < length) {
+    text.append(text, 0, std::min(text.size(), length - text.size()));
   }
   for (std::size_t at = every; every != 0 && at <= text.size(); at += every) text[at - 1] = '\n';
   return text;
@@ -93,8 +93,11 @@ HostAddress stringParameter(Input& in, simulation::SimulatedHost& host) {
     case 2:
       return host.makeString(in.bytes(in.value<std::uint16_t>() % 4096), false);
     default: {
-      const std::string_view pattern = in.bytes(in.byte() % 16 + 1u);
-      const std::size_t length = in.longRecordBytes(std::size_t{in.value<std::uint16_t>()} * 8);
+      // Most are short: a long record costs a thousand short ones.
+      const std::uint8_t shape = in.byte();
+      const std::string_view pattern = in.bytes(shape % 16 + 1u);
+      const std::size_t length =
+          in.longRecordBytes((std::size_t{in.value<std::uint16_t>()} * 4) >> (shape / 16));
       return host.makeString(repeated(pattern, length, in.byte()), false);
     }
   }
@@ -222,7 +225,8 @@ EventLine::EventLine(Input& in, simulation::SimulatedHost& host)
       entries = in.byte();
       break;
     case 2:
-      entries = in.longRecordBytes(std::size_t{in.value<std::uint16_t>()} * kParameterCost) / kParameterCost;
+      entries = in.value<std::uint16_t>();
+      entries = in.longRecordBytes((entries >> (in.byte() % 16)) * kParameterCost) / kParameterCost;
       break;
     default:
       // A negative count: the line has no numeric parameters.

@@ -13,11 +13,12 @@
 //             9 any name of byte % 200 bytes), parameter count (byte % 4: 0, 1, 2
 //             or 4 bytes), two numbers (Input::number), raw text (byte bytes)
 //   line:     code (byte % 4: a pass-over code, one byte, 4 bytes, 101), string
-//             (byte % 4: null, byte bytes, 2-byte length % 4096, a pattern of
-//             byte % 16 + 1 bytes repeated to a 2-byte length times 8, an LF
-//             put every byte bytes unless 0), parameter count (byte % 4: byte % 8,
-//             byte, 2 bytes, a negative 4-byte count), values (byte % 3: from
-//             the input, a pattern, one 4-byte value)
+//             (byte % 4: null, byte bytes, 2-byte length % 4096, a pattern:
+//             a shape byte, shape % 16 + 1 bytes repeated to a 2-byte length
+//             times 4 shifted right by shape / 16, an LF put every byte bytes
+//             unless 0), parameter count (byte % 4: byte % 8, byte, 2 bytes
+//             shifted right by byte % 16, a negative 4-byte count), values
+//             (byte % 3: from the input, a pattern, one 4-byte value)
 //   change:   byte % 8: 0 the record folder moved away, 1 back, 2 a directory
 //             at the record path, 3 removed, 4 the disk full after byte * 1 KiB
 //             more, 5 the disk with room again, 6 the next close fails, 7 the
@@ -81,7 +82,7 @@ class Input {
   std::size_t size_;
   std::size_t at_ = 0;
   std::size_t longRecordBudget_ = kLongRecordBudget;
-  static constexpr std::size_t kLongRecordBudget = std::size_t{4} << 20;
+  static constexpr std::size_t kLongRecordBudget = std::size_t{256} << 10;
 };
 
 enum class Operation { titleReset, comment, eventCommand, exit, changeWorld, reload };

@@ -40,8 +40,7 @@ std::FILE* __wrap_fopen(const char* path, const char* mode) {
 }
 
 // A full disk takes what room it has left, then refuses the rest: a short count.
-std::size_t __wrap_fwrite(const void* data, std::size_t size, std::size_t count,
-                          std::FILE* file) {
+std::size_t __wrap_fwrite(const void* data, std::size_t size, std::size_t count, std::FILE* file) {
   if (file != recordStream || file == nullptr) return __real_fwrite(data, size, count, file);
   std::size_t fits = count;
   if (diskFull) fits = std::min(count, diskRoom / std::max<std::size_t>(size, 1));
@@ -80,7 +79,8 @@ std::filesystem::path World::folder() const {
 }
 
 std::filesystem::path World::recordFile() const {
-  return folder() / (fileKeptAside_ ? kFileAside : QUILLMARK_RECORD_FILE_NAME);
+  // With a directory at the record path, the record file is the one kept aside, if any.
+  return folder() / (directoryAtRecordPath_ ? kFileAside : QUILLMARK_RECORD_FILE_NAME);
 }
 
 void World::moveFolderAway() {
