@@ -29,7 +29,6 @@ std::uint64_t refusedUnderCurrent() {
 }  // namespace
 
 InCallback::InCallback() {
-  simulation::setAllocationFilter(countsAllocation);
   inCallback = true;
 }
 
@@ -38,6 +37,8 @@ InCallback::~InCallback() {
 }
 
 void failPluginAllocations(std::uint32_t skip, std::uint32_t count) {
+  // From the first request on, only the plug-in's allocations count.
+  simulation::setAllocationFilter(countsAllocation);
   refusedEarlier += refusedUnderCurrent();
   first = 0;
   if (count != 0) {
