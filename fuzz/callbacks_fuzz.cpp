@@ -1,12 +1,18 @@
 // Fuzz target: any sequence of callbacks a script can cause, with any comment
 // record and any event command line the host may hand over within its contract
 // (fuzz_input.h), run through the exports themselves on the module's state,
-// which is built afresh for every input and torn down at its end as an unload
-// does. After every call the checks in callback_checks.h run.
+// which is built afresh for every input and torn down at its end, or when the
+// input asks, as an unload does. Between callbacks the input changes the world
+// (world.h): the record folder, the record path, the disk, the close, and which
+// of the plug-in's allocations fail. After every call the checks in
+// callback_checks.h run.
 //
-// The exports contain every failure, as they must. Under the sanitizers an
-// allocation cannot fail quietly (a request the allocator refuses is a report
-// of its own), so what a failure would abandon is not hidden here.
+// Two targets are built from this file. The sanitizer target never refuses an
+// allocation: under the sanitizers a request the allocator refuses is a report
+// of its own. The allocation-failure target, built without AddressSanitizer on
+// the counting allocator, refuses those the input chooses
+// (plugin_allocations.h), so that what the exports' containment abandons is
+// checked too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,46 +26,82 @@
 #include "engine/plugin_state.h"
 #include "fuzz_input.h"
 #include "host/record_path.h"
+#include "plugin_allocations.h"
 #include "shell/exports.h"
 #include "simulation/simulated_host.h"
+#include "world.h"
 
 namespace quillmark::fuzz {
 namespace {
 
+// The module's state torn down, as at unload, and built again, as at the next load.
+void reload(PluginState& state, CallbackChecks& checks) {
+  checks.before(state);
+  {
+    const InCallback inside;
+    std::destroy_at(&state);
+  }
+  checks.afterUnload();
+  std::construct_at(&state);
+}
+
 void run(Input& in) {
   simulation::SimulatedHost& host = simulation::SimulatedHost::instance();
   PluginState& state = moduleState();
-  CallbackChecks checks(host);
+  World world;
+  CallbackChecks checks(host, world);
   while (!in.empty()) {
     switch (nextOperation(in)) {
       case Operation::titleReset:
-        onInitTitleScreen();
+        checks.before(state);
+        {
+          const InCallback inside;
+          onInitTitleScreen();
+        }
         checks.afterTitleReset(state);
         break;
       case Operation::comment: {
         const CommentLine comment(in);
-        checks.beforeComment(state);
-        const bool answer = onComment(comment.rawText(), &comment.data());
+        checks.before(state);
+        bool answer = false;
+        {
+          const InCallback inside;
+          answer = onComment(comment.rawText(), &comment.data());
+        }
         checks.afterComment(state, comment.name(), answer);
         break;
       }
       case Operation::eventCommand: {
         const EventLine line(in, host);
+        checks.before(state);
         checks.beforeEventCommand(state, line);
-        const bool answer = onEventCommand(line.line.get());
+        bool answer = false;
+        {
+          const InCallback inside;
+          answer = onEventCommand(line.line.get());
+        }
         checks.afterEventCommand(state, *line.line, answer);
         break;
       }
       case Operation::exit:
-        onExit();
+        checks.before(state);
+        {
+          const InCallback inside;
+          onExit();
+        }
         checks.afterExit(state);
+        break;
+      case Operation::changeWorld:
+        changeWorld(in, world);
+        break;
+      case Operation::reload:
+        reload(state, checks);
         break;
     }
   }
-  // Unloaded and loaded again, so that the next input starts from the state at load.
-  std::destroy_at(&state);
-  checks.afterUnload();
-  std::construct_at(&state);
+  // Memory back, so that the next input starts from the state at load.
+  failPluginAllocations(0, 0);
+  reload(state, checks);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 
 #include "engine/comment_commands.h"
 #include "engine/overwrite.h"
+#include "plugin_allocations.h"
 
 namespace quillmark::fuzz {
 namespace {
@@ -71,16 +73,38 @@ std::int32_t code(Input& in) {
   }
 }
 
+// A pattern repeated to the length, with an LF every `every` bytes (none for 0).
+std::string repeated(std::string_view pattern, std::size_t length, std::size_t every) {
+  std::string text(pattern.substr(0, length));
+  // Doubled: the text is the pattern a whole number of times until the last append.
+  while (!text.empty() && text.size() < length) {
+    text.append(text, 0, std::min(text.size(), length - text.size()));
+  }
+  for (std::size_t at = every; every != 0 && at <= text.size(); at += every) text[at - 1] = '\n';
+  return text;
+}
+
 HostAddress stringParameter(Input& in, simulation::SimulatedHost& host) {
   switch (in.byte() % 4) {
     case 0:
       return 0;
+    case 1:
+      return host.makeString(in.bytes(in.byte()), false);
     case 2:
       return host.makeString(in.bytes(in.value<std::uint16_t>() % 4096), false);
-    default:
-      return host.makeString(in.bytes(in.byte()), false);
+    default: {
+      // Most are short: a long record costs a thousand short ones.
+      const std::uint8_t shape = in.byte();
+      const std::string_view pattern = in.bytes(shape % 16 + 1u);
+      const std::size_t length =
+          in.longRecordBytes((std::size_t{in.value<std::uint16_t>()} * 4) >> (shape / 16));
+      return host.makeString(repeated(pattern, length, in.byte()), false);
+    }
   }
 }
+
+// What one parameter of a line costs of the budget for long records: about its record line.
+constexpr std::size_t kParameterCost = 16;
 
 }  // namespace
 
@@ -89,6 +113,12 @@ std::string_view Input::bytes(std::size_t count) {
   const std::string_view out(reinterpret_cast<const char*>(data_ + at_), count);
   at_ += count;
   return out;
+}
+
+std::size_t Input::longRecordBytes(std::size_t wanted) {
+  const std::size_t granted = std::min(wanted, longRecordBudget_);
+  longRecordBudget_ -= granted;
+  return granted;
 }
 
 double Input::number() {
@@ -107,9 +137,43 @@ double Input::number() {
 Operation nextOperation(Input& in) {
   const std::uint8_t op = in.byte() % 16;
   if (op == 0) return Operation::titleReset;
-  if (op <= 7) return Operation::comment;
-  if (op <= 14) return Operation::eventCommand;
-  return Operation::exit;
+  if (op <= 6) return Operation::comment;
+  if (op <= 12) return Operation::eventCommand;
+  if (op == 13) return Operation::exit;
+  if (op == 14) return Operation::changeWorld;
+  return Operation::reload;
+}
+
+void changeWorld(Input& in, World& world) {
+  switch (in.byte() % 8) {
+    case 0:
+      world.moveFolderAway();
+      break;
+    case 1:
+      world.restoreFolder();
+      break;
+    case 2:
+      world.putDirectoryAtRecordPath();
+      break;
+    case 3:
+      world.removeDirectoryAtRecordPath();
+      break;
+    case 4:
+      world.fillDisk(std::size_t{in.byte()} * 1024);
+      break;
+    case 5:
+      world.freeDisk();
+      break;
+    case 6:
+      world.failNextClose();
+      break;
+    default: {
+      const std::uint32_t skip = in.byte() % 8u;
+      const std::uint8_t count = in.byte();
+      failPluginAllocations(skip, count == 255 ? UINT32_MAX - skip : count % 4u);
+      break;
+    }
+  }
 }
 
 CommentLine::CommentLine(Input& in) : data_(std::make_unique<CommentData>()) {
@@ -161,7 +225,8 @@ EventLine::EventLine(Input& in, simulation::SimulatedHost& host)
       entries = in.byte();
       break;
     case 2:
-      entries = in.value<std::uint16_t>() % 2048;
+      entries = in.value<std::uint16_t>();
+      entries = in.longRecordBytes((entries >> (in.byte() % 16)) * kParameterCost) / kParameterCost;
       break;
     default:
       // A negative count: the line has no numeric parameters.

@@ -7,15 +7,25 @@
 // around the parameters.
 //
 // Format: a sequence of operations, read from the front; missing bytes read as 0.
-//   op byte % 16: 0 title reset, 1-7 comment, 8-14 event command line, 15 exit
+//   op byte % 16: 0 title reset, 1-6 comment, 7-12 event command line, 13 exit,
+//             14 a change of the world, 15 unload and load again
 //   comment:  name (byte % 10: 0-7 a command, 8 a command changed by one byte,
 //             9 any name of byte % 200 bytes), parameter count (byte % 4: 0, 1, 2
 //             or 4 bytes), two numbers (Input::number), raw text (byte bytes)
 //   line:     code (byte % 4: a pass-over code, one byte, 4 bytes, 101), string
-//             (byte % 4: null, byte bytes, 2-byte length % 4096, byte bytes),
-//             parameter count (byte % 4: byte % 8, byte, 2 bytes % 2048, a
-//             negative 4-byte count), values (byte % 3: from the input, a
-//             pattern, one 4-byte value)
+//             (byte % 4: null, byte bytes, 2-byte length % 4096, a pattern:
+//             a shape byte, shape % 16 + 1 bytes repeated to a 2-byte length
+//             times 4 shifted right by shape / 16, an LF put every byte bytes
+//             unless 0), parameter count (byte % 4: byte % 8, byte, 2 bytes
+//             shifted right by byte % 16, a negative 4-byte count), values
+//             (byte % 3: from the input, a pattern, one 4-byte value)
+//   change:   byte % 8: 0 the record folder moved away, 1 back, 2 a directory
+//             at the record path, 3 removed, 4 the disk full after byte * 1 KiB
+//             more, 5 the disk with room again, 6 the next close fails, 7 the
+//             plug-in's allocations after byte % 8 more refused, byte % 4 of
+//             them (0: none) or, when that byte is 255, all
+// The long strings and parameter counts an input asks for share a budget of
+// kLongRecordBudget bytes; past it they are cut short.
 // fuzz/make-seeds writes the seed corpus in this format.
 #pragma once
 
@@ -30,6 +40,7 @@
 
 #include "host/records.h"
 #include "simulation/simulated_host.h"
+#include "world.h"
 
 namespace quillmark::fuzz {
 
@@ -62,15 +73,24 @@ class Input {
   // Any double, a small whole number, an edge value or a fraction near any int32.
   double number();
 
+  // Up to wanted, as far as the budget for long records still allows; the
+  // answer is taken from it.
+  std::size_t longRecordBytes(std::size_t wanted);
+
  private:
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t at_ = 0;
+  std::size_t longRecordBudget_ = kLongRecordBudget;
+  static constexpr std::size_t kLongRecordBudget = std::size_t{256} << 10;
 };
 
-enum class Operation { titleReset, comment, eventCommand, exit };
+enum class Operation { titleReset, comment, eventCommand, exit, changeWorld, reload };
 
 Operation nextOperation(Input& in);
+
+// Reads one change of the world and makes it.
+void changeWorld(Input& in, World& world);
 
 // A comment line as the host hands it to onComment, poisoned as described above.
 class CommentLine {

@@ -2,6 +2,7 @@
 #include "engine/record_file.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillmark {
 
@@ -12,19 +13,19 @@ RecordFile::~RecordFile() {
 void RecordFile::open(const char* path) {
   // The buffer first: if it cannot be had, nothing is opened or emptied.
   if (!buffer_) buffer_ = std::make_unique<char[]>(kRecordFileBufferSize + kRecordFileOverrun);
-  file_.reset(std::fopen(path, "wb"));
+  file_ = std::fopen(path, "wb");
   good_ = file_ != nullptr;
   if (!good_) return;
   // The file gets only whole blocks and the rest at close: a buffer in the FILE
   // would copy them once more. Before any output, with a valid mode: it cannot
   // fail.
-  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   at_ = buffer_.get();
   writtenOut_ = 0;
 }
 
 void RecordFile::write(std::size_t size) {
-  if (good_ && std::fwrite(buffer_.get(), 1, size, file_.get()) != size) good_ = false;
+  if (good_ && std::fwrite(buffer_.get(), 1, size, file_) != size) good_ = false;
   writtenOut_ += static_cast<std::int64_t>(size);
 }
 
@@ -39,7 +40,7 @@ void RecordFile::writeBlock() {
 
 bool RecordFile::writeOutAndClose() {
   write(static_cast<std::size_t>(at_ - buffer_.get()));
-  return std::fclose(file_.release()) == 0 && good_;
+  return std::fclose(std::exchange(file_, nullptr)) == 0 && good_;
 }
 
 void RecordFile::closeForGood() {

@@ -59,10 +59,6 @@ class RecordFile {
   std::int64_t position() const;
 
  private:
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
   // Writes the first size bytes of the buffer unless a write has failed.
   void write(std::size_t size);
   // Writes out and closes an open file; false if either fails.
@@ -72,7 +68,8 @@ class RecordFile {
   char* at_ = nullptr;
   // Bytes handed over before those in the buffer, written out or dropped.
   std::int64_t writtenOut_ = 0;
-  std::unique_ptr<std::FILE, Closer> file_;
+  // Closed only by writeOutAndClose(), which the destructor calls too.
+  std::FILE* file_ = nullptr;
   bool good_ = true;
   bool closedForGood_ = false;
 };
