@@ -49,7 +49,7 @@ quillmark_need_root() {
 quillmark_setup_native() {
   local missing
   missing=$(quillmark_missing_packages g++ cmake ninja-build googletest libgtest-dev libgmock-dev \
-    libbenchmark-dev clang-14 libclang-rt-14-dev clang-format libxml2-utils cmark-gfm python3)
+    libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 clang-format libxml2-utils cmark-gfm python3)
   if [ -n "$missing" ]; then
     quillmark_need_root "$missing"
     quillmark_apt_update

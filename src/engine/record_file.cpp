@@ -12,7 +12,9 @@ RecordFile::~RecordFile() {
 
 void RecordFile::open(const char* path) {
   // The buffer first: if it cannot be had, nothing is opened or emptied.
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kRecordFileBufferSize + kRecordFileOverrun);
+  // Not zeroed: only bytes handed over are ever written out.
+  if (!buffer_)
+    buffer_ = std::make_unique_for_overwrite<char[]>(kRecordFileBufferSize + kRecordFileOverrun);
   file_ = std::fopen(path, "wb");
   good_ = file_ != nullptr;
   if (!good_) return;
