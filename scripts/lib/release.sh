@@ -46,7 +46,7 @@ quillmark_render_guide() {
 quillmark_stage_release() {
   local product=$1 rehearsal=$2 stage=$3 expected actual
   expected=$(quillmark_read_entry_points test-entry-points) || return 1
-  actual="$(quillmark_cached "$rehearsal" QUILLMARK_RELEASE_STRING_ROUTINE) $(quillmark_cached "$rehearsal" QUILLMARK_SET_STRING_ROUTINE)"
+  actual="$(quillmark_cached "$rehearsal" QUILLMARK_RELEASE_STRING_ENTRY_CANONICAL) $(quillmark_cached "$rehearsal" QUILLMARK_SET_STRING_ENTRY_CANONICAL)"
   if [ "$actual" != "$expected" ]; then
     echo "release: $rehearsal is built for the entry points '$actual', not the harness's '$expected'" >&2
     return 1
