@@ -380,6 +380,10 @@ EventScript parseEventScript(std::string_view text, const std::string& path) {
 }
 
 EventScript readEventScript(const std::string& path) {
+  return parseEventScript(readAuthorFile(path), path);
+}
+
+std::string readAuthorFile(const std::string& path) {
   const std::filesystem::path file = simulation::pathFromUtf8(path);
   if (const std::optional<std::string> problem = notAFile(file)) {
     throw ScriptError(path, 0, *problem);
@@ -391,7 +395,7 @@ EventScript readEventScript(const std::string& path) {
   if (in.peek() != std::ifstream::traits_type::eof()) text << in.rdbuf();
   // The streams keep a failed read's library text to themselves.
   if (in.bad() || text.fail()) throw ScriptError(path, 0, "cannot be read");
-  return parseEventScript(text.str(), path);
+  return text.str();
 }
 
 }  // namespace quillmark::host

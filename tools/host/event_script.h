@@ -91,6 +91,10 @@ inline constexpr std::size_t kMaxReportedErrors = 10;
 // skipped. Throws ScriptError naming every bad line (up to kMaxReportedErrors).
 EventScript parseEventScript(std::string_view text, const std::string& path);
 
+// The whole file an author named (a script, a record), as bytes. Throws
+// ScriptError naming it, with the reason in plain words, when it cannot be read.
+std::string readAuthorFile(const std::string& path);
+
 // Reads the script file at path. Throws ScriptError when it cannot be read or is bad.
 EventScript readEventScript(const std::string& path);
 

@@ -6,8 +6,6 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "engine/decimal.h"
@@ -306,10 +304,7 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
 }
 
 ScriptFromRecord scriptFromRecordFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScriptError(path, 0, "cannot read the record file");
-  const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return scriptFromRecord(record, path);
+  return scriptFromRecord(readAuthorFile(path), path);
 }
 
 }  // namespace quillmark::host

@@ -291,8 +291,7 @@ TEST(RecordScriptTest, AMissingRecordFileIsNamed) {
     scriptFromRecordFile("no-such-folder/QuillmarkRecord.txt");
     ADD_FAILURE() << "read a missing file";
   } catch (const ScriptError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "no-such-folder/QuillmarkRecord.txt: cannot read the record file");
+    EXPECT_EQ(std::string(e.what()), "no-such-folder/QuillmarkRecord.txt: no such file");
   }
 }
 
