@@ -24,14 +24,6 @@ const CommentCommand* commandNamed(std::string_view name) {
   return findCommentCommand(data);
 }
 
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // A command one edit away from the word: a letter too many, missing, wrong,
 // or two neighbours swapped. Tried on the plug-in's own lookup.
 std::optional<std::string_view> oneEditAway(const std::string& word) {

@@ -48,13 +48,6 @@ simulation::PluginExports resolveExports(const LoadedModule& module, const std::
   return exports;
 }
 
-std::string lowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // The harness knows the rules of the plug-in it is built beside, by its file
 // name; of any other it predicts nothing.
 bool rulesKnown(const std::string& pluginPath) {

@@ -16,6 +16,9 @@ inline constexpr std::string_view kBlanks = " \t";
 // The text without the blanks at either end.
 std::string_view trimBlanks(std::string_view text);
 
+// The text with A to Z as a to z; every other byte as it is.
+std::string lowerCase(std::string_view text);
+
 // Appends bytes in the script's escapes: printable ASCII as it is, \" \\ \n \r
 // \t \0 and \xHH for everything else; double quotes escaped only when
 // escapeQuotes.
