@@ -1,0 +1,90 @@
+// How the harness shows the author's bytes beyond ASCII: which UTF-8 is shown
+// as text, what a code page decodes to, and that shown text reads back.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "tools/harness/event_script.h"
+#include "tools/harness/text.h"
+
+namespace quillmark::harness {
+namespace {
+
+struct ShownCase {
+  const char* what;
+  std::string bytes;
+  std::string shown;
+};
+
+const ShownCase kUtf8Cases[] = {
+    {"two bytes", "caf\xc3\xa9", "caf\xc3\xa9"},
+    {"three bytes, the smallest", "\xe0\xa0\x80", "\xe0\xa0\x80"},
+    {"four bytes", "\xf0\x9f\x8e\xad", "\xf0\x9f\x8e\xad"},
+    {"the last code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+    {"beyond the last code point", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+    {"overlong two bytes", "\xc0\xaf", "\\xc0\\xaf"},
+    {"overlong three bytes", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+    {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+    {"cut short, then ASCII", "\xe5\xa0x", "\\xe5\\xa0x"},
+    {"cut short at the end", "\xe5\xa0", "\\xe5\\xa0"},
+    {"a lone continuation byte", "\x80", "\\x80"},
+    {"a C1 control", "\xc2\x85", "\\xc2\\x85"},
+    {"right-to-left override", "\xe2\x80\xae", "\\xe2\\x80\\xae"},
+    {"byte order mark", "\xef\xbb\xbf", "\\xef\\xbb\\xbf"},
+    {"no-break space, which looks like a blank", "\xc2\xa0", "\\xc2\\xa0"},
+    {"the first character after it", "\xc2\xa1", "\xc2\xa1"},
+    {"zero-width space", "\xe2\x80\x8b", "\\xe2\\x80\\x8b"},
+    {"soft hyphen", "\xc2\xad", "\\xc2\\xad"},
+    {"ASCII escapes as before", "\\\"\t", "\\\\\\\"\\t"},
+};
+
+TEST(TextDisplayTest, ValidUtf8OfPrintableCharactersIsShownAsText) {
+  const TextDisplay display;
+  for (const ShownCase& c : kUtf8Cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(display.quoted(c.bytes), "\"" + c.shown + "\"");
+  }
+}
+
+TEST(TextDisplayTest, ShownTextReadsBackAsTheSameBytes) {
+  const TextDisplay display;
+  for (const ShownCase& c : kUtf8Cases) {
+    SCOPED_TRACE(c.what);
+    const EventScript script = parseEventScript("event 1 " + display.quoted(c.bytes), "s.events");
+    EXPECT_EQ(std::get<EventStep>(script.steps[0].action).stringParameter, c.bytes);
+  }
+}
+
+TEST(TextDisplayTest, EscapingNonAsciiEscapesValidUtf8Too) {
+  EXPECT_EQ(TextDisplay::escapingNonAscii().quoted("caf\xc3\xa9"), "\"caf\\xc3\\xa9\"");
+  EXPECT_EQ(quotedBytes("caf\xc3\xa9"), "\"caf\\xc3\\xa9\"");
+}
+
+TEST(TextDisplayTest, ACodePageIsDecodedByTheSystem) {
+  struct CodePageCase {
+    unsigned codePage;
+    std::string bytes;
+    std::string shown;
+  };
+  const CodePageCase cases[] = {
+      {1252, "caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},
+      {1252, "lacking \x81", "lacking \\x81"},
+      {932, "\x82\xa0", "\xe3\x81\x82"},
+      {932, "\x93\xfa\x96\x7b", "\xe6\x97\xa5\xe6\x9c\xac"},
+      {932, "cut \x82", "cut \\x82"},
+  };
+  for (const CodePageCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.codePage) + " " + c.shown);
+    const TextDisplay display = TextDisplay::decoding(c.codePage);
+    EXPECT_EQ(display.quoted(c.bytes), "\"" + c.shown + "\"");
+  }
+}
+
+TEST(TextDisplayTest, ACodePageTheSystemLacksIsRefused) {
+  EXPECT_THROW(TextDisplay::decoding(1), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace quillmark::harness

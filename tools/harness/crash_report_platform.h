@@ -1,0 +1,22 @@
+// What the crash report needs of the platform: writing bytes from inside a
+// fault handler, ending the process at once, and catching the faults.
+// One implementation per platform.
+#pragma once
+
+#include <string_view>
+
+namespace quillmark::harness {
+
+enum class ReportStream { transcript, errors };
+
+// Writes the bytes unbuffered; safe inside a fault or signal handler.
+void writeRaw(ReportStream stream, std::string_view bytes);
+
+// Ends the process with this status without running any module's unload code.
+[[noreturn]] void endAtOnce(int status);
+
+// From now on a fault (or an abort) calls onFault, on a stack of its own where
+// the platform allows.
+void installFaultHandler(void (*onFault)());
+
+}  // namespace quillmark::harness

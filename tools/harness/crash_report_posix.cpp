@@ -1,0 +1,48 @@
+// The crash report's platform part on Linux: signal handlers on an alternate
+// stack, so that a plug-in that overflows its stack is reported too.
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "tools/harness/crash_report_platform.h"
+
+namespace quillmark::harness {
+namespace {
+
+void (*faultHandler)() = nullptr;
+
+void onSignal(int) {
+  faultHandler();
+}
+
+}  // namespace
+
+void writeRaw(ReportStream stream, std::string_view bytes) {
+  const int fd = stream == ReportStream::transcript ? 1 : 2;
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void endAtOnce(int status) {
+  _exit(status);
+}
+
+void installFaultHandler(void (*onFault)()) {
+  faultHandler = onFault;
+  static char handlerStack[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = handlerStack;
+  stack.ss_size = sizeof handlerStack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace quillmark::harness

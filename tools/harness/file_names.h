@@ -1,0 +1,34 @@
+// Files as the author names them: a path of the command line that cannot be
+// used, and a failed file operation told in plain words, the same on every
+// platform.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace quillmark::harness {
+
+// A path given on the command line that cannot be used; what() is
+// "NAME: what is wrong". Nothing has run when it is thrown.
+class PathError : public std::runtime_error {
+ public:
+  PathError(std::string_view name, std::string_view problem);
+};
+
+// Why a file operation failed, in plain words that do not depend on the
+// platform: "no such file", "is a directory", "not a directory", "permission
+// denied", else "the system refused it".
+std::string plainReason(std::error_code error);
+
+// plainReason of an errno value.
+std::string plainReasonOfErrno(int value);
+
+// Why path cannot be opened as a file, in plainReason's words; nullopt when
+// it is there and no directory.
+std::optional<std::string> notAFile(const std::filesystem::path& path);
+
+}  // namespace quillmark::harness

@@ -1,0 +1,67 @@
+// The harness's text: the script's escapes, in which scripts are read and the
+// transcript shows bytes, blank trimming, and how a comment's number is shown.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quillmark::harness {
+
+class CodePageDecoder;
+
+// The blanks that separate words in a script line and a comment's parameters.
+inline constexpr std::string_view kBlanks = " \t";
+
+// The text without the blanks at either end.
+std::string_view trimBlanks(std::string_view text);
+
+// The text with A to Z as a to z; every other byte as it is.
+std::string lowerCase(std::string_view text);
+
+// Appends bytes in the script's escapes: printable ASCII as it is, \" \\ \n \r
+// \t \0 and \xHH for everything else; double quotes escaped only when
+// escapeQuotes.
+void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes);
+
+// The bytes in double quotes, in the script's escapes.
+std::string quotedBytes(std::string_view bytes);
+
+// How the transcript shows the author's bytes. ASCII as appendEscaped shows
+// it; beyond ASCII, by default each valid UTF-8 sequence of a printable
+// character as it is (the script reader reads it back as the same bytes), or
+// each character of a Windows code page decoded to UTF-8 (for reading only),
+// or nothing. Whatever is not shown so is escaped as \xHH: invalid or cut
+// sequences, overlong forms, surrogates, C1 controls (U+0080 to U+009F) and
+// the invisible characters that change how a line reads (U+200E, U+200F,
+// U+2028 to U+202E, U+2066 to U+2069, U+FEFF).
+class TextDisplay {
+ public:
+  // Valid UTF-8 shown as text.
+  TextDisplay() = default;
+  // Every byte beyond ASCII escaped.
+  static TextDisplay escapingNonAscii();
+  // Throws std::invalid_argument when the system has no converter for the
+  // code page.
+  static TextDisplay decoding(unsigned codePage);
+
+  void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes) const;
+  // The bytes in double quotes.
+  std::string quoted(std::string_view bytes) const;
+
+ private:
+  enum class Beyond { utf8, codePage, escaped };
+  // How many bytes at the start of bytes (which starts beyond ASCII) are shown
+  // as a character, appended to out; 0 when the first is escaped.
+  std::size_t appendCharacter(std::string& out, std::string_view bytes) const;
+
+  Beyond beyond_ = Beyond::utf8;
+  std::shared_ptr<const CodePageDecoder> decoder_;
+};
+
+// Decimal text of a comment parameter's number, the shortest that reads back
+// as the same double: plain digits where they are no longer than 21 characters
+// (100000, 0.001), else the exponent form (1e+300); "inf", "-inf", "nan".
+std::string numberText(double value);
+
+}  // namespace quillmark::harness
