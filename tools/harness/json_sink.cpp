@@ -194,9 +194,11 @@ void JsonSink::recordExpectation(const Step& step, const std::optional<std::stri
 void JsonSink::runEnds(const Tally& tally, int exitStatus) {
   write(Object()
             .text("kind", "end")
-            .number("breaches", tally.breaches)
-            .number("warnings", tally.warnings)
-            .number("unmet", tally.unmetExpectations)
+            .raw("counts", Object()
+                               .number("breaches", tally.breaches)
+                               .number("warnings", tally.warnings)
+                               .number("unmet", tally.unmetExpectations)
+                               .done())
             .number("status", exitStatus)
             .done());
 }
