@@ -31,9 +31,9 @@ std::string usage() {
   constexpr std::size_t kWidth = 79;
   std::string words = "Exit status:";
   for (std::size_t i = 0; i < kExitStatuses.size(); ++i) {
-    words += " " + std::to_string(kExitStatuses[i].status) + " ";
-    words += kExitStatuses[i].meaning;
-    words += i + 1 == kExitStatuses.size() ? "." : ";";
+    words.append(" ").append(std::to_string(kExitStatuses[i].status)).append(" ");
+    words.append(kExitStatuses[i].meaning);
+    words.append(i + 1 == kExitStatuses.size() ? "." : ";");
   }
   std::string out(kUsageOptions);
   std::string line;
@@ -42,13 +42,14 @@ std::string usage() {
     const std::size_t end = std::min(words.find(' ', at), words.size());
     const std::string_view word = std::string_view(words).substr(at, end - at);
     if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
-      out += line + "\n";
+      out.append(line).append("\n");
       line.clear();
     }
-    line += (line.empty() ? "" : " ") + std::string(word);
+    if (!line.empty()) line.append(" ");
+    line.append(word);
     at = end + 1;
   }
-  return out + line + "\n";
+  return out.append(line).append("\n");
 }
 
 Options parseOptions(const std::vector<std::string>& arguments) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/recorder.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 #include "tests/tools/harness/step_of.h"
 #include "tools/harness/event_script.h"
 #include "tools/harness/record_script.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "host/records.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 #include "tools/harness/rules_model.h"
 #include "tools/harness/script_checks.h"
 

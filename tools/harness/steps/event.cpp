@@ -3,8 +3,8 @@
 
 #include "host/host_string.h"
 #include "host/records.h"
-#include "simulation/host_contract.h"
-#include "simulation/host_records.h"
+#include "simulation/host_rules.h"
+#include "simulation/host_structures.h"
 #include "tools/harness/rules_model.h"
 
 namespace quillmark::harness {
@@ -45,7 +45,7 @@ void EventStep::run(StepRun& run, StepResult& result) const {
   ScriptLine* line =
       simulation::inHostMemory(simulation::scriptLine(line_.code, line_.text, line_.parameters));
   const ScriptLine before = *line;
-  const simulation::HostContractCheck contract(host, *line, line_.parameters.size());
+  const simulation::HostRulesCheck hostRules(host, *line, line_.parameters.size());
   std::vector<Remark> remarks;
   std::string stateBefore;
   if (RulesModel* rules = run.rules()) {
@@ -60,7 +60,7 @@ void EventStep::run(StepRun& run, StepResult& result) const {
   for (const simulation::HostRoutineCall& call : host.calls()) {
     result.calls.push_back({call.routine, call.count});
   }
-  for (const std::string_view rule : contract.breaches(*line)) {
+  for (const std::string_view rule : hostRules.breaches(*line)) {
     result.remarks.push_back({RemarkKind::breach, std::string(rule)});
   }
   for (Remark& remark : remarks) result.remarks.push_back(std::move(remark));
