@@ -52,7 +52,7 @@ std::unique_ptr<Step> readStep(std::string_view text, const std::string& path,
   if (keyword.starts_with("|")) {
     reader.fail("a line starting with | belongs right after 'expect record' or another such line");
   }
-  reader.fail("unknown step '" + shown(keyword) + "'; a step is " + stepKeywords());
+  reader.fail("unknown step " + quotedBytes(keyword) + "; a step is " + stepKeywords());
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

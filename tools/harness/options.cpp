@@ -6,6 +6,8 @@
 #include <set>
 #include <system_error>
 
+#include "tools/harness/text.h"
+
 namespace quillmark::harness {
 namespace {
 
@@ -18,8 +20,8 @@ unsigned codePage(const std::string& text) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, number);
   if (ec != std::errc{} || ptr != end || number == 0) {
-    throw UsageError{"--encoding takes a Windows code page's number, such as 1252 or 932, not '" +
-                     text + "'"};
+    throw UsageError{"--encoding takes a Windows code page's number, such as 1252 or 932, not " +
+                     quotedBytes(text)};
   }
   return number;
 }
@@ -84,7 +86,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     } else if (arg == "--format") {
       const std::string format = value();
       if (format != "text" && format != "json") {
-        throw UsageError{"--format takes text or json, not '" + format + "'"};
+        throw UsageError{"--format takes text or json, not " + quotedBytes(format)};
       }
       options.json = format == "json";
     } else if (arg == "--escape-non-ascii") {
@@ -94,7 +96,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     } else if (arg == "--check") {
       options.check = true;
     } else if (isOption(arg)) {
-      throw UsageError{"unknown option '" + std::string(arg) + "'"};
+      throw UsageError{"unknown option " + quotedBytes(arg)};
     } else {
       options.scripts.emplace_back(arg);
     }

@@ -132,10 +132,10 @@ struct BadLine {
 TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
   const BadLine cases[] = {
       {"dance",
-       "bad.events:2: unknown step 'dance'; a step is title, comment, event, expect, exit or "
+       "bad.events:2: unknown step \"dance\"; a step is title, comment, event, expect, exit or "
        "folder"},
       {"Title",
-       "bad.events:2: unknown step 'Title'; a step is title, comment, event, expect, exit or "
+       "bad.events:2: unknown step \"Title\"; a step is title, comment, event, expect, exit or "
        "folder"},
       {"title now", "bad.events:2: title: takes nothing after it"},
       {"exit 0", "bad.events:2: exit: takes nothing after it"},
@@ -168,7 +168,7 @@ TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
        "a whole number from -2147483648 to 2147483647"},
       {std::string("comment a\0b", 11), "bad.events:2: comment: the raw text holds a NUL byte"},
       {"\xef\xbb\xbftitle",
-       "bad.events:2: unknown step '\\xef\\xbb\\xbftitle'; a step is title, "
+       "bad.events:2: unknown step \"\\xef\\xbb\\xbftitle\"; a step is title, "
        "comment, event, expect, exit or folder"},
       {"event 1 \"\" \x80",
        "bad.events:2: event: numeric parameter 1 '\\x80' is not a whole number "
@@ -211,7 +211,7 @@ TEST(EventScriptTest, EveryBadLineIsNamedUpToTheLimit) {
     ADD_FAILURE() << "no error";
   } catch (const ScriptError& e) {
     std::string expected =
-        "bad.events:2: unknown step 'bad'; a step is title, comment, event, expect, exit or "
+        "bad.events:2: unknown step \"bad\"; a step is title, comment, event, expect, exit or "
         "folder\n";
     for (std::size_t line = 4; line < 4 + kMaxReportedErrors - 1; ++line) {
       expected += "bad.events:" + std::to_string(line) + ": exit: takes nothing after it\n";
