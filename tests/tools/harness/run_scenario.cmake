@@ -150,11 +150,15 @@ file(READ ${WORK}/transcript text_transcript)
 file(READ ${WORK}/errors text_errors)
 if(text_transcript MATCHES "plug-in loaded" AND NOT text_errors MATCHES "stopped there")
   find_program(python3 python3 REQUIRED)
+  # The JSON run keeps its record file afresh, as the first run did.
+  if(record_out)
+    file(REMOVE ${record_out})
+  endif()
   execute_process(
     COMMAND ${EMULATOR} ${HARNESS} ${extra_args} --format json --run-in run-json ${script_name}
     WORKING_DIRECTORY ${WORK}
     OUTPUT_FILE ${WORK}/json
-    ERROR_QUIET
+    ERROR_FILE ${WORK}/json-errors
     RESULT_VARIABLE json_status)
   if(NOT json_status STREQUAL status)
     string(APPEND failures "\nwith --format json the exit status is ${json_status}, not ${status}")
