@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "engine/for_checks.h"
 #include "engine/overwrite.h"
 #include "engine/record_file.h"
 #include "engine/recorder.h"
@@ -81,7 +82,7 @@ TEST_F(RecordFileTest, RecordsGoOutInWholeBuffersAsTheyFill) {
     record(code);
     expected += recordOf(code);
   }
-  EXPECT_EQ(state.recordFile.position(), static_cast<std::int64_t>(expected.size()));
+  EXPECT_EQ(recordFilePosition(state.recordFile), static_cast<std::int64_t>(expected.size()));
   EXPECT_EQ(fileBytes(), expected.substr(0, 2 * kRecordFileBufferSize))
       << "the file holds every full buffer and nothing of the one still filling";
   state.recordFile.closeForGood();
@@ -200,9 +201,9 @@ TEST_F(RecordFileTest, WriteFailureDropsLaterRecordsAndKeepsWorking) {
   recordLine(state, big);  // more than the file's buffer: the write-out fails now
   EXPECT_TRUE(state.recordFile.isOpen());
   EXPECT_FALSE(state.recordFile.good());
-  const std::int64_t at = state.recordFile.position();
+  const std::int64_t at = recordFilePosition(state.recordFile);
   record(2);
-  EXPECT_EQ(state.recordFile.position(), at) << "a record after the failure is dropped";
+  EXPECT_EQ(recordFilePosition(state.recordFile), at) << "a record after the failure is dropped";
   state.recordFile.closeForGood();
   EXPECT_FALSE(state.recordFile.isOpen());
 }
