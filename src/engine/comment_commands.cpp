@@ -16,14 +16,6 @@ void appendString(PluginState& state, const char* rawText, const CommentData&) {
   state.textPending = true;
 }
 
-constexpr int readsNone(std::int32_t) {
-  return 0;
-}
-
-constexpr int readsFirst(std::int32_t) {
-  return 1;
-}
-
 void appendNumber(PluginState& state, const char*, const CommentData& data) {
   appendDecimal(state.pendingText, truncateToInt32(data.firstNumber));
   state.textPending = true;
@@ -67,6 +59,15 @@ void stopRecord(PluginState& state, const char*, const CommentData&) {
 
 void overwriteNext(PluginState& state, const char*, const CommentData&) {
   state.overwriteArmed = true;
+}
+
+// What the commands whose form does not depend on the count read.
+constexpr int readsNone(std::int32_t) {
+  return 0;
+}
+
+constexpr int readsFirst(std::int32_t) {
+  return 1;
 }
 
 // The two append commands answer true like an unknown name; the other six false.
