@@ -114,7 +114,7 @@ quillmark_build_kit() {
 }
 
 # quillmark_file_description FILE: the description in a Windows program's
-# version resource, read back as the README tells builders to read it.
+# version resource, read back as docs/building.md tells builders to read it.
 quillmark_file_description() {
   i686-w64-mingw32-windres -i "$1" -O rc | sed -n 's/^ *VALUE "FileDescription", "\(.*\)"$/\1/p'
 }
