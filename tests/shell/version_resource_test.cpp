@@ -90,8 +90,8 @@ TEST_P(VersionResourceTest, TheFixedPartHasTheSameVersionAndTheFileType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedFiles, VersionResourceTest, testing::ValuesIn(shippedFiles()),
-                         [](const testing::TestParamInfo<ShippedFile>& info) {
-                           return std::string(info.param.id);
+                         [](const testing::TestParamInfo<ShippedFile>& shipped) {
+                           return std::string(shipped.param.id);
                          });
 
 }  // namespace
