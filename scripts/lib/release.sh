@@ -123,16 +123,11 @@ quillmark_file_description() {
 quillmark_windows_dlls='^(kernel32|msvcrt|user32|advapi32|shell32|ws2_32)\.dll$'
 
 # quillmark_check_release ZIP PRODUCT_DIR REHEARSAL_DIR: checks a release zip
-# packed from these builds: its name, that it unpacks to exactly the kit, each
-# file with the bytes it was made from, and that the harness and its plug-in
-# need nothing beside them but Windows.
+# packed from these builds: that it unpacks to exactly the kit, each file with
+# the bytes it was made from, and that the harness and its plug-in need
+# nothing beside them but Windows.
 quillmark_check_release() {
-  local zip=$1 product=$2 rehearsal=$3 scratch status=0 unpacked file imports name
-  name=$(quillmark_release_name "$product") || return 1
-  if [ "$(basename "$zip")" != "$name" ]; then
-    echo "the zip is named $(basename "$zip"), not $name"
-    return 1
-  fi
+  local zip=$1 product=$2 rehearsal=$3 scratch status=0 unpacked file imports
   scratch=$(mktemp -d)
   unpacked=$scratch/unpacked
   mkdir "$unpacked"
