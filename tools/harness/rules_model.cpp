@@ -10,8 +10,8 @@
 #include "engine/callbacks.h"
 #include "engine/comment_commands.h"
 #include "engine/overwrite.h"
+#include "engine/recorder.h"
 #include "host/record_path.h"
-#include "tools/harness/engine_plan.h"
 #include "tools/harness/null_device.h"
 
 namespace quillmark::harness {

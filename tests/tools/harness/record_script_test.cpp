@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/recorder.h"
+#include "engine/for_checks.h"
 #include "simulation/host_structures.h"
 #include "tests/tools/harness/step_of.h"
 #include "tools/harness/event_script.h"

@@ -56,12 +56,8 @@ execute_process(
   OUTPUT_FILE ${WORK}/transcript
   ERROR_FILE ${WORK}/errors
   RESULT_VARIABLE status)
-# Kept beside the outputs, so that scripts/update-scenarios can take them over
-# without knowing where the plug-in writes its record file.
+# Kept beside the outputs, so that scripts/update-scenarios can take them over.
 file(WRITE ${WORK}/status "${status}\n")
-if(EXISTS ${WORK}/run/${RECORD_FILE})
-  file(COPY_FILE ${WORK}/run/${RECORD_FILE} ${WORK}/record)
-endif()
 
 set(failures "")
 find_program(diff_program diff)
