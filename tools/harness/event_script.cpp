@@ -13,6 +13,7 @@
 #include "host/records.h"
 #include "simulation/utf8_path.h"
 #include "tools/harness/file_names.h"
+#include "tools/harness/script_text.h"
 
 namespace quillmark::harness {
 namespace {
@@ -33,8 +34,11 @@ std::string shown(std::string_view bytes) {
 // Walks the words of one script line.
 class LineReader {
  public:
-  LineReader(std::string_view text, const std::string& path, std::size_t line)
-      : rest_(text), path_(path), line_(line) {}
+  // codePage: the game's, which text read from the script is written in;
+  // null for the script's own bytes.
+  LineReader(std::string_view text, const std::string& path, std::size_t line,
+             const CodePage* codePage = nullptr)
+      : rest_(text), path_(path), line_(line), codePage_(codePage) {}
 
   // Messages after this start with the step's name.
   void setStep(std::string_view step) { step_ = step; }
@@ -89,13 +93,21 @@ class LineReader {
     }
     rest_.remove_prefix(1);
     std::string bytes;
+    std::string text;  // since the last escape
     while (true) {
       if (rest_.empty()) fail("the string parameter has no closing double quote");
       const char c = rest_.front();
       rest_.remove_prefix(1);
       if (c == '"') break;
-      bytes.push_back(c == '\\' ? escapedByte() : c);
+      if (c == '\\') {
+        bytes += gameText(text);
+        text.clear();
+        bytes.push_back(escapedByte());
+      } else {
+        text.push_back(c);
+      }
     }
+    bytes += gameText(text);
     if (!rest_.empty() && kBlanks.find(rest_.front()) == std::string_view::npos) {
       fail("a blank must follow the string parameter's closing double quote");
     }
@@ -106,11 +118,24 @@ class LineReader {
   std::string escapedText() {
     std::string bytes;
     while (!rest_.empty()) {
-      const char c = rest_.front();
+      const std::string_view text = rest_.substr(0, rest_.find('\\'));
+      bytes += gameText(text);
+      rest_.remove_prefix(text.size());
+      if (rest_.empty()) break;
       rest_.remove_prefix(1);
-      bytes.push_back(c == '\\' ? escapedByte() : c);
+      bytes.push_back(escapedByte());
     }
     return bytes;
+  }
+
+  // Text of the script as the bytes the game gets: in its code page. An
+  // escape's byte is not text, and goes as it is.
+  std::string gameText(std::string_view text) const {
+    try {
+      return gameBytes(text, codePage_);
+    } catch (const UnencodableText& e) {
+      fail(e.what());
+    }
   }
 
  private:
@@ -156,6 +181,7 @@ class LineReader {
   std::string_view step_;
   const std::string& path_;
   std::size_t line_;
+  const CodePage* codePage_;
 };
 
 EventStep readLine(LineReader& line) {
@@ -185,7 +211,8 @@ StepAction readExit(LineReader& line, const StepAction*) {
 
 StepAction readComment(LineReader& line, const StepAction*) {
   // The raw text is everything after the keyword and one blank, byte for byte.
-  const std::string_view raw = line.rest().empty() ? line.rest() : line.rest().substr(1);
+  const std::string raw =
+      line.gameText(line.rest().empty() ? line.rest() : line.rest().substr(1));
   if (raw.find('\0') != std::string_view::npos) line.fail("the raw text holds a NUL byte");
   CommentStep step = parseComment(raw);
   if (step.commandName.size() >= CommentData::kCommandNameSize) {
@@ -247,8 +274,8 @@ std::string stepKeywords() {
 }
 
 StepAction parseStep(std::string_view text, const std::string& path, std::size_t lineNumber,
-                     const StepAction* previous) {
-  LineReader line(text, path, lineNumber);
+                     const StepAction* previous, const CodePage* codePage) {
+  LineReader line(text, path, lineNumber, codePage);
   const std::string_view keyword = line.word();
   for (const StepKind& kind : kStepKinds) {
     if (kind.keyword != keyword) continue;
@@ -264,10 +291,10 @@ StepAction parseStep(std::string_view text, const std::string& path, std::size_t
 // Adds a line of an 'expect record' step: "|", a blank, the line's bytes in
 // the script's escapes, as the transcript shows the record file.
 void addRecordLine(std::string_view text, const std::string& path, std::size_t lineNumber,
-                   ExpectRecordStep& step) {
+                   const CodePage* codePage, ExpectRecordStep& step) {
   text = text.substr(text.find('|') + 1);
   if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  LineReader line(text, path, lineNumber);
+  LineReader line(text, path, lineNumber, codePage);
   line.setStep("expect record");
   *step.bytes += line.escapedText();
   *step.bytes += "\r\n";
@@ -325,7 +352,8 @@ CommentStep parseComment(std::string_view rawText) {
   return step;
 }
 
-EventScript parseEventScript(std::string_view text, const std::string& path) {
+EventScript parseEventScript(std::string_view text, const std::string& path,
+                             const CodePage* codePage) {
   EventScript script{path, {}};
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::string errors;
@@ -344,9 +372,9 @@ EventScript parseEventScript(std::string_view text, const std::string& path) {
     try {
       auto* record = previous ? std::get_if<ExpectRecordStep>(previous) : nullptr;
       if (content.front() == '|' && record != nullptr && record->bytes) {
-        addRecordLine(line, path, lineNumber, *record);
+        addRecordLine(line, path, lineNumber, codePage, *record);
       } else {
-        StepAction action = parseStep(line, path, lineNumber, previous);
+        StepAction action = parseStep(line, path, lineNumber, previous, codePage);
         const bool expectsRecord = std::holds_alternative<ExpectRecordStep>(action);
         // Kept even when refused, so that its | lines are not named as well.
         script.steps.push_back({lineNumber, std::move(action)});
@@ -379,8 +407,18 @@ EventScript parseEventScript(std::string_view text, const std::string& path) {
   return script;
 }
 
-EventScript readEventScript(const std::string& path) {
-  return parseEventScript(readAuthorFile(path), path);
+EventScript readEventScript(const std::string& path, const CodePage* codePage) {
+  ScriptText text = decodeScriptText(readAuthorFile(path), path, codePage);
+  try {
+    EventScript script = parseEventScript(text.text, path, codePage);
+    script.textNote = std::move(text.note);
+    return script;
+  } catch (const ScriptError& e) {
+    if (!text.note) throw;
+    // Bad lines in a script saved in a code page come with the hint to name it.
+    throw ScriptError(std::string(e.what()) + "\n" +
+                      fileLineMessage(path, text.note->line, "note: " + text.note->text));
+  }
 }
 
 std::string readAuthorFile(const std::string& path) {

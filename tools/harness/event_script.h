@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "tools/harness/script_text.h"
 #include "tools/harness/text.h"
 
 namespace quillmark::harness {
@@ -69,6 +70,7 @@ struct Step {
 struct EventScript {
   std::string path;  // as given, for messages
   std::vector<Step> steps;
+  std::optional<TextNote> textNote;  // about the encoding it is saved in
 };
 
 // "path:line: message", or "path: message" for line 0, the file as a whole.
@@ -88,15 +90,22 @@ class ScriptError : public std::runtime_error {
 inline constexpr std::size_t kMaxReportedErrors = 10;
 
 // Reads a whole script from its text; a UTF-8 byte order mark at its start is
-// skipped. Throws ScriptError naming every bad line (up to kMaxReportedErrors).
-EventScript parseEventScript(std::string_view text, const std::string& path);
+// skipped. The text of strings, comments and expected record lines is given
+// to the plug-in in codePage (the game's; the text's own bytes when null),
+// an escape's byte as it is. Throws ScriptError naming every bad line (up to
+// kMaxReportedErrors), a character the code page has not among them.
+// REQUIRES: with a code page, text is valid UTF-8.
+EventScript parseEventScript(std::string_view text, const std::string& path,
+                             const CodePage* codePage = nullptr);
 
 // The whole file an author named (a script, a record), as bytes. Throws
 // ScriptError naming it, with the reason in plain words, when it cannot be read.
 std::string readAuthorFile(const std::string& path);
 
-// Reads the script file at path. Throws ScriptError when it cannot be read or is bad.
-EventScript readEventScript(const std::string& path);
+// Reads the script file at path, saved in any way decodeScriptText reads, with
+// parseEventScript. Throws ScriptError when it cannot be read or is bad; the
+// note about its encoding, if any, then ends the message.
+EventScript readEventScript(const std::string& path, const CodePage* codePage = nullptr);
 
 // A comment parameter's number as a host reads it (a leading plus sign is
 // allowed); none for text that is no number, which the host passes as 0.

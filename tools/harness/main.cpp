@@ -3,14 +3,17 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "simulation/loaded_module.h"
 #include "simulation/utf8_path.h"
+#include "tools/harness/code_page.h"
 #include "tools/harness/crash_report.h"
 #include "tools/harness/event_script.h"
 #include "tools/harness/exit_status.h"
@@ -28,12 +31,13 @@ namespace quillmark::harness {
 namespace {
 
 // Every script is read, and all of them checked, before anything runs.
-std::vector<EventScript> readScripts(const std::vector<std::string>& paths) {
+std::vector<EventScript> readScripts(const std::vector<std::string>& paths,
+                                     const CodePage* codePage) {
   std::vector<EventScript> scripts;
   std::string errors;
   for (const std::string& path : paths) {
     try {
-      scripts.push_back(readEventScript(path));
+      scripts.push_back(readEventScript(path, codePage));
     } catch (const ScriptError& e) {
       errors += std::string(e.what()) + "\n";
     }
@@ -49,6 +53,11 @@ std::vector<EventScript> readScripts(const std::vector<std::string>& paths) {
 int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
   Tally tally;
   for (const EventScript& script : scripts) {
+    if (script.textNote) {
+      std::cout << fileLineMessage(script.path, script.textNote->line,
+                                   "note: " + script.textNote->text)
+                << "\n";
+    }
     const std::vector<LineWarning> warnings = scriptWarnings(script);
     for (const LineWarning& warning : warnings) {
       std::cout << script.path << ":" << warning.line << ": warning: " << warning.text << "\n";
@@ -63,9 +72,10 @@ int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
 }
 
 // The script goes to standard output, warnings to the error output.
-int printScriptFromRecord(const std::string& record) {
+int printScriptFromRecord(const std::string& record, const TextDisplay& display,
+                          const CodePage* codePage) {
   try {
-    const ScriptFromRecord result = scriptFromRecordFile(record);
+    const ScriptFromRecord result = scriptFromRecordFile(record, display, codePage);
     for (const std::string& warning : result.warnings) std::cerr << warning << "\n";
     std::cout << result.script;
     std::cout.flush();
@@ -91,18 +101,24 @@ std::string pluginPath(const std::string& given) {
   return simulation::utf8Name(std::filesystem::absolute(path));
 }
 
-TextDisplay textDisplay(const Options& options) {
-  if (options.escapeNonAscii) return TextDisplay::escapingNonAscii();
-  if (!options.encoding) return TextDisplay();
+// The game's code page, named with --encoding; null when none is.
+std::shared_ptr<const CodePage> gameCodePage(const Options& options) {
+  if (!options.encoding) return nullptr;
   try {
-    return TextDisplay::decoding(*options.encoding);
+    return std::make_shared<const CodePage>(*options.encoding);
   } catch (const std::invalid_argument& e) {
     throw UsageError{"--encoding " + std::to_string(*options.encoding) + ": " + e.what()};
   }
 }
 
-int run(const Options& options, const TextDisplay& display) {
-  const std::vector<EventScript> scripts = readScripts(options.scripts);
+TextDisplay textDisplay(const Options& options, std::shared_ptr<const CodePage> codePage) {
+  if (options.escapeNonAscii) return TextDisplay::escapingNonAscii();
+  if (!codePage) return TextDisplay();
+  return TextDisplay::decoding(std::move(codePage));
+}
+
+int run(const Options& options, const TextDisplay& display, const CodePage* codePage) {
+  const std::vector<EventScript> scripts = readScripts(options.scripts, codePage);
   if (options.check) return checkOnly(scripts, options.strict);
   // Every path is checked before anything is made or run.
   const std::string plugin = pluginPath(options.plugin);
@@ -114,6 +130,7 @@ int run(const Options& options, const TextDisplay& display) {
   Tally tally;
   for (const EventScript& script : scripts) {
     if (scripts.size() > 1) transcript.scriptBegins(script);
+    if (script.textNote) transcript.textNote(*script.textNote);
     directory.prepareForScript();
     tally += runEventScript(script, plugin, transcript);
   }
@@ -129,10 +146,12 @@ int run(const Options& options, const TextDisplay& display) {
 
 int runCommandLine(const std::vector<std::string>& arguments) {
   Options options;
+  std::shared_ptr<const CodePage> codePage;
   TextDisplay display;
   try {
     options = parseOptions(arguments);
-    display = textDisplay(options);
+    codePage = gameCodePage(options);
+    display = textDisplay(options, codePage);
   } catch (const UsageError& e) {
     std::cerr << "quillmark-host: " << e.message << "\n" << kUsage;
     return kUsageError;
@@ -145,9 +164,11 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     std::cout << "quillmark-host " << QUILLMARK_VERSION << "\n";
     return kSucceeded;
   }
-  if (options.scriptFromRecord) return printScriptFromRecord(*options.scriptFromRecord);
+  if (options.scriptFromRecord) {
+    return printScriptFromRecord(*options.scriptFromRecord, display, codePage.get());
+  }
   try {
-    return run(options, display);
+    return run(options, display, codePage.get());
   } catch (const PathError& e) {
     std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
     return kUsageError;

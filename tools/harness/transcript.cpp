@@ -194,6 +194,10 @@ void Transcript::scriptBegins(const EventScript& script) {
   out_ << "script " << script.path << "\n";
 }
 
+void Transcript::textNote(const TextNote& note) {
+  out_ << "line " << note.line << ": note: " << note.text << "\n";
+}
+
 void Transcript::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {
   out_ << "plug-in loaded, linkVersion " << linkVersion << "\n";
   if (!rulesKnown) {

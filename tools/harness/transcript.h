@@ -27,6 +27,8 @@ class Transcript {
 
   // Before a script when several run.
   void scriptBegins(const EventScript& script);
+  // What reading the script's text found worth telling, before its steps.
+  void textNote(const TextNote& note);
   // rulesKnown: the harness knows the plug-in's rules and predicts its state.
   void pluginLoaded(std::int32_t linkVersion, bool rulesKnown);
 
