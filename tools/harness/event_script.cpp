@@ -13,176 +13,11 @@
 #include "host/records.h"
 #include "simulation/utf8_path.h"
 #include "tools/harness/file_names.h"
+#include "tools/harness/line_reader.h"
 #include "tools/harness/script_text.h"
 
 namespace quillmark::harness {
 namespace {
-
-bool parseWholeInt32(std::string_view text, std::int32_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc{} && ptr == end && !text.empty();
-}
-
-// A piece of the script in a message, in the transcript's escapes.
-std::string shown(std::string_view bytes) {
-  std::string out;
-  appendEscaped(out, bytes, false);
-  return out;
-}
-
-// Walks the words of one script line.
-class LineReader {
- public:
-  // codePage: the game's, which text read from the script is written in;
-  // null for the script's own bytes.
-  LineReader(std::string_view text, const std::string& path, std::size_t line,
-             const CodePage* codePage = nullptr)
-      : rest_(text), path_(path), line_(line), codePage_(codePage) {}
-
-  // Messages after this start with the step's name.
-  void setStep(std::string_view step) { step_ = step; }
-
-  [[noreturn]] void fail(const std::string& message) const {
-    throw ScriptError(path_, line_, step_.empty() ? message : std::string(step_) + ": " + message);
-  }
-
-  bool atEnd() {
-    skipBlanks();
-    return rest_.empty();
-  }
-
-  std::string_view word() {
-    skipBlanks();
-    const auto end = rest_.find_first_of(kBlanks);
-    const std::string_view result = rest_.substr(0, end);
-    rest_.remove_prefix(result.size());
-    return result;
-  }
-
-  // What follows the last word read, blanks included.
-  std::string_view rest() const { return rest_; }
-
-  // Whether the rest of the line is exactly these words, blanks aside.
-  bool restIs(std::initializer_list<std::string_view> words) const {
-    LineReader probe(rest_, path_, line_);
-    for (const std::string_view word : words) {
-      if (probe.word() != word) return false;
-    }
-    return probe.atEnd();
-  }
-
-  void expectEnd() {
-    if (!atEnd()) fail("takes nothing after it");
-  }
-
-  std::int32_t int32(const std::string& what) {
-    const std::string_view text = word();
-    if (text.empty()) fail(what + " is missing");
-    std::int32_t value;
-    if (!parseWholeInt32(text, value)) {
-      fail(what + " '" + shown(text) + "' is not a whole number from -2147483648 to 2147483647");
-    }
-    return value;
-  }
-
-  std::string quotedString() {
-    skipBlanks();
-    if (rest_.empty() || rest_.front() != '"') {
-      fail("the string parameter, in double quotes, must follow the code");
-    }
-    rest_.remove_prefix(1);
-    std::string bytes;
-    std::string text;  // since the last escape
-    while (true) {
-      if (rest_.empty()) fail("the string parameter has no closing double quote");
-      const char c = rest_.front();
-      rest_.remove_prefix(1);
-      if (c == '"') break;
-      if (c == '\\') {
-        bytes += gameText(text);
-        text.clear();
-        bytes.push_back(escapedByte());
-      } else {
-        text.push_back(c);
-      }
-    }
-    bytes += gameText(text);
-    if (!rest_.empty() && kBlanks.find(rest_.front()) == std::string_view::npos) {
-      fail("a blank must follow the string parameter's closing double quote");
-    }
-    return bytes;
-  }
-
-  // The rest of the line with its escapes decoded; a double quote is itself.
-  std::string escapedText() {
-    std::string bytes;
-    while (!rest_.empty()) {
-      const std::string_view text = rest_.substr(0, rest_.find('\\'));
-      bytes += gameText(text);
-      rest_.remove_prefix(text.size());
-      if (rest_.empty()) break;
-      rest_.remove_prefix(1);
-      bytes.push_back(escapedByte());
-    }
-    return bytes;
-  }
-
-  // Text of the script as the bytes the game gets: in its code page. An
-  // escape's byte is not text, and goes as it is.
-  std::string gameText(std::string_view text) const {
-    try {
-      return gameBytes(text, codePage_);
-    } catch (const UnencodableText& e) {
-      fail(e.what());
-    }
-  }
-
- private:
-  void skipBlanks() {
-    const auto first = rest_.find_first_not_of(kBlanks);
-    rest_.remove_prefix(first == std::string_view::npos ? rest_.size() : first);
-  }
-
-  char escapedByte() {
-    if (rest_.empty()) fail("the text ends in a lone backslash");
-    const char c = rest_.front();
-    rest_.remove_prefix(1);
-    switch (c) {
-      case '"':
-      case '\\':
-        return c;
-      case 'n':
-        return '\n';
-      case 'r':
-        return '\r';
-      case 't':
-        return '\t';
-      case '0':
-        return '\0';
-      case 'x': {
-        unsigned value = 0;
-        const std::string_view digits = rest_.substr(0, 2);
-        const auto [ptr, ec] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-        if (digits.size() != 2 || ec != std::errc{} || ptr != digits.data() + 2) {
-          fail("\\x must be followed by two hexadecimal digits");
-        }
-        rest_.remove_prefix(2);
-        return static_cast<char>(value);
-      }
-      default:
-        fail("unknown escape \\" + shown(std::string_view(&c, 1)) +
-             " (known: \\\" \\\\ \\n \\r \\t \\0 \\xHH)");
-    }
-  }
-
-  std::string_view rest_;
-  std::string_view step_;
-  const std::string& path_;
-  std::size_t line_;
-  const CodePage* codePage_;
-};
 
 EventStep readLine(LineReader& line) {
   EventStep step;
@@ -304,25 +139,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-// GCC 12 at -O3 reports a false -Wrestrict inside std::string's insert, which
-// operator+ of a literal and a temporary inlines here.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
-std::string fileLineMessage(const std::string& path, std::size_t line, std::string_view message) {
-  return path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
-         std::string(message);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-ScriptError::ScriptError(const std::string& path, std::size_t line, std::string_view message)
-    : std::runtime_error(fileLineMessage(path, line, message)) {}
-
-ScriptError::ScriptError(const std::string& lines) : std::runtime_error(lines) {}
-
 std::optional<double> parameterNumber(std::string_view text) {
   if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
   double value = 0.0;
@@ -354,7 +170,7 @@ CommentStep parseComment(std::string_view rawText) {
 
 EventScript parseEventScript(std::string_view text, const std::string& path,
                              const CodePage* codePage) {
-  EventScript script{path, {}};
+  EventScript script{path, {}, std::nullopt};
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::string errors;
   std::size_t errorCount = 0;

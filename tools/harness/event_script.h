@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "tools/harness/script_error.h"
 #include "tools/harness/script_text.h"
 #include "tools/harness/text.h"
 
@@ -71,19 +72,6 @@ struct EventScript {
   std::string path;  // as given, for messages
   std::vector<Step> steps;
   std::optional<TextNote> textNote;  // about the encoding it is saved in
-};
-
-// "path:line: message", or "path: message" for line 0, the file as a whole.
-std::string fileLineMessage(const std::string& path, std::size_t line, std::string_view message);
-
-// A script that cannot be run; what() holds one line "path:line: message" per
-// bad line ("path: message" for line 0, the file as a whole), the script's
-// bytes quoted in it in the script's escapes.
-class ScriptError : public std::runtime_error {
- public:
-  ScriptError(const std::string& path, std::size_t line, std::string_view message);
-  // Several errors, already in that form, one per line.
-  explicit ScriptError(const std::string& lines);
 };
 
 // At most this many bad lines are reported; then how many more there are.

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "tools/harness/code_page.h"
-#include "tools/harness/event_script.h"
+#include "tools/harness/script_error.h"
 #include "tools/harness/text.h"
 
 namespace quillmark::harness {
