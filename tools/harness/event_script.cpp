@@ -46,8 +46,7 @@ StepAction readExit(LineReader& line, const StepAction*) {
 
 StepAction readComment(LineReader& line, const StepAction*) {
   // The raw text is everything after the keyword and one blank, byte for byte.
-  const std::string raw =
-      line.gameText(line.rest().empty() ? line.rest() : line.rest().substr(1));
+  const std::string raw = line.gameText(line.rest().empty() ? line.rest() : line.rest().substr(1));
   if (raw.find('\0') != std::string_view::npos) line.fail("the raw text holds a NUL byte");
   CommentStep step = parseComment(raw);
   if (step.commandName.size() >= CommentData::kCommandNameSize) {

@@ -188,8 +188,7 @@ std::string gameBytes(std::string_view text, const CodePage* codePage) {
   throw UnencodableText("this text cannot be written in " + codePageName);
 }
 
-std::string recordBytes(std::string_view bytes, const std::string& path,
-                        const CodePage* codePage) {
+std::string recordBytes(std::string_view bytes, const std::string& path, const CodePage* codePage) {
   if (bytes.starts_with(kUtf8Mark)) return std::string(bytes.substr(kUtf8Mark.size()));
   const std::optional<ScriptText> text = utf16ScriptText(bytes, path);
   if (!text) return std::string(bytes);

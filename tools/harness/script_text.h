@@ -58,7 +58,6 @@ std::string gameBytes(std::string_view text, const CodePage* codePage);
 // mark skipped, a file re-saved as UTF-16 (with its byte order mark) turned
 // back into the game's code page (UTF-8 when codePage is null); any other
 // file as it is. Throws ScriptError "path:line: ..." where that cannot be done.
-std::string recordBytes(std::string_view bytes, const std::string& path,
-                        const CodePage* codePage);
+std::string recordBytes(std::string_view bytes, const std::string& path, const CodePage* codePage);
 
 }  // namespace quillmark::harness

@@ -59,7 +59,8 @@ Utf8Character firstUtf8Character(std::string_view bytes) {
     if ((next & 0xC0u) != 0x80u) return {};
     codePoint = (codePoint << 6) | (next & 0x3Fu);
   }
-  if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+  if (codePoint < smallest || codePoint > 0x10FFFF ||
+      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
     return {};
   }
   return {codePoint, length};
@@ -76,8 +77,8 @@ std::size_t firstNonUtf8(std::string_view bytes) {
 
 std::string codePointName(char32_t codePoint) {
   char name[16];
-  const int size = std::snprintf(name, sizeof name, "U+%04" PRIX32,
-                                 static_cast<std::uint32_t>(codePoint));
+  const int size =
+      std::snprintf(name, sizeof name, "U+%04" PRIX32, static_cast<std::uint32_t>(codePoint));
   return std::string(name, static_cast<std::size_t>(size));
 }
 

@@ -48,10 +48,11 @@ std::string quotedBytes(std::string_view bytes);
 // it; beyond ASCII, by default each valid UTF-8 sequence of a printable
 // character as it is (the script reader reads it back as the same bytes), or
 // each character of a Windows code page decoded to UTF-8 where that UTF-8,
-// encoded again, gives the same bytes back, or nothing. Whatever is not shown so is escaped as \xHH: invalid or cut
-// sequences, overlong forms, surrogates, C1 controls (U+0080 to U+009F) and
-// the invisible characters that change how a line reads (U+200E, U+200F,
-// U+2028 to U+202E, U+2066 to U+2069, U+FEFF).
+// encoded again, gives the same bytes back, or nothing. Whatever is not shown
+// so is escaped as \xHH: invalid or cut sequences, overlong forms,
+// surrogates, C1 controls (U+0080 to U+009F) and the invisible characters
+// that change how a line reads (U+200E, U+200F, U+2028 to U+202E, U+2066 to
+// U+2069, U+FEFF).
 class TextDisplay {
  public:
   // Valid UTF-8 shown as text.

@@ -37,17 +37,25 @@ struct DecodeCase {
 TEST(ScriptTextTest, EachWayOfSavingAScriptIsReadAsItsText) {
   const DecodeCase cases[] = {
       {"UTF-8", 0, "exit\n\xe8\xa1\xa8", "exit\n\xe8\xa1\xa8"},
-      {"UTF-8 with its byte order mark", 0, "\xef\xbb\xbf" "exit\r\n", "exit\r\n"},
-      {"UTF-16 LE", 0, "\xff\xfe" "e\0\r\0\n\0\x68\x88"s, "e\r\n\xe8\xa1\xa8"},
-      {"UTF-16 BE", 0, "\xfe\xff" "\0e\0\n\x88\x68"s, "e\n\xe8\xa1\xa8"},
+      {"UTF-8 with its byte order mark", 0,
+       "\xef\xbb\xbf"
+       "exit\r\n",
+       "exit\r\n"},
+      {"UTF-16 LE", 0,
+       "\xff\xfe"
+       "e\0\r\0\n\0\x68\x88"s,
+       "e\r\n\xe8\xa1\xa8"},
+      {"UTF-16 BE", 0,
+       "\xfe\xff"
+       "\0e\0\n\x88\x68"s,
+       "e\n\xe8\xa1\xa8"},
       {"UTF-16 LE, a surrogate pair", 0, "\xff\xfe\x3d\xd8\x00\xde"s, "\xf0\x9f\x98\x80"},
       {"UTF-16, nothing after the mark", 0, "\xff\xfe", ""},
       {"932 with backslash second bytes", 932, kBackslashTrails932 + " \\x5c\n",
        kBackslashTrailsUtf8 + " \\x5c\n"},
       {"932, a half-width katakana", 932, "\xb1", "\xef\xbd\xb1"},
       {"1252", 1252, "caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},
-      {"UTF-8 with a code page named stays UTF-8", 932, kBackslashTrailsUtf8,
-       kBackslashTrailsUtf8},
+      {"UTF-8 with a code page named stays UTF-8", 932, kBackslashTrailsUtf8, kBackslashTrailsUtf8},
       {"UTF-16 with a code page named", 1252, "\xfe\xff\0\xe9"s, "\xc3\xa9"},
       {"not UTF-8 and no code page: the bytes, with a note", 0, "exit\n# ok\ncaf\xe9\n",
        "exit\n# ok\ncaf\xe9\n", 3},
@@ -78,18 +86,24 @@ struct BadTextCase {
 
 TEST(ScriptTextTest, TextThatCannotBeReadIsNamedAtItsLine) {
   const BadTextCase cases[] = {
-      {"UTF-16 of an odd byte count", 0, "\xff\xfe" "a\0\n\0b"s,
+      {"UTF-16 of an odd byte count", 0,
+       "\xff\xfe"
+       "a\0\n\0b"s,
        "s.events:2: the file ends in half a UTF-16 character"},
-      {"a lone high surrogate", 0, "\xff\xfe" "a\0\n\0\x3d\xd8" "b\0"s,
+      {"a lone high surrogate", 0,
+       "\xff\xfe"
+       "a\0\n\0\x3d\xd8"
+       "b\0"s,
        "s.events:2: the UTF-16 surrogate U+D83D stands alone"},
-      {"a high surrogate at the end", 0, "\xfe\xff\xd8\x3d", "s.events:1: the UTF-16 surrogate U+D83D"},
+      {"a high surrogate at the end", 0, "\xfe\xff\xd8\x3d",
+       "s.events:1: the UTF-16 surrogate U+D83D"},
       {"a lone low surrogate", 0, "\xfe\xff\xde\x00"s, "s.events:1: the UTF-16 surrogate U+DE00"},
       {"932 cut after a lead byte", 932, "exit\ncut \x82\n",
        "s.events:2: the bytes \\x82\\n after 'cut' are no character of code page 932"},
       {"932, a lead byte and no second byte of it", 932, "\x95\x5c\x82\x7fx",
        "s.events:1: the bytes \\x82\\x7f after '\xe8\xa1\xa8' are no character of code page 932"},
-      {"not UTF-8 after UTF-8's byte order mark, a code page named", 1252,
-       "\xef\xbb\xbfok\n\xe9", "s.events:2: this line is not UTF-8 (\\xe9), yet the file starts"},
+      {"not UTF-8 after UTF-8's byte order mark, a code page named", 1252, "\xef\xbb\xbfok\n\xe9",
+       "s.events:2: this line is not UTF-8 (\\xe9), yet the file starts"},
   };
   for (const BadTextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,7 +128,11 @@ TEST(ScriptTextTest, TextBecomesTheGamesBytesInItsCodePage) {
       {0, "caf\xc3\xa9 \xe9", "caf\xc3\xa9 \xe9"},
       {932, kBackslashTrailsUtf8, kBackslashTrails932},
       // 図表0番
-      {932, "\xe5\x9b\xb3\xe8\xa1\xa8" "0\xe7\x95\xaa", "\x90\x7d\x95\x5c" "0\x94\xd4"},
+      {932,
+       "\xe5\x9b\xb3\xe8\xa1\xa8"
+       "0\xe7\x95\xaa",
+       "\x90\x7d\x95\x5c"
+       "0\x94\xd4"},
       // メニューを表示
       {932, "\xe3\x83\xa1\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc\xe3\x82\x92\xe8\xa1\xa8\xe7\xa4\xba",
        "\x83\x81\x83\x6a\x83\x85\x81\x5b\x82\xf0\x95\x5c\x8e\xa6"},
@@ -135,7 +153,8 @@ TEST(ScriptTextTest, ACharacterTheCodePageLacksIsNamedWithTheCodePage) {
       {932, "price: 5\xc2\xa5", "code page 932 (--encoding) has no character U+00A5 '\xc2\xa5'"},
       // A converter may write the look-alike U+FF5E for it; the text would not come back.
       {932, "\xe3\x80\x9c", "code page 932 (--encoding) has no character U+301C '\xe3\x80\x9c'"},
-      {1252, "ok \xe8\xa1\xa8", "code page 1252 (--encoding) has no character U+8868 '\xe8\xa1\xa8'"},
+      {1252, "ok \xe8\xa1\xa8",
+       "code page 1252 (--encoding) has no character U+8868 '\xe8\xa1\xa8'"},
       {1252, "\xf0\x9f\x98\x80", "code page 1252 (--encoding) has no character U+1F600"},
   };
   for (const EncodeCase& c : cases) {
@@ -154,7 +173,8 @@ TEST(ScriptTextTest, ARecordIsReadAsThePlugInWroteIt) {
   const std::string record932 = "String parameter: \"" + kBackslashTrails932 + "\xe9\"\r\n";
   const std::string recordUtf8 = "String parameter: \"" + kBackslashTrailsUtf8 + "\"\r\n";
   const std::string utf16le =
-      "\xff\xfe" "S\0\"\0\x68\x88\"\0\r\0\n\0"s;
+      "\xff\xfe"
+      "S\0\"\0\x68\x88\"\0\r\0\n\0"s;
   struct RecordCase {
     const char* what;
     unsigned codePage;
@@ -173,7 +193,10 @@ TEST(ScriptTextTest, ARecordIsReadAsThePlugInWroteIt) {
     EXPECT_EQ(recordBytes(c.bytes, "r.txt", page.get()), c.record);
   }
   try {
-    recordBytes("\xff\xfe" "a\0\n\0\xa5\0"s, "r.txt", codePage(932).get());
+    recordBytes(
+        "\xff\xfe"
+        "a\0\n\0\xa5\0"s,
+        "r.txt", codePage(932).get());
     ADD_FAILURE() << "read";
   } catch (const ScriptError& e) {
     EXPECT_EQ(std::string(e.what()).substr(0, 52),
@@ -198,8 +221,11 @@ std::string firstStepBytes(const EventScript& script) {
 
 TEST(ScriptTextTest, AScriptsTextReachesThePlugInInTheGamesCodePage) {
   const GameBytesCase cases[] = {
-      {"a second byte 0x5C is no escape", 932, "event 101 \"\xe5\x9b\xb3\xe8\xa1\xa8" "0\xe7\x95\xaa\" 0",
-       "\x90\x7d\x95\x5c" "0\x94\xd4"},
+      {"a second byte 0x5C is no escape", 932,
+       "event 101 \"\xe5\x9b\xb3\xe8\xa1\xa8"
+       "0\xe7\x95\xaa\" 0",
+       "\x90\x7d\x95\x5c"
+       "0\x94\xd4"},
       {"nor is it taken with the letters after it", 932, "event 101 \"\xe3\x82\xbdnic\" 0",
        "\x83\x5cnic"},
       {"an escape's byte goes as it is", 932, "event 1 \"\xe8\xa1\xa8\\x5c\\x95\\\\\\n\" 0",
@@ -207,7 +233,8 @@ TEST(ScriptTextTest, AScriptsTextReachesThePlugInInTheGamesCodePage) {
       {"1252", 1252, "event 1 \"caf\xc3\xa9\\xe9\"", "caf\xe9\xe9"},
       {"no code page: the text's own bytes", 0, "event 1 \"\xe8\xa1\xa8\"", "\xe8\xa1\xa8"},
       {"a comment's raw text", 932,
-       "comment quillmark_append_string: \xe3\x83\xa1\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc\xe3\x82\x92"
+       "comment quillmark_append_string: "
+       "\xe3\x83\xa1\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc\xe3\x82\x92"
        "\xe8\xa1\xa8\xe7\xa4\xba",
        "quillmark_append_string: \x83\x81\x83\x6a\x83\x85\x81\x5b\x82\xf0\x95\x5c\x8e\xa6"},
       {"a record line", 932, "expect record\n| \"\xe8\xa1\xa8\\x81\"", "\"\x95\x5c\x81\"\r\n"},
@@ -231,9 +258,8 @@ TEST(ScriptTextTest, TheHostsFieldHoldsTheCommandNameInTheGamesBytes) {
   std::string name;
   for (int i = 0; i < 99; ++i) name += "\xe8\xa1\xa8";
   const auto page = codePage(932);
-  EXPECT_EQ(std::get<CommentStep>(parseEventScript("comment " + name, "s.events", page.get())
-                                      .steps.at(0)
-                                      .action)
+  EXPECT_EQ(std::get<CommentStep>(
+                parseEventScript("comment " + name, "s.events", page.get()).steps.at(0).action)
                 .commandName.size(),
             198u);
   EXPECT_THROW(parseEventScript("comment " + name, "s.events"), ScriptError);
@@ -242,8 +268,7 @@ TEST(ScriptTextTest, TheHostsFieldHoldsTheCommandNameInTheGamesBytes) {
 TEST(ScriptTextTest, ACharacterTheCodePageLacksIsABadLine) {
   const auto page = codePage(932);
   try {
-    parseEventScript("exit\nevent 1 \"5\xc2\xa5\" 0\ncomment x: \xc2\xa5", "s.events",
-                     page.get());
+    parseEventScript("exit\nevent 1 \"5\xc2\xa5\" 0\ncomment x: \xc2\xa5", "s.events", page.get());
     ADD_FAILURE() << "read";
   } catch (const ScriptError& e) {
     const std::string lacks = "code page 932 (--encoding) has no character U+00A5 '\xc2\xa5'";
