@@ -81,8 +81,8 @@ inline constexpr std::size_t kMaxReportedErrors = 10;
 // skipped. The text of strings, comments and expected record lines is given
 // to the plug-in in codePage (the game's; the text's own bytes when null),
 // an escape's byte as it is. Throws ScriptError naming every bad line (up to
-// kMaxReportedErrors), a character the code page has not among them.
-// REQUIRES: with a code page, text is valid UTF-8.
+// kMaxReportedErrors), a character the code page has not among them (and,
+// with a code page, text that is not UTF-8).
 EventScript parseEventScript(std::string_view text, const std::string& path,
                              const CodePage* codePage = nullptr);
 

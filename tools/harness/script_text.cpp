@@ -176,7 +176,13 @@ std::string gameBytes(std::string_view text, const CodePage* codePage) {
   const std::string codePageName = "code page " + std::to_string(codePage->number());
   while (!text.empty()) {
     const Utf8Character character = firstUtf8Character(text);
-    const std::string_view piece = text.substr(0, std::max<std::size_t>(character.length, 1));
+    if (character.length == 0) {
+      std::string byte;
+      appendEscaped(byte, text.substr(0, 1), false);
+      throw UnencodableText("the byte " + byte + " is not UTF-8, so it is no text for " +
+                            codePageName + " (--encoding)");
+    }
+    const std::string_view piece = text.substr(0, character.length);
     if (!encoded(piece)) {
       throw UnencodableText(codePageName + " (--encoding) has no character " +
                             codePointName(character.codePoint) + " '" + shown(piece) +

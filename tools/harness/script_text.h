@@ -49,9 +49,9 @@ class UnencodableText : public std::runtime_error {
 // The bytes the plug-in gets for text read from a script: the text itself
 // without a code page (null), else the text in the code page, every character
 // of it one that the code page gives back as the same character.
-// REQUIRES: with a code page, text is valid UTF-8.
 // Throws UnencodableText naming the first character the code page has not
-// (U+XXXX, the character itself, and the code page).
+// (U+XXXX, the character itself, and the code page), or the first byte that
+// is not UTF-8.
 std::string gameBytes(std::string_view text, const CodePage* codePage);
 
 // The bytes of a record file as the plug-in wrote them: UTF-8's byte order

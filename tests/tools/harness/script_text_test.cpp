@@ -156,6 +156,7 @@ TEST(ScriptTextTest, ACharacterTheCodePageLacksIsNamedWithTheCodePage) {
       {1252, "ok \xe8\xa1\xa8",
        "code page 1252 (--encoding) has no character U+8868 '\xe8\xa1\xa8'"},
       {1252, "\xf0\x9f\x98\x80", "code page 1252 (--encoding) has no character U+1F600"},
+      {1252, "ok \xe9", "the byte \\xe9 is not UTF-8, so it is no text for code page 1252"},
   };
   for (const EncodeCase& c : cases) {
     SCOPED_TRACE(c.text);
