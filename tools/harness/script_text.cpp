@@ -49,8 +49,8 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 std::string utf16Text(std::string_view bytes, bool bigEndian, const std::string& path) {
   const std::size_t units = bytes.size() / 2;
   const auto unit = [&](std::size_t i) -> char32_t {
-    const auto first = static_cast<unsigned char>(bytes[2 * i]);
-    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+    const char32_t first = static_cast<unsigned char>(bytes[2 * i]);
+    const char32_t second = static_cast<unsigned char>(bytes[2 * i + 1]);
     return bigEndian ? (first << 8) | second : (second << 8) | first;
   };
   const auto isHigh = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
