@@ -1,4 +1,4 @@
-// Code page decoding on Linux: iconv, which knows Windows code page N as CPN.
+// Code pages on Linux: iconv, which knows Windows code page N as CPN.
 #include <iconv.h>
 
 #include <stdexcept>
@@ -6,25 +6,22 @@
 #include "tools/harness/code_page.h"
 
 namespace quillmark::harness {
+namespace {
 
-CodePageDecoder::CodePageDecoder(unsigned codePage) : codePage_(codePage) {
-  const std::string number = std::to_string(codePage_);
-  const iconv_t converter = iconv_open("UTF-8", ("CP" + number).c_str());
+void* openConverter(const std::string& to, const std::string& from, unsigned number) {
+  const iconv_t converter = iconv_open(to.c_str(), from.c_str());
   if (converter == reinterpret_cast<iconv_t>(-1)) {
-    throw std::invalid_argument("this system has no converter for code page " + number);
+    throw std::invalid_argument("this system has no converter for code page " +
+                                std::to_string(number));
   }
-  converter_ = converter;
+  return converter;
 }
 
-CodePageDecoder::~CodePageDecoder() {
-  iconv_close(static_cast<iconv_t>(converter_));
-}
-
-std::optional<std::string> CodePageDecoder::decode(std::string_view bytes) const {
-  const auto converter = static_cast<iconv_t>(converter_);
+// The whole of bytes converted, or nullopt. A character takes at most four
+// bytes in a Windows code page and in UTF-8.
+std::optional<std::string> convert(void* handle, std::string_view bytes) {
+  const auto converter = static_cast<iconv_t>(handle);
   iconv(converter, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
-  // A character of a Windows code page is at most four bytes long, and no
-  // character takes more than four bytes in UTF-8.
   std::string out(4 * bytes.size() + 4, '\0');
   std::string in(bytes);
   char* inNext = in.data();
@@ -38,6 +35,32 @@ std::optional<std::string> CodePageDecoder::decode(std::string_view bytes) const
   }
   out.resize(out.size() - outLeft);
   return out;
+}
+
+}  // namespace
+
+CodePage::CodePage(unsigned number) : number_(number) {
+  const std::string name = "CP" + std::to_string(number);
+  decoder_ = openConverter("UTF-8", name, number);
+  try {
+    encoder_ = openConverter(name, "UTF-8", number);
+  } catch (...) {
+    iconv_close(static_cast<iconv_t>(decoder_));
+    throw;
+  }
+}
+
+CodePage::~CodePage() {
+  iconv_close(static_cast<iconv_t>(encoder_));
+  iconv_close(static_cast<iconv_t>(decoder_));
+}
+
+std::optional<std::string> CodePage::decode(std::string_view bytes) const {
+  return convert(decoder_, bytes);
+}
+
+std::optional<std::string> CodePage::encode(std::string_view utf8) const {
+  return convert(encoder_, utf8);
 }
 
 }  // namespace quillmark::harness

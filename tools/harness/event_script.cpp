@@ -10,6 +10,7 @@
 #include "simulation/utf8_path.h"
 #include "tools/harness/file_names.h"
 #include "tools/harness/line_reader.h"
+#include "tools/harness/script_text.h"
 #include "tools/harness/steps/comment.h"
 #include "tools/harness/steps/event.h"
 #include "tools/harness/steps/exit.h"
@@ -41,8 +42,9 @@ constexpr std::array<StepKind, 6> kStepKinds{{
 }};
 
 std::unique_ptr<Step> readStep(std::string_view text, const std::string& path,
-                               std::size_t lineNumber, const Step* previous) {
-  LineReader reader(text, path, lineNumber);
+                               std::size_t lineNumber, const Step* previous,
+                               const CodePage* codePage) {
+  LineReader reader(text, path, lineNumber, codePage);
   const std::string_view keyword = reader.word();
   for (const StepKind& kind : kStepKinds) {
     if (kind.keyword != keyword) continue;
@@ -68,8 +70,9 @@ std::string stepKeywords() {
   return out;
 }
 
-EventScript parseEventScript(std::string_view text, const std::string& path) {
-  EventScript script{path, {}};
+EventScript parseEventScript(std::string_view text, const std::string& path,
+                             const CodePage* codePage) {
+  EventScript script{path, {}, std::nullopt};
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::string errors;
   std::size_t errorCount = 0;
@@ -86,10 +89,10 @@ EventScript parseEventScript(std::string_view text, const std::string& path) {
     Step* previous = script.steps.empty() ? nullptr : script.steps.back().get();
     try {
       if (content.front() == '|' && previous != nullptr &&
-          previous->addRecordLine(line, path, lineNumber)) {
+          previous->addRecordLine(line, path, lineNumber, codePage)) {
         continue;
       }
-      std::unique_ptr<Step> step = readStep(line, path, lineNumber, previous);
+      std::unique_ptr<Step> step = readStep(line, path, lineNumber, previous, codePage);
       const bool expectsRecord = step->recordExpected() != nullptr;
       // Kept even when refused, so that its | lines are not named as well.
       script.steps.push_back(std::move(step));
@@ -119,8 +122,18 @@ EventScript parseEventScript(std::string_view text, const std::string& path) {
   return script;
 }
 
-EventScript readEventScript(const std::string& path) {
-  return parseEventScript(readAuthorFile(path), path);
+EventScript readEventScript(const std::string& path, const CodePage* codePage) {
+  ScriptText text = decodeScriptText(readAuthorFile(path), path, codePage);
+  try {
+    EventScript script = parseEventScript(text.text, path, codePage);
+    script.textNote = std::move(text.note);
+    return script;
+  } catch (const ScriptError& e) {
+    if (!text.note) throw;
+    // Bad lines in a script saved in a code page come with the hint to name it.
+    throw ScriptError(std::string(e.what()) + "\n" +
+                      fileLineMessage(path, text.note->line, "note: " + text.note->text));
+  }
 }
 
 std::string readAuthorFile(const std::string& path) {

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "tools/harness/script_error.h"
+#include "tools/harness/script_text.h"
 #include "tools/harness/step.h"
+#include "tools/harness/text.h"
 
 namespace quillmark::harness {
 
@@ -23,21 +25,29 @@ namespace quillmark::harness {
 struct EventScript {
   std::string path;  // as given, for messages
   std::vector<std::unique_ptr<Step>> steps;
+  std::optional<TextNote> textNote;  // about the encoding it is saved in
 };
 
 // At most this many bad lines are reported; then how many more there are.
 inline constexpr std::size_t kMaxReportedErrors = 10;
 
 // Reads a whole script from its text; a UTF-8 byte order mark at its start is
-// skipped. Throws ScriptError naming every bad line (up to kMaxReportedErrors).
-EventScript parseEventScript(std::string_view text, const std::string& path);
+// skipped. The text of strings, comments and expected record lines is given
+// to the plug-in in codePage (the game's; the text's own bytes when null),
+// an escape's byte as it is. Throws ScriptError naming every bad line (up to
+// kMaxReportedErrors), a character the code page has not among them (and,
+// with a code page, text that is not UTF-8).
+EventScript parseEventScript(std::string_view text, const std::string& path,
+                             const CodePage* codePage = nullptr);
 
 // The whole file an author named (a script, a record), as bytes. Throws
 // ScriptError naming it, with the reason in plain words, when it cannot be read.
 std::string readAuthorFile(const std::string& path);
 
-// Reads the script file at path. Throws ScriptError when it cannot be read or is bad.
-EventScript readEventScript(const std::string& path);
+// Reads the script file at path, saved in any way decodeScriptText reads, with
+// parseEventScript. Throws ScriptError when it cannot be read or is bad; the
+// note about its encoding, if any, then ends the message.
+EventScript readEventScript(const std::string& path, const CodePage* codePage = nullptr);
 
 // The words that start a step: "title, comment, ... or folder".
 std::string stepKeywords();

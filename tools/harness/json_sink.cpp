@@ -86,6 +86,12 @@ void JsonSink::write(const std::string& object) {
 
 void JsonSink::scriptBegins(const EventScript& script, bool) {
   write(Object().text("kind", "script").text("path", script.path).done());
+  if (script.textNote) {
+    Object note;
+    note.text("kind", "text note").number("line", static_cast<long long>(script.textNote->line));
+    remarks(note, {{RemarkKind::note, script.textNote->text}});
+    write(note.done());
+  }
 }
 
 void JsonSink::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "tools/harness/script_text.h"
 #include "tools/harness/text.h"
 
 namespace quillmark::harness {
@@ -69,13 +70,21 @@ std::string LineReader::quotedString() {
   }
   rest_.remove_prefix(1);
   std::string bytes;
+  std::string text;  // since the last escape
   while (true) {
     if (rest_.empty()) fail("the string parameter has no closing double quote");
     const char c = rest_.front();
     rest_.remove_prefix(1);
     if (c == '"') break;
-    bytes.push_back(c == '\\' ? escapedByte() : c);
+    if (c == '\\') {
+      bytes += gameText(text);
+      text.clear();
+      bytes.push_back(escapedByte());
+    } else {
+      text.push_back(c);
+    }
   }
+  bytes += gameText(text);
   if (!rest_.empty() && kBlanks.find(rest_.front()) == std::string_view::npos) {
     fail("a blank must follow the string parameter's closing double quote");
   }
@@ -85,11 +94,22 @@ std::string LineReader::quotedString() {
 std::string LineReader::escapedText() {
   std::string bytes;
   while (!rest_.empty()) {
-    const char c = rest_.front();
+    const std::string_view text = rest_.substr(0, rest_.find('\\'));
+    bytes += gameText(text);
+    rest_.remove_prefix(text.size());
+    if (rest_.empty()) break;
     rest_.remove_prefix(1);
-    bytes.push_back(c == '\\' ? escapedByte() : c);
+    bytes.push_back(escapedByte());
   }
   return bytes;
+}
+
+std::string LineReader::gameText(std::string_view text) const {
+  try {
+    return gameBytes(text, codePage_);
+  } catch (const UnencodableText& e) {
+    fail(e.what());
+  }
 }
 
 void LineReader::skipBlanks() {

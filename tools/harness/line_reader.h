@@ -13,14 +13,19 @@
 
 namespace quillmark::harness {
 
+class CodePage;
+
 // A piece of the script in a message, in the transcript's escapes.
 std::string shown(std::string_view bytes);
 
 // Walks the words of one script line. path must outlive the reader.
 class LineReader {
  public:
-  LineReader(std::string_view text, const std::string& path, std::size_t line)
-      : rest_(text), path_(path), line_(line) {}
+  // codePage: the game's, in which the text of strings reaches the plug-in;
+  // null for the script's own bytes. It must outlive the reader.
+  LineReader(std::string_view text, const std::string& path, std::size_t line,
+             const CodePage* codePage = nullptr)
+      : rest_(text), path_(path), line_(line), codePage_(codePage) {}
 
   // Messages after this start with the step's name.
   void setStep(std::string_view step) { step_ = step; }
@@ -46,11 +51,17 @@ class LineReader {
   // The next word as a whole number; what names it in messages.
   std::int32_t int32(const std::string& what);
 
-  // A string in double quotes, its escapes decoded.
+  // A string in double quotes, its escapes decoded; its text in the game's
+  // code page, an escape's byte as it is.
   std::string quotedString();
 
   // The rest of the line with its escapes decoded; a double quote is itself.
+  // Its text in the game's code page, an escape's byte as it is.
   std::string escapedText();
+
+  // Text of the script in the game's code page. Fails naming a character
+  // the code page has not.
+  std::string gameText(std::string_view text) const;
 
  private:
   void skipBlanks();
@@ -60,6 +71,7 @@ class LineReader {
   std::string_view step_;
   const std::string& path_;
   std::size_t line_;
+  const CodePage* codePage_;
 };
 
 }  // namespace quillmark::harness

@@ -9,11 +9,13 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "simulation/loaded_module.h"
 #include "simulation/plugin_exports.h"
 #include "simulation/utf8_path.h"
+#include "tools/harness/code_page.h"
 #include "tools/harness/crash_report.h"
 #include "tools/harness/event_script.h"
 #include "tools/harness/exit_status.h"
@@ -39,14 +41,15 @@ class UnusableScript : public ScriptError {
 };
 
 // Every script is read, and all of them checked, before anything runs.
-std::vector<EventScript> readScripts(const std::vector<std::string>& paths) {
+std::vector<EventScript> readScripts(const std::vector<std::string>& paths,
+                                     const CodePage* codePage) {
   std::vector<EventScript> scripts;
   std::string errors;
   bool unusablePath = false;
   for (const std::string& path : paths) {
     unusablePath = unusablePath || notAFile(simulation::pathFromUtf8(path)).has_value();
     try {
-      scripts.push_back(readEventScript(path));
+      scripts.push_back(readEventScript(path, codePage));
     } catch (const ScriptError& e) {
       errors += std::string(e.what()) + "\n";
     }
@@ -63,6 +66,11 @@ std::vector<EventScript> readScripts(const std::vector<std::string>& paths) {
 int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
   Tally tally;
   for (const EventScript& script : scripts) {
+    if (script.textNote) {
+      std::cout << fileLineMessage(script.path, script.textNote->line,
+                                   "note: " + script.textNote->text)
+                << "\n";
+    }
     const std::vector<StepWarning> warnings = scriptWarnings(script);
     for (const StepWarning& warning : warnings) {
       std::cout << script.path << ":" << warning.step->line() << ": warning: " << warning.text
@@ -78,9 +86,10 @@ int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
 }
 
 // The script goes to standard output, warnings to the error output.
-int printScriptFromRecord(const std::string& record) {
+int printScriptFromRecord(const std::string& record, const TextDisplay& display,
+                          const CodePage* codePage) {
   try {
-    const ScriptFromRecord result = scriptFromRecordFile(record);
+    const ScriptFromRecord result = scriptFromRecordFile(record, display, codePage);
     for (const std::string& warning : result.warnings) std::cerr << warning << "\n";
     std::cout << result.script;
     std::cout.flush();
@@ -113,14 +122,20 @@ std::string pluginPath(const std::string& given) {
   return simulation::utf8Name(std::filesystem::absolute(path));
 }
 
-TextDisplay textDisplay(const Options& options) {
-  if (options.escapeNonAscii) return TextDisplay::escapingNonAscii();
-  if (!options.encoding) return TextDisplay();
+// The game's code page, named with --encoding; null when none is.
+std::shared_ptr<const CodePage> gameCodePage(const Options& options) {
+  if (!options.encoding) return nullptr;
   try {
-    return TextDisplay::decoding(*options.encoding);
+    return std::make_shared<const CodePage>(*options.encoding);
   } catch (const std::invalid_argument& e) {
     throw UsageError{"--encoding " + std::to_string(*options.encoding) + ": " + e.what()};
   }
+}
+
+TextDisplay textDisplay(const Options& options, std::shared_ptr<const CodePage> codePage) {
+  if (options.escapeNonAscii) return TextDisplay::escapingNonAscii();
+  if (!codePage) return TextDisplay();
+  return TextDisplay::decoding(std::move(codePage));
 }
 
 // The harness knows the rules of the plug-in it is built beside, by its file
@@ -158,8 +173,9 @@ void runScript(const EventScript& script, const std::string& plugin, ResultSink&
   runEventScript(script, exports, rulesKnown(plugin), sink, hooks, tally);
 }
 
-int run(const Options& options, const TextDisplay& display, std::unique_ptr<ResultSink>& sink) {
-  const std::vector<EventScript> scripts = readScripts(options.scripts);
+int run(const Options& options, const TextDisplay& display, const CodePage* codePage,
+        std::unique_ptr<ResultSink>& sink) {
+  const std::vector<EventScript> scripts = readScripts(options.scripts, codePage);
   if (options.check) return checkOnly(scripts, options.strict);
   // Every path is checked before anything is made or run.
   const std::string plugin = pluginPath(options.plugin);
@@ -192,10 +208,12 @@ int run(const Options& options, const TextDisplay& display, std::unique_ptr<Resu
 
 int runCommandLine(const std::vector<std::string>& arguments) {
   Options options;
+  std::shared_ptr<const CodePage> codePage;
   TextDisplay display;
   try {
     options = parseOptions(arguments);
-    display = textDisplay(options);
+    codePage = gameCodePage(options);
+    display = textDisplay(options, codePage);
   } catch (const UsageError& e) {
     std::cerr << "quillmark-host: " << e.message << "\n" << usage();
     return kUsageError;
@@ -208,10 +226,12 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     std::cout << "quillmark-host " << QUILLMARK_VERSION << "\n";
     return kSucceeded;
   }
-  if (options.scriptFromRecord) return printScriptFromRecord(*options.scriptFromRecord);
+  if (options.scriptFromRecord) {
+    return printScriptFromRecord(*options.scriptFromRecord, display, codePage.get());
+  }
   std::unique_ptr<ResultSink> sink;
   try {
-    return run(options, display, sink);
+    return run(options, display, codePage.get(), sink);
   } catch (const PathError& e) {
     std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
     return kUsageError;

@@ -11,6 +11,7 @@
 #include "engine/decimal.h"
 #include "engine/recorder.h"
 #include "tools/harness/event_script.h"
+#include "tools/harness/script_text.h"
 
 namespace quillmark::harness {
 namespace {
@@ -235,16 +236,18 @@ class Readings {
   std::vector<std::size_t> firstGood_;
 };
 
-void appendEventStep(std::string& script, std::string_view code, std::string_view written) {
+void appendEventStep(std::string& script, std::string_view code, std::string_view written,
+                     const TextDisplay& display) {
   script += "event ";
   script += code;
   script += ' ';
-  script += quotedBytes(stringParameter(written));
+  script += display.quoted(stringParameter(written));
 }
 
 }  // namespace
 
-ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& name) {
+ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& name,
+                                  const TextDisplay& display) {
   const LineNumbers lines(record);
   const auto fail = [&](std::size_t at, std::string_view message) {
     throw ScriptError(name, lines.of(at), message);
@@ -292,7 +295,8 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
                             lineOf(stringEnd) +
                             ", the first end from which the rest of the file reads");
     }
-    appendEventStep(result.script, code, record.substr(stringStart, stringEnd - stringStart));
+    appendEventStep(result.script, code, record.substr(stringStart, stringEnd - stringStart),
+                    display);
     readRecordRest(record, stringEnd, nullptr, [&](std::string_view value) {
       result.script += ' ';
       result.script += value;
@@ -303,8 +307,9 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
   return result;
 }
 
-ScriptFromRecord scriptFromRecordFile(const std::string& path) {
-  return scriptFromRecord(readAuthorFile(path), path);
+ScriptFromRecord scriptFromRecordFile(const std::string& path, const TextDisplay& display,
+                                      const CodePage* codePage) {
+  return scriptFromRecord(recordBytes(readAuthorFile(path), path, codePage), path, display);
 }
 
 }  // namespace quillmark::harness

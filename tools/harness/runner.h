@@ -63,7 +63,8 @@ class ResultSink {
   virtual ~ResultSink() = default;
   // How the author's bytes are shown, in the remarks too.
   virtual const TextDisplay& display() const = 0;
-  // several: more than one script runs.
+  // several: more than one script runs. Shows the note about the script's
+  // encoding, if it has one.
   virtual void scriptBegins(const EventScript& script, bool several) = 0;
   // rulesKnown: the harness knows the plug-in's rules and predicts its state.
   virtual void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) = 0;

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "tools/harness/code_page.h"
 
@@ -25,6 +29,57 @@ std::string lowerCase(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+Utf8Character firstUtf8Character(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t smallest = 0;  // below it the sequence is overlong
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1Fu;
+    smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0Fu;
+    smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07u;
+    smallest = 0x10000;
+  } else {
+    return {};
+  }
+  if (bytes.size() < length) return {};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0u) != 0x80u) return {};
+    codePoint = (codePoint << 6) | (next & 0x3Fu);
+  }
+  if (codePoint < smallest || codePoint > 0x10FFFF ||
+      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    return {};
+  }
+  return {codePoint, length};
+}
+
+std::size_t firstNonUtf8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = firstUtf8Character(bytes.substr(at)).length;
+    if (length == 0) return at;
+    at += length;
+  }
+  return std::string_view::npos;
+}
+
+std::string codePointName(char32_t codePoint) {
+  char name[16];
+  const int size =
+      std::snprintf(name, sizeof name, "U+%04" PRIX32, static_cast<std::uint32_t>(codePoint));
+  return std::string(name, static_cast<std::size_t>(size));
 }
 
 namespace {
@@ -94,33 +149,8 @@ bool shownAsText(char32_t codePoint) {
 // The length of the valid UTF-8 sequence of a character shown as text at the
 // start of bytes, or 0.
 std::size_t utf8CharacterLength(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 0;
-  char32_t codePoint = 0;
-  char32_t smallest = 0;  // below it the sequence is overlong
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    codePoint = lead & 0x1Fu;
-    smallest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    codePoint = lead & 0x0Fu;
-    smallest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    codePoint = lead & 0x07u;
-    smallest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if ((next & 0xC0u) != 0x80u) return 0;
-    codePoint = (codePoint << 6) | (next & 0x3Fu);
-  }
-  if (codePoint < smallest || codePoint > 0x10FFFF || !shownAsText(codePoint)) return 0;
-  return length;
+  const Utf8Character character = firstUtf8Character(bytes);
+  return shownAsText(character.codePoint) ? character.length : 0;
 }
 
 }  // namespace
@@ -140,9 +170,13 @@ TextDisplay TextDisplay::escapingNonAscii() {
 }
 
 TextDisplay TextDisplay::decoding(unsigned codePage) {
+  return decoding(std::make_shared<const CodePage>(codePage));
+}
+
+TextDisplay TextDisplay::decoding(std::shared_ptr<const CodePage> codePage) {
   TextDisplay display;
   display.beyond_ = Beyond::codePage;
-  display.decoder_ = std::make_shared<const CodePageDecoder>(codePage);
+  display.codePage_ = std::move(codePage);
   return display;
 }
 
@@ -156,9 +190,15 @@ std::size_t TextDisplay::appendCharacter(std::string& out, std::string_view byte
     // The shortest run of bytes that is one whole character of the code page.
     constexpr std::size_t kLongestCharacter = 4;
     for (std::size_t length = 1; length <= std::min(kLongestCharacter, bytes.size()); ++length) {
-      const std::optional<std::string> text = decoder_->decode(bytes.substr(0, length));
+      const std::string_view character = bytes.substr(0, length);
+      const std::optional<std::string> text = codePage_->decode(character);
       if (!text) continue;
-      if (text->empty() || utf8CharacterLength(*text) != text->size()) return 0;
+      // Shown text must read back as these bytes: a character the code page
+      // holds twice is encoded as only one of them.
+      if (text->empty() || utf8CharacterLength(*text) != text->size() ||
+          codePage_->encode(*text) != character) {
+        return 0;
+      }
       out += *text;
       return length;
     }

@@ -2,13 +2,14 @@
 // transcript shows bytes, blank trimming, and how a comment's number is shown.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace quillmark::harness {
 
-class CodePageDecoder;
+class CodePage;
 
 // The blanks that separate words in a script line and a comment's parameters.
 inline constexpr std::string_view kBlanks = " \t";
@@ -18,6 +19,22 @@ std::string_view trimBlanks(std::string_view text);
 
 // The text with A to Z as a to z; every other byte as it is.
 std::string lowerCase(std::string_view text);
+
+// One character of UTF-8 at the start of bytes: its code point and length.
+// length is 0 when bytes is empty or starts with no valid sequence (a byte
+// that starts none, a sequence cut short, overlong, a surrogate, or beyond
+// U+10FFFF).
+struct Utf8Character {
+  char32_t codePoint = 0;
+  std::size_t length = 0;
+};
+Utf8Character firstUtf8Character(std::string_view bytes);
+
+// Where the first byte that is not part of valid UTF-8 stands; npos when all is.
+std::size_t firstNonUtf8(std::string_view bytes);
+
+// "U+00A5"
+std::string codePointName(char32_t codePoint);
 
 // Appends bytes in the script's escapes: printable ASCII as it is, \" \\ \n \r
 // \t \0 and \xHH for everything else; double quotes escaped only when
@@ -30,11 +47,12 @@ std::string quotedBytes(std::string_view bytes);
 // How the transcript shows the author's bytes. ASCII as appendEscaped shows
 // it; beyond ASCII, by default each valid UTF-8 sequence of a printable
 // character as it is (the script reader reads it back as the same bytes), or
-// each character of a Windows code page decoded to UTF-8 (for reading only),
-// or nothing. Whatever is not shown so is escaped as \xHH: invalid or cut
-// sequences, overlong forms, surrogates, C1 controls (U+0080 to U+009F) and
-// the invisible characters that change how a line reads (U+200E, U+200F,
-// U+2028 to U+202E, U+2066 to U+2069, U+FEFF).
+// each character of a Windows code page decoded to UTF-8 where that UTF-8,
+// encoded again, gives the same bytes back, or nothing. Whatever is not shown
+// so is escaped as \xHH: invalid or cut sequences, overlong forms,
+// surrogates, C1 controls (U+0080 to U+009F) and the invisible characters
+// that change how a line reads (U+200E, U+200F, U+2028 to U+202E, U+2066 to
+// U+2069, U+FEFF).
 class TextDisplay {
  public:
   // Valid UTF-8 shown as text.
@@ -44,6 +62,8 @@ class TextDisplay {
   // Throws std::invalid_argument when the system has no converter for the
   // code page.
   static TextDisplay decoding(unsigned codePage);
+  // REQUIRES: codePage is not null.
+  static TextDisplay decoding(std::shared_ptr<const CodePage> codePage);
 
   void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes) const;
   // The bytes in double quotes.
@@ -56,7 +76,7 @@ class TextDisplay {
   std::size_t appendCharacter(std::string& out, std::string_view bytes) const;
 
   Beyond beyond_ = Beyond::utf8;
-  std::shared_ptr<const CodePageDecoder> decoder_;
+  std::shared_ptr<const CodePage> codePage_;
 };
 
 // Decimal text of a comment parameter's number, the shortest that reads back

@@ -23,6 +23,9 @@ const char* markOf(RemarkKind kind) {
 
 void Transcript::scriptBegins(const EventScript& script, bool several) {
   if (several) out_ << "script " << script.path << "\n";
+  if (script.textNote) {
+    out_ << "line " << script.textNote->line << ": note: " << script.textNote->text << "\n";
+  }
 }
 
 void Transcript::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {

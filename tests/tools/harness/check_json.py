@@ -25,6 +25,10 @@ def text_blocks(text):
         if step:
             current = {"line": int(step.group(1)), "breaches": [], "warnings": [], "notes": []}
             steps.append(current)
+            # What reading the script's text found: "line N: note: ...".
+            if line[step.end():].startswith("note: "):
+                current["notes"].append(line[step.end() + len("note: "):])
+                continue
             # A crash report may follow the step's first line on the same line.
             for mark, kind in MARKS:
                 at = line.find(mark)

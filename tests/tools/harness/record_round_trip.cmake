@@ -1,8 +1,10 @@
 # A record file through quillmark-host and back: the event script that
 # --script-from-record makes of it must, run through the plug-in, record the
 # same file again, byte for byte.
-# Usage: cmake -DHARNESS=exe [-DEMULATOR=cmd] -DRECORD=file -DWORK=dir
-#              -P record_round_trip.cmake
+# With ARGS, the scenario's arguments (one per line), a code page named there
+# with --encoding is the record's: the script is made and run with it.
+# Usage: cmake -DHARNESS=exe [-DEMULATOR=cmd] -DRECORD=file [-DARGS=file]
+#              -DWORK=dir -P record_round_trip.cmake
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(record_name ${RECORD} NAME)
@@ -30,9 +32,20 @@ function(run_harness what)
   endif()
 endfunction()
 
-run_harness(script --script-from-record ${record_name})
+set(encoding)
+if(DEFINED ARGS AND EXISTS ${ARGS})
+  file(STRINGS ${ARGS} args ENCODING UTF-8)
+  list(FIND args --encoding at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET args ${at} code_page)
+    set(encoding --encoding ${code_page})
+  endif()
+endif()
+
+run_harness(script ${encoding} --script-from-record ${record_name})
 file(RENAME ${WORK}/script.out ${WORK}/from-record.events)
-run_harness(run --run-in run --record-out again.record from-record.events)
+run_harness(run ${encoding} --run-in run --record-out again.record from-record.events)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${RECORD} ${WORK}/again.record
   RESULT_VARIABLE differ OUTPUT_QUIET ERROR_QUIET)

@@ -290,7 +290,7 @@ TEST(RecordScriptTest, ARecordThePlugInCannotHaveWrittenIsRefusedAtItsLine) {
 
 TEST(RecordScriptTest, AMissingRecordFileIsNamed) {
   try {
-    scriptFromRecordFile("no-such-folder/QuillmarkRecord.txt");
+    scriptFromRecordFile("no-such-folder/QuillmarkRecord.txt", TextDisplay(), nullptr);
     ADD_FAILURE() << "read a missing file";
   } catch (const ScriptError& e) {
     EXPECT_EQ(std::string(e.what()), "no-such-folder/QuillmarkRecord.txt: no such file");

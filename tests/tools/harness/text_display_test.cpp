@@ -2,10 +2,12 @@
 // as text, what a code page decodes to, and that shown text reads back.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "tests/tools/harness/step_of.h"
+#include "tools/harness/code_page.h"
 #include "tools/harness/event_script.h"
 #include "tools/harness/steps/comment.h"
 #include "tools/harness/steps/event.h"
@@ -81,11 +83,19 @@ TEST(TextDisplayTest, ACodePageIsDecodedByTheSystem) {
       {932, "\x82\xa0", "\xe3\x81\x82"},
       {932, "\x93\xfa\x96\x7b", "\xe6\x97\xa5\xe6\x9c\xac"},
       {932, "cut \x82", "cut \\x82"},
+      {932, "\x95\x5c\x83\x5c", "\xe8\xa1\xa8\xe3\x82\xbd"},
+      // Held twice in the code page, and encoded as the other of the two.
+      {932, "\xed\x40", "\\xed@"},
   };
   for (const CodePageCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.codePage) + " " + c.shown);
-    const TextDisplay display = TextDisplay::decoding(c.codePage);
+    const auto codePage = std::make_shared<const CodePage>(c.codePage);
+    const TextDisplay display = TextDisplay::decoding(codePage);
     EXPECT_EQ(display.quoted(c.bytes), "\"" + c.shown + "\"");
+    // What is shown, read in the same code page, gives the same bytes back.
+    const EventScript script =
+        parseEventScript("event 1 " + display.quoted(c.bytes), "s.events", codePage.get());
+    EXPECT_EQ(stepAs<EventStep>(script.steps[0]).eventLine().text, c.bytes);
   }
 }
 

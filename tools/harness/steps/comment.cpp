@@ -92,8 +92,10 @@ std::string CommentStep::shown(const StepResult& result, const TextDisplay& disp
 }
 
 std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, const Step*) {
-  // The raw text is everything after the keyword and one blank, byte for byte.
-  const std::string_view raw = reader.rest().empty() ? reader.rest() : reader.rest().substr(1);
+  // The raw text is everything after the keyword and one blank, in the game's
+  // code page.
+  const std::string raw =
+      reader.gameText(reader.rest().empty() ? reader.rest() : reader.rest().substr(1));
   if (raw.find('\0') != std::string_view::npos) reader.fail("the raw text holds a NUL byte");
   ParsedComment parsed = parseComment(raw);
   if (parsed.commandName.size() >= CommentData::kCommandNameSize) {

@@ -21,7 +21,8 @@ class ExpectRecordStep : public Step {
   void run(StepRun&, StepResult&) const override {}
   std::string heading(const TextDisplay&) const override;
   const std::optional<std::string>* recordExpected() const override { return &bytes_; }
-  bool addRecordLine(std::string_view text, const std::string& path, std::size_t line) override;
+  bool addRecordLine(std::string_view text, const std::string& path, std::size_t line,
+                     const CodePage* codePage) override;
 
  private:
   std::optional<std::string> bytes_;

@@ -1,0 +1,285 @@
+// How an author's file is read as text, in every encoding it may be saved in,
+// and how its text becomes the game's bytes, through the system's converters.
+#include "tools/harness/script_text.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/tools/harness/step_of.h"
+#include "tools/harness/code_page.h"
+#include "tools/harness/event_script.h"
+#include "tools/harness/steps/comment.h"
+#include "tools/harness/steps/event.h"
+#include "tools/harness/steps/expect_line.h"
+
+namespace quillmark::harness {
+namespace {
+
+using namespace std::string_literals;
+
+// The code page by number; null for 0, none named.
+std::unique_ptr<const CodePage> codePage(unsigned number) {
+  return number == 0 ? nullptr : std::make_unique<const CodePage>(number);
+}
+
+// 表, ソ and 能: each has 0x5C, the backslash, as its second byte in 932.
+const std::string kBackslashTrails932 = "\x95\x5c\x83\x5c\x94\x5c";
+const std::string kBackslashTrailsUtf8 = "\xe8\xa1\xa8\xe3\x82\xbd\xe8\x83\xbd";
+
+struct DecodeCase {
+  const char* what;
+  unsigned codePage;  // 0: none named
+  std::string bytes;
+  std::string text;
+  std::size_t noteLine = 0;  // 0: no note
+};
+
+TEST(ScriptTextTest, EachWayOfSavingAScriptIsReadAsItsText) {
+  const DecodeCase cases[] = {
+      {"UTF-8", 0, "exit\n\xe8\xa1\xa8", "exit\n\xe8\xa1\xa8"},
+      {"UTF-8 with its byte order mark", 0,
+       "\xef\xbb\xbf"
+       "exit\r\n",
+       "exit\r\n"},
+      {"UTF-16 LE", 0,
+       "\xff\xfe"
+       "e\0\r\0\n\0\x68\x88"s,
+       "e\r\n\xe8\xa1\xa8"},
+      {"UTF-16 BE", 0,
+       "\xfe\xff"
+       "\0e\0\n\x88\x68"s,
+       "e\n\xe8\xa1\xa8"},
+      {"UTF-16 LE, a surrogate pair", 0, "\xff\xfe\x3d\xd8\x00\xde"s, "\xf0\x9f\x98\x80"},
+      {"UTF-16, nothing after the mark", 0, "\xff\xfe", ""},
+      {"932 with backslash second bytes", 932, kBackslashTrails932 + " \\x5c\n",
+       kBackslashTrailsUtf8 + " \\x5c\n"},
+      {"932, a half-width katakana", 932, "\xb1", "\xef\xbd\xb1"},
+      {"1252", 1252, "caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},
+      {"UTF-8 with a code page named stays UTF-8", 932, kBackslashTrailsUtf8, kBackslashTrailsUtf8},
+      {"UTF-16 with a code page named", 1252, "\xfe\xff\0\xe9"s, "\xc3\xa9"},
+      {"not UTF-8 and no code page: the bytes, with a note", 0, "exit\n# ok\ncaf\xe9\n",
+       "exit\n# ok\ncaf\xe9\n", 3},
+      {"the same after a UTF-8 byte order mark", 0, "\xef\xbb\xbf\xe9", "\xe9", 1},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto page = codePage(c.codePage);
+    const ScriptText text = decodeScriptText(c.bytes, "s.events", page.get());
+    EXPECT_EQ(text.text, c.text);
+    EXPECT_EQ(text.note ? text.note->line : 0, c.noteLine);
+  }
+}
+
+TEST(ScriptTextTest, TheNoteForTextThatIsNotUtf8NamesTheByteAndTheOption) {
+  const ScriptText text = decodeScriptText("caf\xe9", "s.events", nullptr);
+  ASSERT_TRUE(text.note);
+  EXPECT_NE(text.note->text.find("(\\xe9)"), std::string::npos) << text.note->text;
+  EXPECT_NE(text.note->text.find("--encoding"), std::string::npos) << text.note->text;
+}
+
+struct BadTextCase {
+  const char* what;
+  unsigned codePage;
+  std::string bytes;
+  std::string message;  // the start of what(), "path:line: ..."
+};
+
+TEST(ScriptTextTest, TextThatCannotBeReadIsNamedAtItsLine) {
+  const BadTextCase cases[] = {
+      {"UTF-16 of an odd byte count", 0,
+       "\xff\xfe"
+       "a\0\n\0b"s,
+       "s.events:2: the file ends in half a UTF-16 character"},
+      {"a lone high surrogate", 0,
+       "\xff\xfe"
+       "a\0\n\0\x3d\xd8"
+       "b\0"s,
+       "s.events:2: the UTF-16 surrogate U+D83D stands alone"},
+      {"a high surrogate at the end", 0, "\xfe\xff\xd8\x3d",
+       "s.events:1: the UTF-16 surrogate U+D83D"},
+      {"a lone low surrogate", 0, "\xfe\xff\xde\x00"s, "s.events:1: the UTF-16 surrogate U+DE00"},
+      {"932 cut after a lead byte", 932, "exit\ncut \x82\n",
+       "s.events:2: the bytes \\x82\\n after 'cut' are no character of code page 932"},
+      {"932, a lead byte and no second byte of it", 932, "\x95\x5c\x82\x7fx",
+       "s.events:1: the bytes \\x82\\x7f after '\xe8\xa1\xa8' are no character of code page 932"},
+      {"not UTF-8 after UTF-8's byte order mark, a code page named", 1252, "\xef\xbb\xbfok\n\xe9",
+       "s.events:2: this line is not UTF-8 (\\xe9), yet the file starts"},
+  };
+  for (const BadTextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto page = codePage(c.codePage);
+    try {
+      decodeScriptText(c.bytes, "s.events", page.get());
+      ADD_FAILURE() << "read";
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
+    }
+  }
+}
+
+struct EncodeCase {
+  unsigned codePage;
+  std::string text;
+  std::string bytes;
+};
+
+TEST(ScriptTextTest, TextBecomesTheGamesBytesInItsCodePage) {
+  const EncodeCase cases[] = {
+      {0, "caf\xc3\xa9 \xe9", "caf\xc3\xa9 \xe9"},
+      {932, kBackslashTrailsUtf8, kBackslashTrails932},
+      // 図表0番
+      {932,
+       "\xe5\x9b\xb3\xe8\xa1\xa8"
+       "0\xe7\x95\xaa",
+       "\x90\x7d\x95\x5c"
+       "0\x94\xd4"},
+      // メニューを表示
+      {932, "\xe3\x83\xa1\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc\xe3\x82\x92\xe8\xa1\xa8\xe7\xa4\xba",
+       "\x83\x81\x83\x6a\x83\x85\x81\x5b\x82\xf0\x95\x5c\x8e\xa6"},
+      {932, "ascii \\ ~", "ascii \\ ~"},
+      {932, "", ""},
+      {1252, "caf\xc3\xa9 \xe2\x82\xac", "caf\xe9 \x80"},
+      {1252, "NUL\0"s, "NUL\0"s},
+  };
+  for (const EncodeCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.codePage) + " " + c.text);
+    const auto page = codePage(c.codePage);
+    EXPECT_EQ(gameBytes(c.text, page.get()), c.bytes);
+  }
+}
+
+TEST(ScriptTextTest, ACharacterTheCodePageLacksIsNamedWithTheCodePage) {
+  const EncodeCase cases[] = {
+      {932, "price: 5\xc2\xa5", "code page 932 (--encoding) has no character U+00A5 '\xc2\xa5'"},
+      // A converter may write the look-alike U+FF5E for it; the text would not come back.
+      {932, "\xe3\x80\x9c", "code page 932 (--encoding) has no character U+301C '\xe3\x80\x9c'"},
+      {1252, "ok \xe8\xa1\xa8",
+       "code page 1252 (--encoding) has no character U+8868 '\xe8\xa1\xa8'"},
+      {1252, "\xf0\x9f\x98\x80", "code page 1252 (--encoding) has no character U+1F600"},
+      {1252, "ok \xe9", "the byte \\xe9 is not UTF-8, so it is no text for code page 1252"},
+  };
+  for (const EncodeCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto page = codePage(c.codePage);
+    try {
+      gameBytes(c.text, page.get());
+      ADD_FAILURE() << "encoded";
+    } catch (const UnencodableText& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, c.bytes.size()), c.bytes) << e.what();
+    }
+  }
+}
+
+TEST(ScriptTextTest, ARecordIsReadAsThePlugInWroteIt) {
+  const std::string record932 = "String parameter: \"" + kBackslashTrails932 + "\xe9\"\r\n";
+  const std::string recordUtf8 = "String parameter: \"" + kBackslashTrailsUtf8 + "\"\r\n";
+  const std::string utf16le =
+      "\xff\xfe"
+      "S\0\"\0\x68\x88\"\0\r\0\n\0"s;
+  struct RecordCase {
+    const char* what;
+    unsigned codePage;
+    std::string bytes;
+    std::string record;
+  } cases[] = {
+      {"bytes as they are, in any code page", 932, record932, record932},
+      {"not UTF-8, none named", 0, record932, record932},
+      {"UTF-8's byte order mark skipped", 0, "\xef\xbb\xbf" + recordUtf8, recordUtf8},
+      {"saved again as UTF-16, UTF-8", 0, utf16le, "S\"\xe8\xa1\xa8\"\r\n"},
+      {"saved again as UTF-16, the code page", 932, utf16le, "S\"\x95\x5c\"\r\n"},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto page = codePage(c.codePage);
+    EXPECT_EQ(recordBytes(c.bytes, "r.txt", page.get()), c.record);
+  }
+  try {
+    recordBytes(
+        "\xff\xfe"
+        "a\0\n\0\xa5\0"s,
+        "r.txt", codePage(932).get());
+    ADD_FAILURE() << "read";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, 52),
+              "r.txt:2: code page 932 (--encoding) has no character");
+  }
+}
+
+struct GameBytesCase {
+  const char* what;
+  unsigned codePage;
+  std::string script;
+  std::string bytes;  // the string parameter, or the comment's raw text
+};
+
+// The bytes the plug-in gets from the script's first step.
+std::string firstStepBytes(const EventScript& script) {
+  const std::unique_ptr<Step>& step = script.steps.at(0);
+  if (isStep<CommentStep>(step)) return stepAs<CommentStep>(step).parsed().rawText;
+  if (const auto* expected = step->recordExpected()) return expected->value();
+  return stepAs<EventStep>(step).eventLine().text;
+}
+
+TEST(ScriptTextTest, AScriptsTextReachesThePlugInInTheGamesCodePage) {
+  const GameBytesCase cases[] = {
+      {"a second byte 0x5C is no escape", 932,
+       "event 101 \"\xe5\x9b\xb3\xe8\xa1\xa8"
+       "0\xe7\x95\xaa\" 0",
+       "\x90\x7d\x95\x5c"
+       "0\x94\xd4"},
+      {"nor is it taken with the letters after it", 932, "event 101 \"\xe3\x82\xbdnic\" 0",
+       "\x83\x5cnic"},
+      {"an escape's byte goes as it is", 932, "event 1 \"\xe8\xa1\xa8\\x5c\\x95\\\\\\n\" 0",
+       "\x95\x5c\x5c\x95\\\n"},
+      {"1252", 1252, "event 1 \"caf\xc3\xa9\\xe9\"", "caf\xe9\xe9"},
+      {"no code page: the text's own bytes", 0, "event 1 \"\xe8\xa1\xa8\"", "\xe8\xa1\xa8"},
+      {"a comment's raw text", 932,
+       "comment quillmark_append_string: "
+       "\xe3\x83\xa1\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc\xe3\x82\x92"
+       "\xe8\xa1\xa8\xe7\xa4\xba",
+       "quillmark_append_string: \x83\x81\x83\x6a\x83\x85\x81\x5b\x82\xf0\x95\x5c\x8e\xa6"},
+      {"a record line", 932, "expect record\n| \"\xe8\xa1\xa8\\x81\"", "\"\x95\x5c\x81\"\r\n"},
+  };
+  for (const GameBytesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto page = codePage(c.codePage);
+    EXPECT_EQ(firstStepBytes(parseEventScript(c.script, "s.events", page.get())), c.bytes);
+  }
+}
+
+TEST(ScriptTextTest, AnExpectedLineIsTheGamesBytesToo) {
+  const auto page = codePage(932);
+  const EventScript script =
+      parseEventScript("event 1 \"a\" 0\nexpect 1 \"\xe8\xa1\xa8\" 0", "s.events", page.get());
+  EXPECT_EQ(stepAs<ExpectLineStep>(script.steps.at(1)).expected().text, "\x95\x5c");
+}
+
+TEST(ScriptTextTest, TheHostsFieldHoldsTheCommandNameInTheGamesBytes) {
+  // 99 characters: 198 bytes in 932, which fit the field; 297 in UTF-8, which do not.
+  std::string name;
+  for (int i = 0; i < 99; ++i) name += "\xe8\xa1\xa8";
+  const auto page = codePage(932);
+  const EventScript script = parseEventScript("comment " + name, "s.events", page.get());
+  EXPECT_EQ(stepAs<CommentStep>(script.steps.at(0)).parsed().commandName.size(), 198u);
+  EXPECT_THROW(parseEventScript("comment " + name, "s.events"), ScriptError);
+}
+
+TEST(ScriptTextTest, ACharacterTheCodePageLacksIsABadLine) {
+  const auto page = codePage(932);
+  try {
+    parseEventScript("exit\nevent 1 \"5\xc2\xa5\" 0\ncomment x: \xc2\xa5", "s.events", page.get());
+    ADD_FAILURE() << "read";
+  } catch (const ScriptError& e) {
+    const std::string lacks = "code page 932 (--encoding) has no character U+00A5 '\xc2\xa5'";
+    const std::string message = e.what();
+    for (const std::string start : {"s.events:2: event: ", "s.events:3: comment: "}) {
+      EXPECT_NE(message.find(start + lacks), std::string::npos) << message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmark::harness
