@@ -17,6 +17,7 @@
 #include "tools/harness/file_names.h"
 #include "tools/harness/host_directory.h"
 #include "tools/harness/options.h"
+#include "tools/harness/plugin_entry_points.h"
 #include "tools/harness/process_setup.h"
 #include "tools/harness/record_script.h"
 #include "tools/harness/script_checks.h"
@@ -102,10 +103,13 @@ TextDisplay textDisplay(const Options& options) {
 }
 
 int run(const Options& options, const TextDisplay& display) {
+  refuseSplitPaths(options.scripts);
   const std::vector<EventScript> scripts = readScripts(options.scripts);
   if (options.check) return checkOnly(scripts, options.strict);
   // Every path is checked before anything is made or run.
   const std::string plugin = pluginPath(options.plugin);
+  refusePluginForOtherEntryPoints(plugin, options.plugin.empty() ? plugin : options.plugin,
+                                  options.plugin.empty());
   std::optional<RecordOut> recordOut;
   if (options.recordOut) recordOut = checkRecordOut(*options.recordOut);
 
@@ -134,7 +138,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     options = parseOptions(arguments);
     display = textDisplay(options);
   } catch (const UsageError& e) {
-    std::cerr << "quillmark-host: " << e.message << "\n" << kUsage;
+    std::cerr << "quillmark-host: " << e.message << "\n" << kUsagePointer;
     return kUsageError;
   }
   if (options.help) {
@@ -145,6 +149,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     std::cout << "quillmark-host " << QUILLMARK_VERSION << "\n";
     return kSucceeded;
   }
+  putPathsInPlatformForm(options);
   if (options.scriptFromRecord) return printScriptFromRecord(*options.scriptFromRecord);
   try {
     return run(options, display);
