@@ -16,70 +16,93 @@
 namespace quillmark::harness {
 namespace {
 
-// What a row expects of the options; fields left alone are checked to stay
-// at their defaults.
-struct Expected {
-  std::vector<std::string> scripts;
-  std::string plugin;
-  std::optional<std::string> runIn;
-  std::optional<std::string> recordOut;
-  std::optional<std::string> scriptFromRecord;
-  std::optional<unsigned> encoding;
-  bool strict = false;
-  bool check = false;
-  bool help = false;
-};
+// A row's options: the defaults, with what the row sets.
+using Set = void (*)(Options&);
 
 struct ParseCase {
   const char* what;
   std::vector<std::string> arguments;
-  Expected expected;
+  Set expected;
 };
 
 const ParseCase kParseCases[] = {
-    {"a script alone", {"scene.events"}, {.scripts = {"scene.events"}}},
+    {"a script alone", {"scene.events"}, [](Options& o) { o.scripts = {"scene.events"}; }},
     {"a value after its option",
      {"--plugin", "p.dll", "--run-in", "run", "--record-out", "r.txt", "s.events"},
-     {.scripts = {"s.events"}, .plugin = "p.dll", .runIn = "run", .recordOut = "r.txt"}},
+     [](Options& o) {
+       o.scripts = {"s.events"};
+       o.plugin = "p.dll";
+       o.runIn = "run";
+       o.recordOut = "r.txt";
+     }},
     {"a value joined with =",
      {"--plugin=p.dll", "--run-in=run", "--record-out=x.txt", "--encoding=932", "s.events"},
-     {.scripts = {"s.events"},
-      .plugin = "p.dll",
-      .runIn = "run",
-      .recordOut = "x.txt",
-      .encoding = 932}},
+     [](Options& o) {
+       o.scripts = {"s.events"};
+       o.plugin = "p.dll";
+       o.runIn = "run";
+       o.recordOut = "x.txt";
+       o.encoding = 932;
+     }},
     {"an = in a joined value is the value's",
      {"--record-out=a=b.txt", "s.events"},
-     {.scripts = {"s.events"}, .recordOut = "a=b.txt"}},
+     [](Options& o) {
+       o.scripts = {"s.events"};
+       o.recordOut = "a=b.txt";
+     }},
     {"a value that begins with a dash is the option's",
      {"--record-out", "-r.txt", "s.events"},
-     {.scripts = {"s.events"}, .recordOut = "-r.txt"}},
+     [](Options& o) {
+       o.scripts = {"s.events"};
+       o.recordOut = "-r.txt";
+     }},
     {"a value in another writing system, either form",
      {"--plugin=\xe3\x83\x97\xe3\x83\xa9\xe3\x82\xb0 \xc3\xa9.dll", "--run-in",
       "\xe5\xae\x9f\xe8\xa1\x8c", "\xe5\xa0\xb4\xe9\x9d\xa2.events"},
-     {.scripts = {"\xe5\xa0\xb4\xe9\x9d\xa2.events"},
-      .plugin = "\xe3\x83\x97\xe3\x83\xa9\xe3\x82\xb0 \xc3\xa9.dll",
-      .runIn = "\xe5\xae\x9f\xe8\xa1\x8c"}},
+     [](Options& o) {
+       o.scripts = {"\xe5\xa0\xb4\xe9\x9d\xa2.events"};
+       o.plugin = "\xe3\x83\x97\xe3\x83\xa9\xe3\x82\xb0 \xc3\xa9.dll";
+       o.runIn = "\xe5\xae\x9f\xe8\xa1\x8c";
+     }},
     {"-- ends the options",
      {"--strict", "--", "--check", "-h"},
-     {.scripts = {"--check", "-h"}, .strict = true}},
-    {"a second -- after the first is a script", {"--", "--", "a"}, {.scripts = {"--", "a"}}},
-    {"a lone dash is a script", {"-"}, {.scripts = {"-"}}},
-    {"-h asks for the help", {"-h"}, {.help = true}},
-    {"/? asks for the help", {"/?"}, {.help = true}},
+     [](Options& o) {
+       o.scripts = {"--check", "-h"};
+       o.strict = true;
+     }},
+    {"a second -- after the first is a script",
+     {"--", "--", "a"},
+     [](Options& o) {
+       o.scripts = {"--", "a"};
+     }},
+    {"a lone dash is a script", {"-"}, [](Options& o) { o.scripts = {"-"}; }},
+    {"-h asks for the help", {"-h"}, [](Options& o) { o.help = true; }},
+    {"/? asks for the help", {"/?"}, [](Options& o) { o.help = true; }},
     {"the help with other options",
      {"--strict", "/?", "s.events"},
-     {.scripts = {"s.events"}, .strict = true, .help = true}},
+     [](Options& o) {
+       o.scripts = {"s.events"};
+       o.strict = true;
+       o.help = true;
+     }},
     {"flags anywhere among the scripts",
      {"a.events", "--check", "b.events", "--strict"},
-     {.scripts = {"a.events", "b.events"}, .strict = true, .check = true}},
-    {"--script-from-record alone", {"--script-from-record=r.txt"}, {.scriptFromRecord = "r.txt"}},
+     [](Options& o) {
+       o.scripts = {"a.events", "b.events"};
+       o.strict = true;
+       o.check = true;
+     }},
+    {"--script-from-record alone",
+     {"--script-from-record=r.txt"},
+     [](Options& o) { o.scriptFromRecord = "r.txt"; }},
 };
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTest, GivesTheOptions) {
-  const Expected& expected = GetParam().expected;
+  SCOPED_TRACE(GetParam().what);
+  Options expected;
+  GetParam().expected(expected);
   const Options options = parseOptions(GetParam().arguments);
   EXPECT_EQ(options.scripts, expected.scripts);
   EXPECT_EQ(options.plugin, expected.plugin);
@@ -90,10 +113,11 @@ TEST_P(ParseTest, GivesTheOptions) {
   EXPECT_EQ(options.strict, expected.strict);
   EXPECT_EQ(options.check, expected.check);
   EXPECT_EQ(options.help, expected.help);
+  EXPECT_EQ(options.escapeNonAscii, expected.escapeNonAscii);
+  EXPECT_EQ(options.version, expected.version);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ParseTest, testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return "row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Rows, ParseTest, testing::ValuesIn(kParseCases));
 
 struct ErrorCase {
   const char* what;
@@ -143,8 +167,7 @@ TEST_P(ParseErrorTest, SaysWhatIsWrongInOneLine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ParseErrorTest, testing::ValuesIn(kErrorCases),
-                         [](const auto& info) { return "row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Rows, ParseErrorTest, testing::ValuesIn(kErrorCases));
 
 TEST(NearestOptionTest, NamesOnlyWhatIsASlipAway) {
   EXPECT_EQ(nearestOption("--chekc"), "--check");
