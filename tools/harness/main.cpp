@@ -23,6 +23,7 @@
 #include "tools/harness/host_directory.h"
 #include "tools/harness/json_sink.h"
 #include "tools/harness/options.h"
+#include "tools/harness/plugin_entry_points.h"
 #include "tools/harness/process_setup.h"
 #include "tools/harness/record_script.h"
 #include "tools/harness/runner.h"
@@ -175,10 +176,13 @@ void runScript(const EventScript& script, const std::string& plugin, ResultSink&
 
 int run(const Options& options, const TextDisplay& display, const CodePage* codePage,
         std::unique_ptr<ResultSink>& sink) {
+  refuseSplitPaths(options.scripts);
   const std::vector<EventScript> scripts = readScripts(options.scripts, codePage);
   if (options.check) return checkOnly(scripts, options.strict);
   // Every path is checked before anything is made or run.
   const std::string plugin = pluginPath(options.plugin);
+  refusePluginForOtherEntryPoints(plugin, options.plugin.empty() ? plugin : options.plugin,
+                                  options.plugin.empty());
   std::optional<RecordOut> recordOut;
   if (options.recordOut) recordOut = checkRecordOut(*options.recordOut);
 
@@ -215,7 +219,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     codePage = gameCodePage(options);
     display = textDisplay(options, codePage);
   } catch (const UsageError& e) {
-    std::cerr << "quillmark-host: " << e.message << "\n" << usage();
+    std::cerr << "quillmark-host: " << e.message << "\n" << kUsagePointer;
     return kUsageError;
   }
   if (options.help) {
@@ -226,6 +230,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     std::cout << "quillmark-host " << QUILLMARK_VERSION << "\n";
     return kSucceeded;
   }
+  putPathsInPlatformForm(options);
   if (options.scriptFromRecord) {
     return printScriptFromRecord(*options.scriptFromRecord, display, codePage.get());
   }

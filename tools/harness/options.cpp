@@ -2,17 +2,76 @@
 #include "tools/harness/options.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <filesystem>
 #include <set>
+#include <span>
 #include <system_error>
 
+#include "simulation/utf8_path.h"
+#include "tools/harness/file_names.h"
+#include "tools/harness/path_form.h"
 #include "tools/harness/text.h"
 
 namespace quillmark::harness {
 namespace {
 
-bool isOption(std::string_view arg) {
-  return arg.starts_with("-") && arg != "-";
+enum class Takes { nothing, value };
+
+struct OptionName {
+  std::string_view name;
+  Takes takes;
+};
+
+// Every option, by its one long name; -h and /? are spellings of --help.
+constexpr std::array<OptionName, 11> kOptionNames{{
+    {"--plugin", Takes::value},
+    {"--run-in", Takes::value},
+    {"--record-out", Takes::value},
+    {"--encoding", Takes::value},
+    {"--escape-non-ascii", Takes::nothing},
+    {"--format", Takes::value},
+    {"--strict", Takes::nothing},
+    {"--check", Takes::nothing},
+    {"--script-from-record", Takes::value},
+    {"--help", Takes::nothing},
+    {"--version", Takes::nothing},
+}};
+
+const OptionName* knownOption(std::string_view name) {
+  if (name == "-h" || name == "/?") name = "--help";
+  for (const OptionName& option : kOptionNames) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+bool looksLikeOption(std::string_view arg) {
+  return (arg.starts_with("-") && arg != "-") || arg == "/?";
+}
+
+std::string_view withoutDashes(std::string_view name) {
+  while (name.starts_with("-")) name.remove_prefix(1);
+  return name;
+}
+
+// Edit distance where swapping two neighbouring letters is one slip, as are
+// a letter left out, one too many and one mistyped.
+std::size_t slips(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
 }
 
 unsigned codePage(const std::string& text) {
@@ -24,6 +83,19 @@ unsigned codePage(const std::string& text) {
                      quotedBytes(text)};
   }
   return number;
+}
+
+UsageError unknownOption(std::string_view name) {
+  std::string message = "unknown option " + quotedBytes(name);
+  if (const std::optional<std::string_view> nearest = nearestOption(name)) {
+    message += "; did you mean " + std::string(*nearest) + "?";
+  }
+  return UsageError{message};
+}
+
+bool isFile(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(simulation::pathFromUtf8(name), error);
 }
 
 }  // namespace
@@ -54,51 +126,84 @@ std::string usage() {
   return out.append(line).append("\n");
 }
 
+std::optional<std::string_view> nearestOption(std::string_view misspelt) {
+  const std::string_view bare = withoutDashes(misspelt);
+  std::optional<std::string_view> nearest;
+  std::size_t fewest = 0;
+  for (const OptionName& option : kOptionNames) {
+    const std::size_t count = slips(bare, withoutDashes(option.name));
+    if (!nearest || count < fewest) {
+      nearest = option.name;
+      fewest = count;
+    }
+  }
+  // Two slips in a long name may still be a slip; in a short one, or more
+  // than two, it is another word.
+  if (!nearest || fewest > 2 || fewest * 3 > bare.size()) return std::nullopt;
+  return nearest;
+}
+
 Options parseOptions(const std::vector<std::string>& arguments) {
   Options options;
   std::set<std::string_view> given;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view arg = arguments[i];
-    // The later of two would win without a word: the author meant one of them.
-    if (isOption(arg) && !given.insert(arg == "-h" ? "--help" : arg).second) {
-      throw UsageError{"the option " + std::string(arg) + " is given twice"};
-    }
-    const auto value = [&]() -> std::string {
-      if (i + 1 >= arguments.size()) {
-        throw UsageError{"the option " + std::string(arg) + " needs a value"};
-      }
-      return arguments[++i];
-    };
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "--plugin") {
-      options.plugin = value();
-    } else if (arg == "--run-in") {
-      options.runIn = value();
-    } else if (arg == "--record-out") {
-      options.recordOut = value();
-    } else if (arg == "--script-from-record") {
-      options.scriptFromRecord = value();
-    } else if (arg == "--encoding") {
-      options.encoding = codePage(value());
-    } else if (arg == "--format") {
-      const std::string format = value();
-      if (format != "text" && format != "json") {
-        throw UsageError{"--format takes text or json, not " + quotedBytes(format)};
-      }
-      options.json = format == "json";
-    } else if (arg == "--escape-non-ascii") {
-      options.escapeNonAscii = true;
-    } else if (arg == "--strict") {
-      options.strict = true;
-    } else if (arg == "--check") {
-      options.check = true;
-    } else if (isOption(arg)) {
-      throw UsageError{"unknown option " + quotedBytes(arg)};
-    } else {
+    if (optionsEnded || !looksLikeOption(arg)) {
       options.scripts.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
+    const std::string_view name = arg.substr(0, equals);
+    const OptionName* option = knownOption(name);
+    if (option == nullptr) throw unknownOption(name);
+    // The later of two would win without a word: the author meant one of them.
+    if (!given.insert(option->name).second) {
+      throw UsageError{"the option " + std::string(option->name) + " is given twice"};
+    }
+    std::string value;
+    if (option->takes == Takes::nothing) {
+      if (equals != std::string_view::npos) {
+        throw UsageError{"the option " + std::string(name) + " takes no value"};
+      }
+    } else if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+      if (value.empty()) throw UsageError{"the option " + std::string(name) + " needs a value"};
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      throw UsageError{"the option " + std::string(name) + " needs a value"};
+    }
+    const std::string_view known = option->name;
+    if (known == "--help") {
+      options.help = true;
+    } else if (known == "--version") {
+      options.version = true;
+    } else if (known == "--plugin") {
+      options.plugin = value;
+    } else if (known == "--run-in") {
+      options.runIn = value;
+    } else if (known == "--record-out") {
+      options.recordOut = value;
+    } else if (known == "--script-from-record") {
+      options.scriptFromRecord = value;
+    } else if (known == "--encoding") {
+      options.encoding = codePage(value);
+    } else if (known == "--format") {
+      if (value != "text" && value != "json") {
+        throw UsageError{"--format takes text or json, not " + quotedBytes(value)};
+      }
+      options.json = value == "json";
+    } else if (known == "--escape-non-ascii") {
+      options.escapeNonAscii = true;
+    } else if (known == "--strict") {
+      options.strict = true;
+    } else if (known == "--check") {
+      options.check = true;
     }
   }
   if (options.help || options.version) return options;
@@ -118,6 +223,32 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         "--encoding and --escape-non-ascii ask for two ways of showing text; give one"};
   }
   return options;
+}
+
+void putPathsInPlatformForm(Options& options) {
+  for (std::string& script : options.scripts) script = platformPathForm(std::move(script));
+  if (!options.plugin.empty()) options.plugin = platformPathForm(std::move(options.plugin));
+  for (std::optional<std::string>* path :
+       {&options.runIn, &options.recordOut, &options.scriptFromRecord}) {
+    if (*path) **path = platformPathForm(std::move(**path));
+  }
+}
+
+void refuseSplitPaths(const std::vector<std::string>& scripts) {
+  for (std::size_t first = 0; first < scripts.size(); ++first) {
+    // The longest run first: "a b c" rather than "a b" when both are files.
+    for (std::size_t last = scripts.size() - 1; last > first; --last) {
+      const auto pieces = std::span(scripts).subspan(first, last - first + 1);
+      if (std::ranges::all_of(pieces, isFile)) continue;
+      std::string joined = pieces.front();
+      for (const std::string& piece : pieces.subspan(1)) joined += " " + piece;
+      if (!isFile(joined)) continue;
+      throw PathError("\"" + joined + "\"",
+                      "came as " + std::to_string(pieces.size()) +
+                          " arguments, split at its blanks; put a path with blanks in double "
+                          "quotes");
+    }
+  }
 }
 
 }  // namespace quillmark::harness

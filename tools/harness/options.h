@@ -32,9 +32,12 @@ inline constexpr std::array<ExitStatusMeaning, 4> kExitStatuses{{
 
 // The options part of the usage text; usage() adds the exit statuses.
 inline constexpr std::string_view kUsageOptions =
-    "usage: quillmark-host [OPTION]... SCRIPT...\n"
+    "usage: quillmark-host [OPTION]... [--] SCRIPT...\n"
     "       quillmark-host --script-from-record RECORD\n"
     "  Runs each event script through the plug-in and prints a transcript.\n"
+    "  An option's value follows it, or is joined to it: --plugin=PATH. After --\n"
+    "  every argument is a script, even one that begins with -. A path with\n"
+    "  blanks goes in double quotes.\n"
     "  --plugin PATH      the plug-in to load (default: the one beside quillmark-host)\n"
     "  --run-in DIR       the host's current directory, kept afterwards (default: a\n"
     "                     fresh temporary directory, removed afterwards); refused\n"
@@ -55,11 +58,16 @@ inline constexpr std::string_view kUsageOptions =
     "  --script-from-record RECORD\n"
     "                     print an event script that records RECORD again, byte\n"
     "                     for byte, one event step per record; run nothing\n"
-    "  -h, --help         show this and exit\n"
+    "  -h, /?, --help     show this and exit\n"
     "  --version          show the version and exit\n";
 
 // The usage text: kUsageOptions, then "Exit status:" made from kExitStatuses.
 std::string usage();
+
+// The line after a usage error's own: the usage is one option away, and the
+// error stays readable above it.
+inline constexpr std::string_view kUsagePointer =
+    "quillmark-host: type quillmark-host --help to see every option\n";
 
 struct Options {
   std::vector<std::string> scripts;
@@ -81,7 +89,28 @@ struct UsageError {
   std::string message;
 };
 
-// Throws UsageError, also for an option given twice.
+// Reads the arguments after the program's name. An option's value is the
+// next argument or joined with '=' (--plugin=PATH); "--" ends the options;
+// "-h" and "/?" ask for the help, as "--help" does. Throws UsageError, also
+// for an option given twice (in either form); for an unknown option the
+// message names the nearest known one when it is only a slip away.
 Options parseOptions(const std::vector<std::string>& arguments);
+
+// The option nearest to the misspelt name (given with or without its dashes,
+// without a value), by edit distance counting a swap of two neighbouring
+// letters as one slip; nullopt when none is close enough to be what the
+// author meant.
+std::optional<std::string_view> nearestOption(std::string_view misspelt);
+
+// The author's paths in options (scripts, --plugin, --run-in, --record-out,
+// --script-from-record) in the platform's own form (platformPathForm), so
+// that every message that names them shows them as the platform writes paths.
+void putPathsInPlatformForm(Options& options);
+
+// Throws PathError, which says how to quote the path, when neighbouring
+// scripts of the list, joined with blanks, name a file and one of them is
+// not a file (a path with blanks that reached the harness unquoted, split
+// into several arguments). Looks at the files.
+void refuseSplitPaths(const std::vector<std::string>& scripts);
 
 }  // namespace quillmark::harness

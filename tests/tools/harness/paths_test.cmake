@@ -4,12 +4,14 @@
 # CHANGES is exactly as it was.
 # Usage: cmake -DHARNESS=exe [-DEMULATOR=cmd] -DPLUGIN=path -DWORK=dir -DCASE=name
 #              -P paths_test.cmake
-# A row: row(NAME [SETUP what...] ARGS arg... STATUS n [ERROR text] [USAGE]
-#            [CHANGES path...] [FILE path content])
+# A row: row(NAME [SETUP what...] ARGS arg... STATUS n [ERROR text]
+#            [WINDOWS_ERROR text] [USAGE] [CHANGES path...] [FILE path content])
 #   SETUP   "dir PATH", "file PATH" (the text "notes"), "writes PATH" (a script
 #           that writes a record file), "quiet PATH" (a script that writes
 #           none), "plugin DIR" (the plug-in copied into DIR)
-#   ERROR   the whole error output; with USAGE the usage text follows it
+#   ERROR   the whole error output; with USAGE the usage pointer follows it
+#   WINDOWS_ERROR  the error output of the Windows harness where it differs:
+#           the author's paths shown with backslashes
 #   FILE    a file the run must leave with this content
 cmake_minimum_required(VERSION 3.25)
 
@@ -27,8 +29,8 @@ function(row name)
   if(NOT name STREQUAL CASE)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 ROW "USAGE" "STATUS;ERROR" "SETUP;ARGS;CHANGES;FILE")
-  foreach(field USAGE STATUS ERROR SETUP ARGS CHANGES FILE)
+  cmake_parse_arguments(PARSE_ARGV 1 ROW "USAGE" "STATUS;ERROR;WINDOWS_ERROR" "SETUP;ARGS;CHANGES;FILE")
+  foreach(field USAGE STATUS ERROR WINDOWS_ERROR SETUP ARGS CHANGES FILE)
     set(ROW_${field} "${ROW_${field}}" PARENT_SCOPE)
   endforeach()
   set(row_found TRUE PARENT_SCOPE)
@@ -45,11 +47,13 @@ row(record-out-onto-a-directory-with-files
 row(record-out-into-a-missing-folder
   SETUP "writes scene.events"
   ARGS --record-out missing/kept.txt scene.events STATUS 2
-  ERROR "quillmark-host: --record-out missing/kept.txt: the folder missing does not exist\n${nothing_run}")
+  ERROR "quillmark-host: --record-out missing/kept.txt: the folder missing does not exist\n${nothing_run}"
+  WINDOWS_ERROR "quillmark-host: --record-out missing\\kept.txt: the folder missing does not exist\n${nothing_run}")
 row(record-out-into-a-file
   SETUP "file notes.txt" "writes scene.events"
   ARGS --record-out notes.txt/kept.txt scene.events STATUS 2
-  ERROR "quillmark-host: --record-out notes.txt/kept.txt: notes.txt is not a directory\n${nothing_run}")
+  ERROR "quillmark-host: --record-out notes.txt/kept.txt: notes.txt is not a directory\n${nothing_run}"
+  WINDOWS_ERROR "quillmark-host: --record-out notes.txt\\kept.txt: notes.txt is not a directory\n${nothing_run}")
 row(record-out-given-twice
   SETUP "writes scene.events"
   ARGS --record-out a.txt --record-out b.txt scene.events STATUS 2 USAGE
@@ -72,7 +76,8 @@ row(run-in-onto-a-file
 row(run-in-inside-a-file
   SETUP "file notes.txt" "writes scene.events"
   ARGS --run-in notes.txt/run scene.events STATUS 2
-  ERROR "quillmark-host: --run-in notes.txt/run: not a directory\n${nothing_run}")
+  ERROR "quillmark-host: --run-in notes.txt/run: not a directory\n${nothing_run}"
+  WINDOWS_ERROR "quillmark-host: --run-in notes.txt\\run: not a directory\n${nothing_run}")
 row(run-in-with-a-record-file-there
   SETUP "file run/DynPlugins/QuillmarkRecord.txt" "writes scene.events"
   ARGS --run-in run scene.events STATUS 2
@@ -106,6 +111,18 @@ row(paths-in-any-writing-system
   ARGS --plugin "プラグ イン/${plugin_name}" --run-in 実行 --record-out "記録 scène.txt"
        "場面 scène.events"
   STATUS 0 CHANGES 実行 "記録 scène.txt" FILE "記録 scène.txt" "${record_bytes}")
+# A value joined to its option, in another writing system (under Wine it
+# reaches the harness in UTF-16).
+row(joined-values-in-any-writing-system
+  SETUP "plugin プラグ イン" "writes 場面 scène.events" "dir 実行"
+  ARGS "--plugin=プラグ イン/${plugin_name}" --run-in=実行 "--record-out=記録 scène.txt"
+       "場面 scène.events"
+  STATUS 0 CHANGES 実行 "記録 scène.txt" FILE "記録 scène.txt" "${record_bytes}")
+# A path with blanks left unquoted: one message, with the way to quote it.
+row(script-split-at-its-blanks
+  SETUP "writes my scene.events"
+  ARGS my scene.events STATUS 2
+  ERROR "quillmark-host: \"my scene.events\": came as 2 arguments, split at its blanks; put a path with blanks in double quotes\n${nothing_run}")
 row(script-named-in-another-writing-system-is-named-back
   SETUP "dir 場面 scène.events"
   ARGS "場面 scène.events" STATUS 2
@@ -180,9 +197,11 @@ execute_process(
 snapshot(after)
 
 set(expected_error "${ROW_ERROR}")
+if(HARNESS MATCHES "\\.exe$" AND NOT ROW_WINDOWS_ERROR STREQUAL "")
+  set(expected_error "${ROW_WINDOWS_ERROR}")
+endif()
 if(ROW_USAGE)
-  execute_process(COMMAND ${EMULATOR} ${HARNESS} --help OUTPUT_VARIABLE usage)
-  string(APPEND expected_error "${usage}")
+  string(APPEND expected_error "quillmark-host: type quillmark-host --help to see every option\n")
 endif()
 file(READ ${WORK}/errors errors)
 

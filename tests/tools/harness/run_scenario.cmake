@@ -6,8 +6,8 @@
 #   NAME.status      the exit status; none means 0, or not 0 when NAME.error exists
 #   NAME.args        more command-line arguments, one per line, put before the
 #                    script; a file named there that lies beside the script is
-#                    copied with it, and the file of --record-out must equal
-#                    NAME.record
+#                    copied with it, and the file of --record-out (either
+#                    form) must equal NAME.record
 # With EXPECTED_ERROR (a regular expression) the harness must fail with an
 # error output matching it instead, and its transcript must be empty or, with
 # EXPECTED_TRANSCRIPT (a regular expression), match that.
@@ -38,6 +38,8 @@ if(EXISTS ${expected_base}.args)
     endif()
     if(previous STREQUAL "--record-out")
       set(record_out ${WORK}/${arg})
+    elseif(arg MATCHES "^--record-out=(.+)$")
+      set(record_out ${WORK}/${CMAKE_MATCH_1})
     endif()
     set(previous ${arg})
   endforeach()
