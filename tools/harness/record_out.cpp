@@ -91,12 +91,13 @@ RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& input
     }
   }
   // The new file beside: a name no file has yet.
-  const std::string fileName = utf8Name(path_.filename());
+  const std::string fileName = utf8Name(pathFromUtf8(name).filename());
   for (int attempt = 0;; ++attempt) {
-    const std::string besideFile =
-        fileName + ".new" + (attempt == 0 ? std::string() : "-" + std::to_string(attempt));
+    std::string besideFile = fileName + ".new";
+    if (attempt > 0) besideFile.append("-").append(std::to_string(attempt));
     beside_ = path_.parent_path() / pathFromUtf8(besideFile);
-    besideName_ = folder.empty() ? besideFile : utf8Name(folder / pathFromUtf8(besideFile));
+    // In the author's spelling: what they gave, with the file name changed.
+    besideName_ = name.substr(0, name.size() - fileName.size()) + besideFile;
     if (!fs::exists(fs::symlink_status(beside_, error))) break;
   }
   if (const std::optional<std::string> problem = createEmpty(beside_)) {
@@ -117,12 +118,17 @@ bool RecordOut::keep(const fs::path& record) {
   std::error_code error;
   if (!fs::is_regular_file(record, error)) return false;
   if (fs::equivalent(record, path_, error)) return true;
-  fs::copy_file(record, beside_, fs::copy_options::overwrite_existing, error);
-  if (error) {
+  // Into the file made before the run: copy_file's overwriting is refused by
+  // some C++ runtimes on Windows.
+  std::ifstream from(record, std::ios::binary);
+  std::ofstream to(beside_, std::ios::binary | std::ios::trunc);
+  errno = 0;
+  if (!from || !to || !(to << from.rdbuf()) || !to.flush()) {
     throw std::runtime_error("--record-out " + name_ +
-                             ": the record could not be written beside it: " + plainReason(error) +
-                             "; " + name_ + " was left as it was");
+                             ": the record could not be written beside it: " +
+                             plainReasonOfErrno(errno) + "; " + name_ + " was left as it was");
   }
+  to.close();
   fs::rename(beside_, path_, error);
   if (error) {
     besideKept_ = true;

@@ -97,6 +97,9 @@ void watchTranscriptLines() {
 
 void writeTranscriptRaw(std::string_view bytes) {
   if (bytes.empty()) return;
+  // Cut short by a signal, the write may have stopped anywhere: a last line
+  // then starts on a line of its own, at worst after an empty one.
+  transcriptMidLine = 1;
   writeRaw(ReportStream::transcript, bytes);
   transcriptMidLine = bytes.back() != '\n';
 }
