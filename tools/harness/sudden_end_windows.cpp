@@ -45,7 +45,8 @@ void removeAtOnce(const wchar_t* path) {
     closeHandlesTo(path);
     if (DeleteFileW(path)) return;
   }
-  RemoveDirectoryW(path);
+  // The temporary folder is the current directory, which cannot be removed.
+  if (!RemoveDirectoryW(path) && SetCurrentDirectoryW(L"\\")) RemoveDirectoryW(path);
 }
 
 }  // namespace quillmark::harness

@@ -18,17 +18,17 @@ struct Interrupt {
   int code;  // the platform's: a signal, a console control event
 };
 
-// Every way this platform has.
+// Every way this platform has that a test program can send.
 std::vector<Interrupt> platformInterrupts();
 
 class Child {
  public:
   // Starts program with arguments in folder, with the temporary folder (TMPDIR,
   // TEMP, TMP) set to temp; its output goes to a pipe read below, its error
-  // output to the file errors. interruptible: it can be sent interrupt's code.
+  // output to the file errors.
   Child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
         const std::filesystem::path& folder, const std::filesystem::path& temp,
-        const std::filesystem::path& errors, const Interrupt* interruptible = nullptr);
+        const std::filesystem::path& errors);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -39,7 +39,10 @@ class Child {
   std::string readSome();
   // Reads to the end of the output.
   std::string readRest();
-  void interrupt(const Interrupt& how);
+  // Answers whether it could be sent.
+  bool interrupt(const Interrupt& how);
+  // Ends it at once, as a crash or the task manager would.
+  void kill();
   // Its exit status; on Linux, a process killed by a signal gives the
   // signal's negated number.
   std::int64_t wait();

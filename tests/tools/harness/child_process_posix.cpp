@@ -22,7 +22,7 @@ struct Child::Handles {
 
 Child::Child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
              const std::filesystem::path& folder, const std::filesystem::path& temp,
-             const std::filesystem::path& errors, const Interrupt*)
+             const std::filesystem::path& errors)
     : handles_(std::make_unique<Handles>()) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
@@ -52,7 +52,7 @@ Child::Child(const std::filesystem::path& program, const std::vector<std::string
 Child::~Child() {
   if (handles_->output >= 0) close(handles_->output);
   if (handles_->pid > 0) {
-    kill(handles_->pid, SIGKILL);
+    ::kill(handles_->pid, SIGKILL);
     waitpid(handles_->pid, nullptr, 0);
   }
 }
@@ -69,8 +69,12 @@ std::string Child::readRest() {
   return all;
 }
 
-void Child::interrupt(const Interrupt& how) {
-  kill(handles_->pid, how.code);
+void Child::kill() {
+  ::kill(handles_->pid, SIGKILL);
+}
+
+bool Child::interrupt(const Interrupt& how) {
+  return ::kill(handles_->pid, how.code) == 0;
 }
 
 std::int64_t Child::wait() {

@@ -1,5 +1,7 @@
-// The harness as a child process on Windows: CreateProcess, a pipe, and the
-// console's control events, sent as a console sends them.
+// The harness as a child process on Windows: CreateProcess and a pipe. The
+// console's control events are not sent from here: they need a console that
+// the test and the harness share, which a test runner does not give (under
+// Wine, interrupt_under_wine.sh sends Ctrl-C from the Linux side).
 #include <windows.h>
 
 #include <stdexcept>
@@ -9,9 +11,6 @@
 
 namespace quillmark::harness::testing {
 namespace {
-
-// What a process ended by a console interrupt exits with.
-constexpr std::int64_t kControlCExit = 0xC000013A;
 
 std::wstring quoted(const std::wstring& argument) {
   std::wstring result = L"\"";
@@ -36,9 +35,8 @@ std::wstring environmentWithTemp(const std::filesystem::path& temp) {
   std::wstring block;
   wchar_t* strings = GetEnvironmentStringsW();
   for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
-    const std::wstring text = entry;
     if (_wcsnicmp(entry, L"TEMP=", 5) == 0 || _wcsnicmp(entry, L"TMP=", 4) == 0) continue;
-    block += text + L'\0';
+    block += std::wstring(entry) + L'\0';
   }
   FreeEnvironmentStringsW(strings);
   block += L"TEMP=" + temp.wstring() + L'\0';
@@ -49,7 +47,7 @@ std::wstring environmentWithTemp(const std::filesystem::path& temp) {
 }  // namespace
 
 std::vector<Interrupt> platformInterrupts() {
-  return {{"Ctrl-C", kControlCExit, CTRL_C_EVENT}, {"Ctrl-Break", kControlCExit, CTRL_BREAK_EVENT}};
+  return {};
 }
 
 struct Child::Handles {
@@ -59,10 +57,8 @@ struct Child::Handles {
 
 Child::Child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
              const std::filesystem::path& folder, const std::filesystem::path& temp,
-             const std::filesystem::path& errors, const Interrupt* interruptible)
+             const std::filesystem::path& errors)
     : handles_(std::make_unique<Handles>()) {
-  // The control events go to the processes of a console.
-  if (interruptible != nullptr && GetConsoleWindow() == nullptr) AllocConsole();
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
@@ -79,18 +75,9 @@ Child::Child(const std::filesystem::path& program, const std::vector<std::string
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = writeEnd;
   startup.hStdError = errorsFile;
-  // Ctrl-C goes to every process of the console: this one ignores it, and
-  // the child, which inherits that, must take it back. Ctrl-Break goes to a
-  // process group of its own.
-  DWORD flags = CREATE_UNICODE_ENVIRONMENT;
-  if (interruptible != nullptr && interruptible->code == CTRL_C_EVENT) {
-    SetConsoleCtrlHandler(nullptr, TRUE);
-  } else {
-    flags |= CREATE_NEW_PROCESS_GROUP;
-  }
-  const BOOL started =
-      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, environment.data(),
-                     folder.wstring().c_str(), &startup, &handles_->process);
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                      folder.wstring().c_str(), &startup, &handles_->process);
   CloseHandle(writeEnd);
   CloseHandle(errorsFile);
   if (!started) {
@@ -123,9 +110,12 @@ std::string Child::readRest() {
   return all;
 }
 
-void Child::interrupt(const Interrupt& how) {
-  GenerateConsoleCtrlEvent(static_cast<DWORD>(how.code),
-                           how.code == CTRL_C_EVENT ? 0 : handles_->process.dwProcessId);
+bool Child::interrupt(const Interrupt&) {
+  return false;
+}
+
+void Child::kill() {
+  TerminateProcess(handles_->process.hProcess, 1);
 }
 
 std::int64_t Child::wait() {

@@ -1,7 +1,7 @@
 // The harness ended at once: interrupted while a long script runs, or by a
 // crash of the plug-in, it leaves no temporary folder and no file beside
 // --record-out's, and says so on a line of its own; and a second run in a run
-// folder is refused while the first holds it, but not after.
+// folder is refused while the first holds it, but not after it was killed.
 // Usage: quillmark_sudden_end_tests HARNESS PLUGIN CRASHING_PLUGIN WORK
 #include <gtest/gtest.h>
 
@@ -88,10 +88,12 @@ TEST_P(InterruptTest, StopsTheRunRemovesWhatItMadeAndSaysSoOnALineOfItsOwn) {
   writeFile(files() / "long.events", longScript(true));
   writeFile(files() / "kept.txt", kEarlierRecord);
   Child child(harness, {"--plugin", plugin.string(), "--record-out", "kept.txt", "long.events"},
-              files(), temp(), errors(), &how);
+              files(), temp(), errors());
   std::string transcript = child.readSome();
   ASSERT_FALSE(transcript.empty()) << readFile(errors());
-  child.interrupt(how);
+  ASSERT_NE(entries(temp()), std::vector<std::string>{})
+      << "the run's temporary folder is elsewhere";
+  ASSERT_TRUE(child.interrupt(how)) << how.name << " could not be sent";
   transcript += child.readRest();
 
   EXPECT_EQ(child.wait(), how.status);
@@ -100,7 +102,7 @@ TEST_P(InterruptTest, StopsTheRunRemovesWhatItMadeAndSaysSoOnALineOfItsOwn) {
   EXPECT_NE(readFile(errors()).find(kInterruptedError), std::string::npos) << readFile(errors());
   EXPECT_EQ(entries(temp()), std::vector<std::string>{});
   EXPECT_EQ(entries(files()), (std::vector<std::string>{"kept.txt", "long.events"}));
-  EXPECT_EQ(readFile(files() / "kept.txt"), kEarlierRecord);
+  EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
 }
 
 // Test names take letters, digits and underscores only.
@@ -112,6 +114,8 @@ std::string interruptName(const ::testing::TestParamInfo<Interrupt>& param) {
   return name;
 }
 
+// Empty where a test program cannot send them.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InterruptTest);
 INSTANTIATE_TEST_SUITE_P(EveryWay, InterruptTest, ::testing::ValuesIn(platformInterrupts()),
                          interruptName);
 
@@ -127,12 +131,11 @@ TEST_F(SuddenEndTest, ACrashOfThePlugInLeavesNoTemporaryFolder) {
   EXPECT_EQ(entries(temp()), std::vector<std::string>{});
 }
 
-TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfter) {
+TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfterItIsKilled) {
   writeFile(files() / "long.events", longScript(false));
   writeFile(files() / "short.events", "event 101 \"short\" 0\nexit\n");
-  const Interrupt how = platformInterrupts().back();
   Child first(harness, {"--plugin", plugin.string(), "--run-in", "run", "long.events"}, files(),
-              temp(), folder_ / "first-errors", &how);
+              temp(), folder_ / "first-errors");
   ASSERT_FALSE(first.readSome().empty()) << readFile(folder_ / "first-errors");
 
   Child second(harness, {"--plugin", plugin.string(), "--run-in", "run", "short.events"}, files(),
@@ -143,9 +146,9 @@ TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfte
             "quillmark-host: --run-in run: another run of quillmark-host is using this folder "
             "now; wait for it to end or choose another folder\nquillmark-host: nothing was run\n");
 
-  first.interrupt(how);
-  first.readRest();
-  EXPECT_EQ(first.wait(), how.status);
+  // Killed, it cannot let go of the lock itself: the system must.
+  first.kill();
+  first.wait();
   Child next(harness, {"--plugin", plugin.string(), "--run-in", "run", "short.events"}, files(),
              temp(), errors());
   EXPECT_NE(next.readRest(), "");
