@@ -27,6 +27,9 @@ BOOL WINAPI onControlEvent(DWORD event) {
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
     GetThreadContext(mainThread, &context);
+    // A write it waits in (the transcript into a full pipe) would hold the
+    // report's writes behind it.
+    CancelSynchronousIo(mainThread);
   }
   reportInterrupt();
   TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
@@ -37,7 +40,7 @@ BOOL WINAPI onControlEvent(DWORD event) {
 
 void installInterruptHandler() {
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread,
-                  THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
+                  THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_TERMINATE, FALSE, 0);
   // A process started in a new process group ignores Ctrl-C until it asks for it.
   SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(onControlEvent, TRUE);
