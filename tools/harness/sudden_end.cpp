@@ -32,21 +32,20 @@ class WatchedBuffer : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override {
-    writeOut();
+    if (!writeOut()) return traits_type::eof();
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
     return c;
   }
-  int sync() override {
-    writeOut();
-    return 0;
-  }
+  int sync() override { return writeOut() ? 0 : -1; }
 
  private:
-  void writeOut() {
-    writeTranscriptRaw(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+  bool writeOut() {
+    const bool written =
+        writeTranscriptRaw(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
     setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return written;
   }
   std::array<char, 8192> buffer_;
 };
@@ -95,13 +94,14 @@ void watchTranscriptLines() {
   std::cout.rdbuf(new WatchedBuffer);
 }
 
-void writeTranscriptRaw(std::string_view bytes) {
-  if (bytes.empty()) return;
+bool writeTranscriptRaw(std::string_view bytes) {
+  if (bytes.empty()) return true;
   // Cut short by a signal, the write may have stopped anywhere: a last line
   // then starts on a line of its own, at worst after an empty one.
   transcriptMidLine = 1;
-  writeRaw(ReportStream::transcript, bytes);
+  const bool written = writeRaw(ReportStream::transcript, bytes);
   transcriptMidLine = bytes.back() != '\n';
+  return written;
 }
 
 void writeTranscriptLastLine(std::string_view line) {

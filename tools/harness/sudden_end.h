@@ -32,10 +32,12 @@ void removeOnSuddenEnd();
 
 // Makes std::cout write through a buffer of the harness's own, written out
 // unbuffered on each flush, so that what has reached the transcript is known.
+// A failed write makes std::cout fail, as before.
 void watchTranscriptLines();
 
 // Writes bytes to the transcript unbuffered; safe in a signal handler.
-void writeTranscriptRaw(std::string_view bytes);
+// Answers whether all of them were written.
+bool writeTranscriptRaw(std::string_view bytes);
 
 // Writes line to the transcript unbuffered, after a line end if the transcript
 // stopped mid-line. Safe in a signal handler.
