@@ -6,6 +6,7 @@
 
 #include "tools/harness/crash_report_platform.h"
 #include "tools/harness/process_setup.h"
+#include "tools/harness/sudden_end.h"
 
 namespace quillmark::harness {
 namespace {
@@ -20,11 +21,12 @@ const Report* volatile activeReport = nullptr;
 void reportAndEnd() {
   const Report* report = activeReport;
   if (report != nullptr) {
-    writeRaw(ReportStream::transcript, report->transcriptLines);
+    writeTranscriptRaw(report->transcriptLines);
     writeRaw(ReportStream::errors, report->errorLines);
   } else {
     writeRaw(ReportStream::errors, "quillmark-host: crashed outside the plug-in's callbacks\n");
   }
+  removeOnSuddenEnd();
   restoreStandardStreams();
   endAtOnce(kCrashed);
 }

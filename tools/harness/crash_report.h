@@ -1,8 +1,9 @@
 // Survives a crash of the plug-in long enough to say so: while a callback runs,
 // a fatal signal (Linux) or an unhandled exception (Windows) writes a prepared
-// report to the transcript and the error output and ends the harness with
-// kCrashed (options.h). The transcript must be flushed before each callback, so
-// that every step before the crash is kept.
+// report to the transcript and the error output, removes what the run made
+// (sudden_end.h) and ends the harness with kCrashed (options.h). The
+// transcript must be flushed before each callback, so that every step before
+// the crash is kept.
 #pragma once
 
 #include <string>

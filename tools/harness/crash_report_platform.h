@@ -9,8 +9,9 @@ namespace quillmark::harness {
 
 enum class ReportStream { transcript, errors };
 
-// Writes the bytes unbuffered; safe inside a fault or signal handler.
-void writeRaw(ReportStream stream, std::string_view bytes);
+// Writes the bytes unbuffered; safe inside a fault or signal handler. Answers
+// whether all of them were written.
+bool writeRaw(ReportStream stream, std::string_view bytes);
 
 // Ends the process with this status without running any module's unload code.
 [[noreturn]] void endAtOnce(int status);

@@ -22,10 +22,12 @@ void onAbort(int) {
 
 }  // namespace
 
-void writeRaw(ReportStream stream, std::string_view bytes) {
+bool writeRaw(ReportStream stream, std::string_view bytes) {
   DWORD written = 0;
-  WriteFile(GetStdHandle(stream == ReportStream::transcript ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE),
-            bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  return WriteFile(GetStdHandle(stream == ReportStream::transcript ? STD_OUTPUT_HANDLE
+                                                                   : STD_ERROR_HANDLE),
+                   bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
 }
 
 void endAtOnce(int status) {

@@ -19,17 +19,20 @@ using simulation::utf8Name;
 // The record file's path as messages show it, the same on every platform.
 constexpr const char* kShownRecordFilePath = QUILLMARK_RECORD_FOLDER "/" QUILLMARK_RECORD_FILE_NAME;
 
-std::string shownFolderName(const fs::path& folder) {
-  return folder.empty() ? "." : utf8Name(folder);
-}
-
 void checkRunIn(const std::string& name) {
   const std::string option = "--run-in " + name;
   const fs::path folder = pathFromUtf8(name);
   std::error_code error;
   const fs::file_status status = fs::status(folder, error);
-  if (!fs::exists(status)) return;  // made below, or the making says why not
-  if (!fs::is_directory(status)) throw PathError(option, "not a directory");
+  if (fs::exists(status) && !fs::is_directory(status)) throw PathError(option, "not a directory");
+}
+
+// The checks of a folder this run holds the lock of: a record file there is
+// not another run's.
+void checkLockedRunIn(const std::string& name) {
+  const std::string option = "--run-in " + name;
+  const fs::path folder = pathFromUtf8(name);
+  std::error_code error;
   if (fs::exists(folder / kRecordFilePath, error)) {
     std::string shown = name;
     if (!shown.ends_with('/') && !shown.ends_with('\\')) shown += '/';
@@ -51,36 +54,38 @@ void check(const std::error_code& error, const std::string& what) {
 
 }  // namespace
 
-RecordOut checkRecordOut(const std::string& name) {
-  const std::string option = "--record-out " + name;
-  RecordOut out{name, fs::absolute(pathFromUtf8(name))};
-  std::error_code error;
-  if (fs::is_directory(out.path, error)) {
-    throw PathError(option, "is a directory; name the file to keep the record file in");
-  }
-  const fs::path folder = pathFromUtf8(name).parent_path();
-  const fs::file_status status = fs::status(out.path.parent_path(), error);
-  if (!fs::exists(status)) {
-    throw PathError(option, "the folder " + shownFolderName(folder) + " does not exist");
-  }
-  if (!fs::is_directory(status)) {
-    throw PathError(option, shownFolderName(folder) + " is not a directory");
-  }
-  return out;
-}
-
 HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
   if (runIn) {
     checkRunIn(*runIn);
+    const std::string option = "--run-in " + *runIn;
     const fs::path folder = pathFromUtf8(*runIn);
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) throw PathError("--run-in " + *runIn, plainReason(error));
+    if (error) throw PathError(option, plainReason(error));
+    try {
+      lock_ = RunLock::take(folder);
+    } catch (const std::runtime_error& e) {
+      throw PathError(option, std::string("cannot be locked for this run: ") + e.what());
+    }
+    if (!lock_) {
+      throw PathError(option,
+                      "another run of quillmark-host is using this folder now; wait for it to "
+                      "end or choose another folder");
+    }
+    checkLockedRunIn(*runIn);
     fs::current_path(folder, error);
-    if (error) throw PathError("--run-in " + *runIn, plainReason(error));
+    if (error) throw PathError(option, plainReason(error));
   } else {
     temporary_ = std::make_unique<simulation::TempDirectory>();
+    const fs::path& folder = temporary_->path();
+    removedOnSuddenEnd_ = std::make_unique<RemovedOnSuddenEnd>(
+        std::vector<fs::path>{folder / kRecordFilePath, folder / kRecordFolder, folder});
   }
+}
+
+HostDirectory::~HostDirectory() {
+  removedOnSuddenEnd_.reset();
+  temporary_.reset();
 }
 
 void HostDirectory::prepareForScript() const {
@@ -94,13 +99,8 @@ void HostDirectory::prepareForScript() const {
   }
 }
 
-bool HostDirectory::keepRecordFile(const RecordOut& out) const {
-  std::error_code error;
-  if (!fs::is_regular_file(kRecordFilePath, error)) return false;
-  if (fs::equivalent(kRecordFilePath, out.path, error)) return true;
-  fs::copy_file(kRecordFilePath, out.path, fs::copy_options::overwrite_existing, error);
-  check(error, "--record-out " + out.name + ": cannot be written");
-  return true;
+bool HostDirectory::keepRecordFile(RecordOut& out) const {
+  return out.keep(fs::absolute(kRecordFilePath));
 }
 
 std::optional<std::string> makeRecordFolder() {

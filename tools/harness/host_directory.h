@@ -11,37 +11,37 @@
 #include <string>
 
 #include "simulation/temp_directory.h"
+#include "tools/harness/record_out.h"
+#include "tools/harness/run_lock.h"
+#include "tools/harness/sudden_end.h"
 
 namespace quillmark::harness {
 
-// A file that --record-out names, checked before anything runs.
-struct RecordOut {
-  std::string name;            // as the author gave it, for messages
-  std::filesystem::path path;  // absolute
-};
-
-// Throws PathError when name is a directory or lies in a folder that does not
-// exist.
-RecordOut checkRecordOut(const std::string& name);
-
 class HostDirectory {
  public:
-  // Made current until destroyed. runIn: the folder to use, created if needed.
-  // Throws PathError, before anything is made, when runIn is a file or already
-  // holds a record file (the plug-in would empty it).
+  // Made current until destroyed. runIn: the folder to use, created if needed,
+  // and locked for this run (run_lock.h). Throws PathError, before anything
+  // is made, when runIn is a file, another run is using it, or it already
+  // holds a record file (the plug-in would empty it). The temporary folder is
+  // removed also on a sudden end (sudden_end.h).
   explicit HostDirectory(const std::optional<std::string>& runIn);
+  ~HostDirectory();
+  HostDirectory(const HostDirectory&) = delete;
+  HostDirectory& operator=(const HostDirectory&) = delete;
 
   // Before each script: only this script's record file is shown, not the one
   // of the script before it; and the plug-in folder is there, as in a host's
   // install (a script can take it away).
   void prepareForScript() const;
 
-  // Copies the record file, if there is one, to out; else leaves out as it
-  // was. Answers whether there was one.
-  bool keepRecordFile(const RecordOut& out) const;
+  // Keeps the record file, if there is one, as out; else leaves out as it
+  // was. Answers whether there was one. Throws as RecordOut::keep.
+  bool keepRecordFile(RecordOut& out) const;
 
  private:
+  std::unique_ptr<RunLock> lock_;
   std::unique_ptr<simulation::TempDirectory> temporary_;
+  std::unique_ptr<RemovedOnSuddenEnd> removedOnSuddenEnd_;
 };
 
 // The script's 'folder present' and 'folder missing': the record file's

@@ -21,13 +21,16 @@
 #include "tools/harness/exit_status.h"
 #include "tools/harness/file_names.h"
 #include "tools/harness/host_directory.h"
+#include "tools/harness/interrupt.h"
 #include "tools/harness/json_sink.h"
 #include "tools/harness/options.h"
 #include "tools/harness/plugin_entry_points.h"
 #include "tools/harness/process_setup.h"
+#include "tools/harness/record_out.h"
 #include "tools/harness/record_script.h"
 #include "tools/harness/runner.h"
 #include "tools/harness/script_checks.h"
+#include "tools/harness/sudden_end.h"
 #include "tools/harness/text.h"
 #include "tools/harness/transcript.h"
 
@@ -123,6 +126,17 @@ std::string pluginPath(const std::string& given) {
   return simulation::utf8Name(std::filesystem::absolute(path));
 }
 
+// What --record-out must never replace.
+std::vector<RunInput> runInputs(const Options& options, const std::string& plugin) {
+  std::vector<RunInput> inputs;
+  for (const std::string& script : options.scripts) {
+    inputs.push_back({"the script " + script, simulation::pathFromUtf8(script)});
+  }
+  inputs.push_back({"the plug-in", simulation::pathFromUtf8(plugin)});
+  inputs.push_back({"quillmark-host itself", harnessExecutable()});
+  return inputs;
+}
+
 // The game's code page, named with --encoding; null when none is.
 std::shared_ptr<const CodePage> gameCodePage(const Options& options) {
   if (!options.encoding) return nullptr;
@@ -184,7 +198,7 @@ int run(const Options& options, const TextDisplay& display, const CodePage* code
   refusePluginForOtherEntryPoints(plugin, options.plugin.empty() ? plugin : options.plugin,
                                   options.plugin.empty());
   std::optional<RecordOut> recordOut;
-  if (options.recordOut) recordOut = checkRecordOut(*options.recordOut);
+  if (options.recordOut) recordOut.emplace(*options.recordOut, runInputs(options, plugin));
 
   const HostDirectory directory(options.runIn);
   if (options.json) {
@@ -201,8 +215,8 @@ int run(const Options& options, const TextDisplay& display, const CodePage* code
   std::cout.flush();
   if (recordOut && !directory.keepRecordFile(*recordOut)) {
     std::error_code error;
-    const bool existed = std::filesystem::exists(recordOut->path, error);
-    std::cerr << "quillmark-host: the script wrote no record file, so " << recordOut->name
+    const bool existed = std::filesystem::exists(recordOut->path(), error);
+    std::cerr << "quillmark-host: the script wrote no record file, so " << recordOut->name()
               << (existed ? " was left as it was\n" : " was not written\n");
   }
   const int status = exitStatus(tally, options.strict, std::cerr);
@@ -263,6 +277,8 @@ int runCommandLine(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   quillmark::harness::setUpStandardStreams();
+  quillmark::harness::watchTranscriptLines();
   quillmark::harness::installCrashReport();
+  quillmark::harness::installInterruptHandler();
   return quillmark::harness::runCommandLine(quillmark::harness::commandLineArguments(argc, argv));
 }

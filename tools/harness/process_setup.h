@@ -3,6 +3,7 @@
 // per platform.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ void setUpStandardStreams();
 // The console as it was before setUpStandardStreams; for a process that ends
 // at once, without the usual exit.
 void restoreStandardStreams();
+
+// The harness's own program file.
+std::filesystem::path harnessExecutable();
 
 // The arguments after the program's name, each in UTF-8.
 std::vector<std::string> commandLineArguments(int argc, char** argv);

@@ -4,11 +4,17 @@
 # CHANGES is exactly as it was.
 # Usage: cmake -DHARNESS=exe [-DEMULATOR=cmd] -DPLUGIN=path -DWORK=dir -DCASE=name
 #              -P paths_test.cmake
-# A row: row(NAME [SETUP what...] ARGS arg... STATUS n [ERROR text]
+#        cmake [-DWINDOWS=ON] -P paths_test.cmake lists the rows (on Windows, or
+#              else natively)
+# A row: row(NAME [WINDOWS] [SETUP what...] ARGS arg... STATUS n [ERROR text]
 #            [WINDOWS_ERROR text] [USAGE] [CHANGES path...] [FILE path content])
-#   SETUP   "dir PATH", "file PATH" (the text "notes"), "writes PATH" (a script
-#           that writes a record file), "quiet PATH" (a script that writes
-#           none), "plugin DIR" (the plug-in copied into DIR)
+#   WINDOWS only where names are case-blind
+#   SETUP   "dir PATH", "file PATH" (the text "notes"), "empty PATH", "record
+#           PATH" (a record), "read-only PATH" (a record, read-only), "writes
+#           PATH" (a script that writes a record file), "quiet PATH" (a script
+#           that writes none), "plugin DIR" (the plug-in copied into DIR),
+#           "harness DIR" (quillmark-host copied into DIR, and run from there),
+#           "link PATH TARGET" (a symbolic link)
 #   ERROR   the whole error output; with USAGE the usage pointer follows it
 #   WINDOWS_ERROR  the error output of the Windows harness where it differs:
 #           the author's paths shown with backslashes
@@ -20,16 +26,20 @@ set(quiet_script "event 101 \"not kept\" 0\nexit\n")
 set(record_bytes "EventCommand type: 101\r\nString parameter: \"kept\"\r\nNumber parameters:\r\n1: 0\r\n\r\n")
 set(nothing_run "quillmark-host: nothing was run\n")
 get_filename_component(plugin_name "${PLUGIN}" NAME)
+get_filename_component(harness_name "${HARNESS}" NAME)
 
 # Takes the fields of the row named CASE (ROW_STATUS, ROW_ERROR, ...); an
 # error text keeps its semicolons.
 set(rows)
 function(row name)
+  cmake_parse_arguments(PARSE_ARGV 1 ROW "USAGE;WINDOWS" "STATUS;ERROR;WINDOWS_ERROR" "SETUP;ARGS;CHANGES;FILE")
+  if(ROW_WINDOWS AND NOT WINDOWS AND NOT CASE)
+    return()
+  endif()
   set(rows ${rows} ${name} PARENT_SCOPE)
   if(NOT name STREQUAL CASE)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 ROW "USAGE" "STATUS;ERROR;WINDOWS_ERROR" "SETUP;ARGS;CHANGES;FILE")
   foreach(field USAGE STATUS ERROR WINDOWS_ERROR SETUP ARGS CHANGES FILE)
     set(ROW_${field} "${ROW_${field}}" PARENT_SCOPE)
   endforeach()
@@ -59,7 +69,7 @@ row(record-out-given-twice
   ARGS --record-out a.txt --record-out b.txt scene.events STATUS 2 USAGE
   ERROR "quillmark-host: the option --record-out is given twice\n")
 row(record-out-kept-when-no-record-is-written
-  SETUP "file kept.txt" "quiet scene.events"
+  SETUP "record kept.txt" "quiet scene.events"
   ARGS --record-out kept.txt scene.events STATUS 0
   ERROR "quillmark-host: the script wrote no record file, so kept.txt was left as it was\n")
 row(record-out-not-made-when-no-record-is-written
@@ -67,8 +77,46 @@ row(record-out-not-made-when-no-record-is-written
   ARGS --record-out kept.txt scene.events STATUS 0
   ERROR "quillmark-host: the script wrote no record file, so kept.txt was not written\n")
 row(record-out-replaced-by-the-record
-  SETUP "file kept.txt" "writes scene.events"
+  SETUP "record kept.txt" "writes scene.events"
   ARGS --record-out kept.txt scene.events STATUS 0 CHANGES kept.txt FILE kept.txt "${record_bytes}")
+row(record-out-replaces-an-empty-file
+  SETUP "empty kept.txt" "writes scene.events"
+  ARGS --record-out kept.txt scene.events STATUS 0 CHANGES kept.txt FILE kept.txt "${record_bytes}")
+# What the record must never replace, however it is named; each refused
+# before anything runs.
+set(not_a_record "holds something other than a record, which the record would replace; name a new file, or an earlier record to replace")
+row(record-out-onto-the-script
+  SETUP "writes scene.events"
+  ARGS --record-out scene.events scene.events STATUS 2
+  ERROR "quillmark-host: --record-out scene.events: is the script scene.events, which the record would replace; name another file\n${nothing_run}")
+row(record-out-onto-the-script-by-another-path
+  SETUP "writes scene.events" "dir sub"
+  ARGS --record-out sub/../scene.events scene.events STATUS 2
+  ERROR "quillmark-host: --record-out sub/../scene.events: is the script scene.events, which the record would replace; name another file\n${nothing_run}")
+row(record-out-onto-the-script-through-a-link
+  SETUP "writes scene.events" "link alias.events scene.events"
+  ARGS --record-out alias.events scene.events STATUS 2
+  ERROR "quillmark-host: --record-out alias.events: is the script scene.events, which the record would replace; name another file\n${nothing_run}")
+row(record-out-onto-the-script-in-other-case WINDOWS
+  SETUP "writes scene.events"
+  ARGS --record-out SCENE.Events scene.events STATUS 2
+  ERROR "quillmark-host: --record-out SCENE.Events: is the script scene.events, which the record would replace; name another file\n${nothing_run}")
+row(record-out-onto-the-plugin
+  SETUP "plugin plug" "writes scene.events"
+  ARGS --plugin plug/${plugin_name} --record-out plug/${plugin_name} scene.events STATUS 2
+  ERROR "quillmark-host: --record-out plug/${plugin_name}: is the plug-in, which the record would replace; name another file\n${nothing_run}")
+row(record-out-onto-the-harness
+  SETUP "harness bin" "plugin bin" "writes scene.events"
+  ARGS --record-out bin/${harness_name} scene.events STATUS 2
+  ERROR "quillmark-host: --record-out bin/${harness_name}: is quillmark-host itself, which the record would replace; name another file\n${nothing_run}")
+row(record-out-onto-a-file-of-the-authors
+  SETUP "file notes.txt" "writes scene.events"
+  ARGS --record-out notes.txt scene.events STATUS 2
+  ERROR "quillmark-host: --record-out notes.txt: ${not_a_record}\n${nothing_run}")
+row(record-out-onto-a-read-only-record
+  SETUP "read-only kept.txt" "writes scene.events"
+  ARGS --record-out kept.txt scene.events STATUS 2
+  ERROR "quillmark-host: --record-out kept.txt: is read-only; make it writable or name another file\n${nothing_run}")
 row(run-in-onto-a-file
   SETUP "file notes.txt" "writes scene.events"
   ARGS --run-in notes.txt scene.events STATUS 2
@@ -142,8 +190,9 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${files})
 # The folder-missing row's script: the folder holds a file of the author's.
 set(folder_script "folder present\nfolder missing\nexit\n")
+set(harness ${HARNESS})
 foreach(setup IN LISTS ROW_SETUP)
-  string(REGEX MATCH "^([a-z]+) (.*)$" ignored "${setup}")
+  string(REGEX MATCH "^([a-z-]+) (.*)$" ignored "${setup}")
   set(kind ${CMAKE_MATCH_1})
   set(path ${files}/${CMAKE_MATCH_2})
   if(kind STREQUAL "dir")
@@ -152,6 +201,19 @@ foreach(setup IN LISTS ROW_SETUP)
     file(WRITE ${path} "${folder_script}")
   elseif(kind STREQUAL "file")
     file(WRITE ${path} "notes")
+  elseif(kind STREQUAL "empty")
+    file(WRITE ${path} "")
+  elseif(kind STREQUAL "record")
+    file(WRITE ${path} "${record_bytes}")
+  elseif(kind STREQUAL "read-only")
+    file(WRITE ${path} "${record_bytes}")
+    file(CHMOD ${path} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  elseif(kind STREQUAL "harness")
+    file(COPY ${HARNESS} DESTINATION ${path})
+    set(harness ${path}/${harness_name})
+  elseif(kind STREQUAL "link")
+    string(REGEX MATCH "^([^ ]+) (.+)$" ignored "${CMAKE_MATCH_2}")
+    file(CREATE_LINK ${CMAKE_MATCH_2} ${files}/${CMAKE_MATCH_1} SYMBOLIC)
   elseif(kind STREQUAL "writes")
     file(WRITE ${path} "${record_script}")
   elseif(kind STREQUAL "quiet")
@@ -189,7 +251,7 @@ endfunction()
 
 snapshot(before)
 execute_process(
-  COMMAND ${EMULATOR} ${HARNESS} ${ROW_ARGS}
+  COMMAND ${EMULATOR} ${harness} ${ROW_ARGS}
   WORKING_DIRECTORY ${files}
   OUTPUT_FILE ${WORK}/transcript
   ERROR_FILE ${WORK}/errors

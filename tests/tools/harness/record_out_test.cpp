@@ -1,0 +1,96 @@
+// The file --record-out names: the record written beside it and moved into
+// place, and what is kept, and where, when that cannot be done.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "simulation/temp_directory.h"
+#include "tools/harness/record_out.h"
+
+namespace quillmark::harness {
+namespace {
+
+namespace fs = std::filesystem;
+using simulation::readFileBytes;
+
+constexpr const char* kEarlierRecord =
+    "EventCommand type: 101\r\nString parameter: \"old\"\r\nNumber parameters:\r\n1: 0\r\n\r\n";
+constexpr const char* kNewRecord =
+    "EventCommand type: 101\r\nString parameter: \"new\"\r\nNumber parameters:\r\n1: 7\r\n\r\n";
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// In a fresh folder: the author's earlier record kept.txt, and the record the
+// plug-in wrote in run/.
+class RecordOutTest : public ::testing::Test {
+ protected:
+  RecordOutTest() {
+    fs::create_directory("run");
+    writeFile("kept.txt", kEarlierRecord);
+    writeFile("run/record.txt", kNewRecord);
+  }
+  simulation::TempDirectory folder_;
+};
+
+TEST_F(RecordOutTest, ReplacesAnEarlierRecordAndLeavesNothingBeside) {
+  {
+    RecordOut out("kept.txt", {});
+    EXPECT_TRUE(fs::exists("kept.txt.new"));  // checked writable before the run
+    EXPECT_TRUE(out.keep("run/record.txt"));
+  }
+  EXPECT_EQ(readFileBytes("kept.txt"), kNewRecord);
+  EXPECT_FALSE(fs::exists("kept.txt.new"));
+}
+
+TEST_F(RecordOutTest, WithoutARecordFileLeavesTheFileAndNothingBeside) {
+  {
+    RecordOut out("kept.txt", {});
+    EXPECT_FALSE(out.keep("run/none.txt"));
+  }
+  EXPECT_EQ(readFileBytes("kept.txt"), kEarlierRecord);
+  EXPECT_FALSE(fs::exists("kept.txt.new"));
+}
+
+TEST_F(RecordOutTest, TheNewFileBesideTakesANameNoFileHas) {
+  writeFile("kept.txt.new", "the author's");
+  {
+    RecordOut out("kept.txt", {});
+    EXPECT_EQ(out.besideName(), "kept.txt.new-1");
+    EXPECT_TRUE(out.keep("run/record.txt"));
+  }
+  EXPECT_EQ(readFileBytes("kept.txt.new"), "the author's");
+  EXPECT_EQ(readFileBytes("kept.txt"), kNewRecord);
+  EXPECT_FALSE(fs::exists("kept.txt.new-1"));
+}
+
+TEST_F(RecordOutTest, AFailedMoveKeepsTheFileAndTheRecordBesideUnderTheNameItGives) {
+  fs::create_directory("out");
+  writeFile("out/kept.txt", kEarlierRecord);
+  {
+    RecordOut out("out/kept.txt", {});
+    // During the run, something else takes the name: the move must fail.
+    fs::remove("out/kept.txt");
+    fs::create_directory("out/kept.txt");
+    writeFile("out/kept.txt/inside.txt", "not to be lost");
+    try {
+      out.keep("run/record.txt");
+      ADD_FAILURE() << "the move into a folder that holds a file succeeded";
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("--record-out out/kept.txt: cannot be replaced"), std::string::npos)
+          << message;
+      EXPECT_NE(message.find("the record is kept as out/kept.txt.new"), std::string::npos)
+          << message;
+    }
+  }
+  EXPECT_EQ(readFileBytes("out/kept.txt/inside.txt"), "not to be lost");
+  EXPECT_EQ(readFileBytes("out/kept.txt.new"), kNewRecord);
+}
+
+}  // namespace
+}  // namespace quillmark::harness

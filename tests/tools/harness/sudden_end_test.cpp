@@ -1,0 +1,175 @@
+// The harness ended at once: interrupted while a long script runs, or by a
+// crash of the plug-in, it leaves no temporary folder and no file beside
+// --record-out's, and says so on a line of its own; and a second run in a run
+// folder is refused while the first holds it, but not after it was killed.
+// Usage: quillmark_sudden_end_tests HARNESS PLUGIN CRASHING_PLUGIN WORK
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/tools/harness/child_process.h"
+#include "tools/harness/interrupt.h"
+
+namespace quillmark::harness::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path harness;
+fs::path plugin;
+fs::path crashingPlugin;
+fs::path work;
+
+constexpr const char* kEarlierRecord =
+    "EventCommand type: 101\r\nString parameter: \"old\"\r\nNumber parameters:\r\n1: 0\r\n\r\n";
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Far more transcript than a pipe holds: unread, it keeps the harness
+// running until the test interrupts it.
+std::string longScript(bool recording) {
+  std::string script = recording ? "comment quillmark_start_record\n" : "";
+  for (int i = 0; i < 20000; ++i) script += "event 101 \"a line of a long scene\" 1 2 3\n";
+  return script + "exit\n";
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    names.push_back(entry.path().lexically_relative(folder).generic_string());
+  }
+  return names;
+}
+
+// The last line, and whether a line end comes before it.
+std::string lastLine(const std::string& transcript) {
+  if (transcript.size() < 2) return transcript;
+  const std::size_t start = transcript.rfind('\n', transcript.size() - 2);
+  return start == std::string::npos ? transcript : transcript.substr(start + 1);
+}
+
+// A folder of the test's own: files/ where the harness runs, temp/ for its
+// temporary folder.
+class SuddenEndTest : public ::testing::Test {
+ protected:
+  SuddenEndTest() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name) {
+      if (c == '/') c = '.';
+    }
+    folder_ = work / name;
+    fs::remove_all(folder_);
+    fs::create_directories(files());
+    fs::create_directories(temp());
+  }
+  fs::path files() const { return folder_ / "files"; }
+  fs::path temp() const { return folder_ / "temp"; }
+  fs::path errors() const { return folder_ / "errors"; }
+
+  fs::path folder_;
+};
+
+class InterruptTest : public SuddenEndTest, public ::testing::WithParamInterface<Interrupt> {};
+
+TEST_P(InterruptTest, StopsTheRunRemovesWhatItMadeAndSaysSoOnALineOfItsOwn) {
+  const Interrupt& how = GetParam();
+  writeFile(files() / "long.events", longScript(true));
+  writeFile(files() / "kept.txt", kEarlierRecord);
+  Child child(harness, {"--plugin", plugin.string(), "--record-out", "kept.txt", "long.events"},
+              files(), temp(), errors());
+  std::string transcript = child.readSome();
+  ASSERT_FALSE(transcript.empty()) << readFile(errors());
+  ASSERT_NE(entries(temp()), std::vector<std::string>{})
+      << "the run's temporary folder is elsewhere";
+  ASSERT_TRUE(child.interrupt(how)) << how.name << " could not be sent";
+  transcript += child.readRest();
+
+  EXPECT_EQ(child.wait(), how.status);
+  EXPECT_EQ(lastLine(transcript), kInterruptedLine);
+  EXPECT_EQ(transcript[transcript.size() - kInterruptedLine.size() - 1], '\n');
+  EXPECT_NE(readFile(errors()).find(kInterruptedError), std::string::npos) << readFile(errors());
+  EXPECT_EQ(entries(temp()), std::vector<std::string>{});
+  EXPECT_EQ(entries(files()), (std::vector<std::string>{"kept.txt", "long.events"}));
+  EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
+}
+
+// Test names take letters, digits and underscores only.
+std::string interruptName(const ::testing::TestParamInfo<Interrupt>& param) {
+  std::string name = param.param.name;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
+// Empty where a test program cannot send them.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InterruptTest);
+INSTANTIATE_TEST_SUITE_P(EveryWay, InterruptTest, ::testing::ValuesIn(platformInterrupts()),
+                         interruptName);
+
+TEST_F(SuddenEndTest, ACrashOfThePlugInLeavesNoTemporaryFolder) {
+  // The crashing plug-in crashes at an event line with code 13.
+  writeFile(files() / "crash.events",
+            "comment quillmark_start_record\nevent 101 \"before\" 1\nevent 13 \"crash\" 0\n");
+  Child child(harness, {"--plugin", crashingPlugin.string(), "crash.events"}, files(), temp(),
+              errors());
+  const std::string transcript = child.readRest();
+  EXPECT_EQ(child.wait(), 3) << transcript << readFile(errors());
+  EXPECT_NE(transcript.find("crashed"), std::string::npos) << transcript;
+  EXPECT_EQ(entries(temp()), std::vector<std::string>{});
+}
+
+TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfterItIsKilled) {
+  writeFile(files() / "long.events", longScript(false));
+  writeFile(files() / "short.events", "event 101 \"short\" 0\nexit\n");
+  Child first(harness, {"--plugin", plugin.string(), "--run-in", "run", "long.events"}, files(),
+              temp(), folder_ / "first-errors");
+  ASSERT_FALSE(first.readSome().empty()) << readFile(folder_ / "first-errors");
+
+  Child second(harness, {"--plugin", plugin.string(), "--run-in", "run", "short.events"}, files(),
+               temp(), errors());
+  EXPECT_EQ(second.readRest(), "");
+  EXPECT_EQ(second.wait(), 2);
+  EXPECT_EQ(readFile(errors()),
+            "quillmark-host: --run-in run: another run of quillmark-host is using this folder "
+            "now; wait for it to end or choose another folder\nquillmark-host: nothing was run\n");
+
+  // Killed, it cannot let go of the lock itself: the system must.
+  first.kill();
+  first.wait();
+  Child next(harness, {"--plugin", plugin.string(), "--run-in", "run", "short.events"}, files(),
+             temp(), errors());
+  EXPECT_NE(next.readRest(), "");
+  EXPECT_EQ(next.wait(), 0) << readFile(errors());
+  // The lock leaves nothing behind in the author's folder.
+  EXPECT_EQ(entries(files() / "run"), std::vector<std::string>{"DynPlugins"});
+}
+
+}  // namespace
+}  // namespace quillmark::harness::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s HARNESS PLUGIN CRASHING_PLUGIN WORK\n", argv[0]);
+    return 2;
+  }
+  namespace testing = quillmark::harness::testing;
+  testing::harness = std::filesystem::absolute(argv[1]);
+  testing::plugin = std::filesystem::absolute(argv[2]);
+  testing::crashingPlugin = std::filesystem::absolute(argv[3]);
+  testing::work = std::filesystem::absolute(argv[4]);
+  return RUN_ALL_TESTS();
+}
