@@ -165,13 +165,36 @@ std::vector<std::int32_t> parameters(LineInput& in) {
   return out;
 }
 
+// Whether text holds no control byte (below 0x20, or 0x7F) as it is: shown,
+// it stays on its line of the transcript and draws nothing of its own.
+bool noControlBytes(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// The transcript's displays decoding a game's code page: the Japanese one,
+// whose second bytes include the backslash, and a Western one.
+const std::vector<harness::TextDisplay>& codePageDisplays() {
+  static const std::vector<harness::TextDisplay> displays{harness::TextDisplay::decoding(932),
+                                                          harness::TextDisplay::decoding(1252)};
+  return displays;
+}
+
 // The transcript's ways of showing a string: each, put in double quotes in an
-// event step, reads back as the same bytes.
+// event step, reads back as the same bytes. Text decoded from a code page is
+// for reading only, and holds no control byte either.
 void requireShownTextReadsBack(const std::string& bytes) {
+  for (const harness::TextDisplay& display : codePageDisplays()) {
+    require(noControlBytes(display.quoted(bytes)),
+            "text decoded from a code page shows every control byte escaped");
+  }
   const std::array shown{harness::TextDisplay().quoted(bytes),
                          harness::TextDisplay::escapingNonAscii().quoted(bytes),
                          harness::quotedBytes(bytes)};
   for (const std::string& text : shown) {
+    require(noControlBytes(text), "shown text holds every control byte escaped: " + text);
     const std::string step = "event 0 " + text + "\n";
     harness::EventScript script;
     try {
