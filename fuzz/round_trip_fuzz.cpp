@@ -104,7 +104,7 @@ class LineInput {
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t at_ = 0;
-  std::size_t budget_ = std::size_t{512} << 10;
+  std::size_t budget_ = std::size_t{64} << 10;
 };
 
 std::int32_t edgeValue(LineInput& in) {
