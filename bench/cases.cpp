@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "bench/plain_recorders.h"
+#include "engine/for_checks.h"
 #include "engine/plugin_state.h"
 #include "engine/recorder.h"
 #include "host/record_path.h"

@@ -5,27 +5,23 @@
 #include <stdexcept>
 
 #include "engine/record_file.h"
+#include "engine/recorder.h"
 #include "host/host_address.h"
 #include "host/host_string.h"
 #include "host/record_path.h"
 
 namespace quillmark::bench {
-namespace {
 
-// The record file stores every line end as CR LF.
-constexpr const char* kLineEnd = "\r\n";
-
-}  // namespace
+using namespace record_text;
 
 StreamRecorder::StreamRecorder() : out_(kRecordFilePath, std::ios::out | std::ios::trunc) {}
 
 void StreamRecorder::record(const ScriptLine& line) {
-  out_ << "EventCommand type: " << line.code << kLineEnd;
-  out_ << "String parameter: \"" << hostStringView(line.stringParameter) << '"' << kLineEnd;
-  out_ << "Number parameters:" << kLineEnd;
+  out_ << kTypeLabel << line.code << kLineEnd;
+  out_ << kStringLabel << hostStringView(line.stringParameter) << kStringEndAndHeading;
   const std::int32_t* parameters = hostPointer<const std::int32_t>(line.parameters);
   for (std::int32_t i = 1; i <= line.parameterCount; ++i) {
-    out_ << i << ": " << parameters[i - 1] << kLineEnd;
+    out_ << i << kParameterSeparator << parameters[i - 1] << kLineEnd;
   }
   out_ << kLineEnd;
 }

@@ -16,12 +16,9 @@ if(WIN32)
   # keeps its symbols: a test reads it.
   set(QUILLMARK_LINK_MAP ${CMAKE_BINARY_DIR}/Quillmark.link.map)
   target_link_options(Quillmark PRIVATE -Wl,-Map=${QUILLMARK_LINK_MAP})
-  # The version resource, from the project version. A target of its own, so that
-  # the C++ compile options never reach the resource compiler.
-  enable_language(RC)
-  configure_file(${CMAKE_SOURCE_DIR}/src/shell/version.rc.in ${CMAKE_BINARY_DIR}/Quillmark.rc @ONLY)
-  add_library(quillmark_version_resource OBJECT ${CMAKE_BINARY_DIR}/Quillmark.rc)
-  target_sources(Quillmark PRIVATE $<TARGET_OBJECTS:quillmark_version_resource>)
+  # The version resource: the project version and what the DLL was built for.
+  include(${CMAKE_CURRENT_LIST_DIR}/VersionResource.cmake)
+  quillmark_version_resource(Quillmark "${QUILLMARK_PLUGIN_DESCRIPTION}")
 else()
   list(JOIN QUILLMARK_EXPORTS "; " export_globals)
   file(WRITE ${CMAKE_BINARY_DIR}/Quillmark.map "{\n  global: ${export_globals};\n  local: *;\n};\n")

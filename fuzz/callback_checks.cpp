@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/for_checks.h"
 #include "engine/overwrite.h"
-#include "engine/recorder.h"
 #include "host/host_address.h"
 #include "host/host_string.h"
 #include "plugin_allocations.h"
@@ -78,7 +78,7 @@ void makeRoomForRecord(std::string& records, const ScriptLine& line) {
 
 // How far the record file has come, written out or not.
 std::int64_t recordPosition(const PluginState& state) {
-  return state.recordFile.position();
+  return recordFilePosition(state.recordFile);
 }
 
 }  // namespace
@@ -128,13 +128,14 @@ void CallbackChecks::beforeEventCommand(const PluginState& state, const EventLin
   lineBefore_ = *line.line;
   contract_.emplace(host_, lineBefore_, line.values.size());
   textBefore_ = readHostString(lineBefore_.stringParameter);
-  overwriteApplies_ = state.overwriteArmed && !isPassedOver(lineBefore_.code);
+  // The plan the engine offers for the line; the call must do what it says.
+  const OverwritePlan plan = planOverwrite(state, lineBefore_.code, lineBefore_.parameterCount);
+  overwriteApplies_ = plan.kind == OverwriteKind::applies;
+  check(overwriteApplies_ == (state.overwriteArmed && !isPassedOver(lineBefore_.code)),
+        "an armed overwrite applies to every line whose code is not passed over");
   expectedValues_ = line.values;
-  if (!overwriteApplies_) return;
-  for (const auto& [index, value] : pending_.pendingParams) {
-    if (overrideLands({index, value}, lineBefore_.parameterCount)) {
-      expectedValues_[static_cast<std::size_t>(index - 1)] = value;
-    }
+  for (const ParamOverride& entry : plan.overrides) {
+    if (plan.lands(entry)) expectedValues_[static_cast<std::size_t>(entry.index - 1)] = entry.value;
   }
 }
 

@@ -28,6 +28,7 @@
 #include "host/record_path.h"
 #include "plugin_allocations.h"
 #include "shell/exports.h"
+#include "shell/module_state_for_checks.h"
 #include "simulation/simulated_host.h"
 #include "world.h"
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "engine/comment_commands.h"
@@ -35,10 +36,11 @@ constexpr std::array<double, 16> kSpecialNumbers{
 };
 
 std::string commandName(Input& in) {
+  const std::span<const CommentCommand> commands = commentCommands();
   const std::uint8_t choice = in.byte() % 10;
-  if (choice < 8) return std::string(kCommandNames[choice]);
+  if (choice < commands.size()) return std::string(commands[choice].name);
   if (choice == 8) {
-    std::string name(kCommandNames[in.byte() % 8]);
+    std::string name(commands[in.byte() % commands.size()].name);
     const std::size_t at = in.byte() % (name.size() + 1);
     const std::uint8_t change = in.byte();
     switch (change % 4) {

@@ -9,7 +9,8 @@
 // Format: a sequence of operations, read from the front; missing bytes read as 0.
 //   op byte % 16: 0 title reset, 1-6 comment, 7-12 event command line, 13 exit,
 //             14 a change of the world, 15 unload and load again
-//   comment:  name (byte % 10: 0-7 a command, 8 a command changed by one byte,
+//   comment:  name (byte % 10: 0-7 a command, in the order of the engine's
+//             table commentCommands(), 8 a command changed by one byte,
 //             9 any name of byte % 200 bytes), parameter count (byte % 4: 0, 1, 2
 //             or 4 bytes), two numbers (Input::number), raw text (byte bytes)
 //   line:     code (byte % 4: a pass-over code, one byte, 4 bytes, 101), string
@@ -43,13 +44,6 @@
 #include "world.h"
 
 namespace quillmark::fuzz {
-
-// The eight command names in the order the input selects them.
-inline constexpr std::array<std::string_view, 8> kCommandNames{
-    "quillmark_append_string", "quillmark_append_number",  "quillmark_add_param",
-    "quillmark_set_index",     "quillmark_clear_params",   "quillmark_start_record",
-    "quillmark_stop_record",   "quillmark_overwrite_next",
-};
 
 class Input {
  public:

@@ -2,9 +2,11 @@
 # The release, the author's kit, in
 # dist/Quillmark-<version>-<release-string entry>-<set-string entry>.zip: the
 # product DLL, the author's guide as an HTML page, the harness with the plug-in
-# built for it, and the examples. Also the checks that the zip holds them, that
-# packing is reproducible and that the DLL builds to the same bytes wherever it
-# is built. Sourced by scripts/build and scripts/test, after entry_points.sh.
+# built for it, and the examples. quillmark_build_kit is the one way it is
+# built, by scripts/build and scripts/test alike. Also the checks that the zip
+# holds the kit, that packing is reproducible and that the DLL builds to the
+# same bytes wherever it is built. Sourced by scripts/build and scripts/test,
+# after build.sh and entry_points.sh.
 
 quillmark_release_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -84,18 +86,49 @@ quillmark_package_release() {
   fi
 }
 
+# quillmark_build_kit RELEASE SET OUT_DIR: builds the kit as it ships for a
+# host build's entry points and writes the product DLL and the release zip
+# into OUT_DIR; sets quillmark_kit_zip to the zip's path and
+# quillmark_kit_product to the product's build folder. The product is the
+# windows preset built for RELEASE and SET (build/windows); the rehearsal
+# folder comes from windows-rehearsal, the windows preset built for the test
+# hosts' entry points. For those entry points themselves (scripts/test) that
+# build is the product too, and nothing is built twice.
+quillmark_build_kit() {
+  local release=$1 set_string=$2 out_dir=$3 rehearsal_points
+  quillmark_kit_zip='' quillmark_kit_product=''
+  rehearsal_points=$(quillmark_read_entry_points test-entry-points) || return 1
+  if [ "$release $set_string" = "$rehearsal_points" ]; then
+    quillmark_kit_product=build/windows-rehearsal
+  else
+    quillmark_kit_product=build/windows
+    echo "== building windows"
+    quillmark_build_preset windows \
+      -DQUILLMARK_RELEASE_STRING_ENTRY="$release" -DQUILLMARK_SET_STRING_ENTRY="$set_string" || return 1
+  fi
+  echo "== building windows-rehearsal"
+  quillmark_build_preset windows-rehearsal || return 1
+  mkdir -p "$out_dir" &&
+    cp "$quillmark_kit_product/bin/Quillmark.dll" "$out_dir/" &&
+    quillmark_kit_zip=$(quillmark_package_release "$quillmark_kit_product" build/windows-rehearsal "$out_dir")
+}
+
+# quillmark_file_description FILE: the description in a Windows program's
+# version resource, read back as docs/building.md tells builders to read it.
+quillmark_file_description() {
+  i686-w64-mingw32-windres -i "$1" -O rc | sed -n 's/^ *VALUE "FileDescription", "\(.*\)"$/\1/p'
+}
+
 # The DLLs a Windows program may import: Windows' own.
 quillmark_windows_dlls='^(kernel32|msvcrt|user32|advapi32|shell32|ws2_32)\.dll$'
 
-# quillmark_check_release PRODUCT_DIR REHEARSAL_DIR: packs a release into a
-# scratch folder and checks its name, that it unpacks to exactly the kit, each
-# file with the bytes it was made from, and that the harness and its plug-in
-# need nothing beside them but Windows.
+# quillmark_check_release ZIP PRODUCT_DIR REHEARSAL_DIR: checks a release zip
+# packed from these builds: that it unpacks to exactly the kit, each file with
+# the bytes it was made from, and that the harness and its plug-in need
+# nothing beside them but Windows.
 quillmark_check_release() {
-  local product=$1 rehearsal=$2 scratch zip status=0 unpacked file imports
+  local zip=$1 product=$2 rehearsal=$3 scratch status=0 unpacked file imports
   scratch=$(mktemp -d)
-  zip=$(quillmark_package_release "$product" "$rehearsal" "$scratch/dist") || { rm -rf "$scratch"; return 1; }
-  echo "packed $(basename "$zip")"
   unpacked=$scratch/unpacked
   mkdir "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$zip") || status=1
@@ -124,15 +157,17 @@ quillmark_check_release() {
   return "$status"
 }
 
-# quillmark_check_reproducible_release PRODUCT_DIR REHEARSAL_DIR: packs the release twice, a
-# second apart and under different umasks, and compares the two zips.
+# quillmark_check_reproducible_release ZIP PRODUCT_DIR REHEARSAL_DIR: packs the
+# release of these builds twice more, a second apart and under different
+# umasks; both must have ZIP's bytes.
 quillmark_check_reproducible_release() {
-  local product=$1 rehearsal=$2 scratch first second status=0
+  local zip=$1 product=$2 rehearsal=$3 scratch again status=0 umask
   scratch=$(mktemp -d)
-  first=$( (umask 022 && quillmark_package_release "$product" "$rehearsal" "$scratch/1")) &&
-    sleep 1 &&
-    second=$( (umask 077 && quillmark_package_release "$product" "$rehearsal" "$scratch/2")) &&
-    cmp "$first" "$second" || status=1
+  for umask in 022 077; do
+    sleep 1
+    again=$( (umask "$umask" && quillmark_package_release "$product" "$rehearsal" "$scratch/$umask")) &&
+      cmp "$zip" "$again" || status=1
+  done
   rm -rf "$scratch"
   return "$status"
 }
@@ -145,18 +180,19 @@ quillmark_copy_sources() {
     tar -xf - -C "$1"
 }
 
-# quillmark_check_reproducible BUILD_DIR CMAKE_ARGS...: builds the windows
-# preset again from a copy of the sources at another path (so both the source
-# and the build directory differ) and compares the DLL with BUILD_DIR's, byte
-# for byte. Only the DLL is built: a few seconds.
+# quillmark_check_reproducible PRESET CMAKE_ARGS...: builds the DLL of a
+# windows preset again from a copy of the sources at another path (so both the
+# source and the build directory differ) and compares it with
+# build/PRESET's, byte for byte. Only the DLL is built: a few seconds.
 quillmark_check_reproducible() {
-  local build_dir=$1 scratch copy status=0
+  local preset=$1 scratch copy status=0
   shift
   scratch=$(mktemp -d)
   copy=$scratch/elsewhere/quillmark
   quillmark_copy_sources "$copy"
-  if (cd "$copy" && cmake --preset windows "$@" >/dev/null && cmake --build --preset windows >/dev/null); then
-    cmp "$build_dir/bin/Quillmark.dll" "$copy/build/windows/bin/Quillmark.dll" || status=1
+  if (cd "$copy" && cmake --preset "$preset" "$@" >/dev/null &&
+    cmake --build --preset "$preset" --target Quillmark >/dev/null); then
+    cmp "$quillmark_release_root/build/$preset/bin/Quillmark.dll" "$copy/build/$preset/bin/Quillmark.dll" || status=1
   else
     echo "the second build failed"
     status=1

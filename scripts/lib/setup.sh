@@ -131,26 +131,7 @@ quillmark_setup_binfmt() {
     exit 1
   fi
 }
-# A 32-bit Wine prefix under build/, made once; quiet Wine.
-quillmark_setup_wine_prefix() {
-  local root=$1
-  export WINEPREFIX="$root/build/wine-prefix" WINEARCH=win32 WINEDEBUG=-all
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$root/build"
-    wine wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
-  fi
-}
 
-# A Wine server kept for the whole run, so that each Windows program starts in
-# a fraction of a second. Wine's own services are started here with their
-# output sent nowhere: started later by a test program, they would inherit and
-# hold its output pipe open, and ctest would wait on it for ever.
-quillmark_start_wineserver() {
-  wineserver -p
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-}
-
-quillmark_stop_wineserver() {
-  wineserver -k 2>/dev/null || true
-}
+# The project's Wine prefix and server.
+# shellcheck source=wine.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"

@@ -25,8 +25,14 @@ std::int32_t wrappingIncrement(std::int32_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
 }
 
+// One number is the value for nextIndex; any other count gives the index and
+// the value.
+constexpr int addParamNumbersRead(std::int32_t parameterCount) {
+  return parameterCount == 1 ? 1 : 2;
+}
+
 void addParam(PluginState& state, const char*, const CommentData& data) {
-  if (data.parameterCount == 1) {
+  if (addParamNumbersRead(data.parameterCount) == 1) {
     state.pendingParams.push_back({state.nextIndex, truncateToInt32(data.firstNumber)});
     state.nextIndex = wrappingIncrement(state.nextIndex);
   } else {
@@ -55,17 +61,26 @@ void overwriteNext(PluginState& state, const char*, const CommentData&) {
   state.overwriteArmed = true;
 }
 
+// What the commands whose form does not depend on the count read.
+constexpr int readsNone(std::int32_t) {
+  return 0;
+}
+
+constexpr int readsFirst(std::int32_t) {
+  return 1;
+}
+
 // The two append commands answer true like an unknown name; the other six false.
 // quillmark_append_string reads the raw text, none of the numbers.
 constexpr std::array<CommentCommand, 8> kCommands{{
-    {kAppendStringName, true, appendString, 0, 0},
-    {"quillmark_append_number", true, appendNumber, 1, 1},
-    {"quillmark_add_param", false, addParam, 1, 2},
-    {"quillmark_set_index", false, setIndex, 1, 1},
-    {"quillmark_clear_params", false, clearParams, 0, 0},
-    {"quillmark_start_record", false, startRecord, 0, 0},
-    {"quillmark_stop_record", false, stopRecord, 0, 0},
-    {"quillmark_overwrite_next", false, overwriteNext, 0, 0},
+    {kAppendStringName, true, appendString, readsNone},
+    {"quillmark_append_number", true, appendNumber, readsFirst},
+    {"quillmark_add_param", false, addParam, addParamNumbersRead},
+    {"quillmark_set_index", false, setIndex, readsFirst},
+    {"quillmark_clear_params", false, clearParams, readsNone},
+    {"quillmark_start_record", false, startRecord, readsNone},
+    {"quillmark_stop_record", false, stopRecord, readsNone},
+    {"quillmark_overwrite_next", false, overwriteNext, readsNone},
 }};
 
 // Every command name fits well inside the name field with its NUL after it,

@@ -19,11 +19,11 @@ struct CommentCommand {
   std::string_view name;
   bool result;  // what onComment answers for this command
   void (*run)(PluginState& state, const char* rawText, const CommentData& data);
-  // How many of the host's parsed numbers the command reads: at least
-  // fewestNumbers, at most mostNumbers. The numbers of a comment that has
-  // fewer are 0; those past mostNumbers are not read.
-  int fewestNumbers;
-  int mostNumbers;
+  // How many of the host's parsed numbers (0, 1 or 2) run reads from a comment
+  // whose parameterCount is this: run itself asks it when the count chooses
+  // its form. The host passes 0 for the numbers a comment lacks; those past
+  // the ones read are ignored.
+  int (*numbersRead)(std::int32_t parameterCount);
 };
 
 // How many bytes of a command name findCommentCommand reads at most: the

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/for_checks.h"
+
 namespace quillmark {
 
 RecordFile::~RecordFile() {
@@ -50,8 +52,8 @@ void RecordFile::closeForGood() {
   good_ = file_ && writeOutAndClose();
 }
 
-std::int64_t RecordFile::position() const {
-  return file_ ? writtenOut_ + (at_ - buffer_.get()) : -1;
+std::int64_t recordFilePosition(const RecordFile& file) {
+  return file.file_ ? file.writtenOut_ + (file.at_ - file.buffer_.get()) : -1;
 }
 
 }  // namespace quillmark

@@ -55,14 +55,15 @@ class RecordFile {
   bool closedForGood() const { return closedForGood_; }
   // No open, write or close has failed since the last successful open.
   bool good() const { return good_; }
-  // Bytes handed over since the file was opened; -1 with no file open.
-  std::int64_t position() const;
 
  private:
   // Writes the first size bytes of the buffer unless a write has failed.
   void write(std::size_t size);
   // Writes out and closes an open file; false if either fails.
   bool writeOutAndClose();
+
+  // How far the file has come, for those that check it (engine/for_checks.h).
+  friend std::int64_t recordFilePosition(const RecordFile& file);
 
   std::unique_ptr<char[]> buffer_;
   char* at_ = nullptr;

@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/decimal.h"
+#include "engine/for_checks.h"
 #include "host/host_address.h"
 #include "host/host_string.h"
 #include "host/record_path.h"
@@ -167,14 +169,27 @@ void formatRecord(const ScriptLine& line, std::string& out) {
   writeRecord(line, target);
 }
 
+RecordStep nextRecordStep(const PluginState& state) {
+  if (!state.recording) return RecordStep::off;
+  const RecordFile& file = state.recordFile;
+  if (!file.isOpen()) return file.closedForGood() ? RecordStep::closedForGood : RecordStep::opens;
+  return file.good() ? RecordStep::appends : RecordStep::dropped;
+}
+
 void recordLine(PluginState& state, const ScriptLine& line) {
-  if (!state.recording) return;
   RecordFile& file = state.recordFile;
-  if (!file.isOpen()) {
-    if (file.closedForGood()) return;
-    file.open(kRecordFilePath);
+  switch (nextRecordStep(state)) {
+    case RecordStep::off:
+    case RecordStep::closedForGood:
+    case RecordStep::dropped:
+      return;
+    case RecordStep::opens:
+      file.open(kRecordFilePath);
+      if (!file.good()) return;
+      break;
+    case RecordStep::appends:
+      break;
   }
-  if (!file.good()) return;
   FileTarget target(file);
   writeRecord(line, target);
 }

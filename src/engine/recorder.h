@@ -2,7 +2,6 @@
 // written to the record file as the overwrite left it.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "engine/plugin_state.h"
@@ -21,13 +20,23 @@ inline constexpr std::string_view kStringEndAndHeading = "\"\r\nNumber parameter
 inline constexpr std::string_view kParameterSeparator = ": ";
 }  // namespace record_text
 
-// Opens the record file on first need (emptying it) and appends the line's
-// record. A failed open is tried again at the next line; after a failed write
-// the records that follow are dropped. Never flushes.
-void recordLine(PluginState& state, const ScriptLine& line);
+// What recordLine does with the next line.
+enum class RecordStep {
+  off,            // not recording: nothing
+  closedForGood,  // recording, but the file was closed at exit: nothing
+  opens,          // opens the file (emptying it) and, if that works, appends
+  appends,        // appends the line's record to the open file
+  dropped,        // a write has failed since the open: the record is dropped
+};
 
-// Appends the record of a line to out: every line end, and every LF inside the
-// string parameter, as CR LF on every build.
-void formatRecord(const ScriptLine& line, std::string& out);
+// What recordLine would do with the next line, whatever its content. Changes
+// nothing.
+RecordStep nextRecordStep(const PluginState& state);
+
+// Opens the record file on first need (emptying it) and appends the line's
+// record, as nextRecordStep says. A failed open is tried again at the next
+// line; after a failed write the records that follow are dropped. Never
+// flushes.
+void recordLine(PluginState& state, const ScriptLine& line);
 
 }  // namespace quillmark

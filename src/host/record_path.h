@@ -1,11 +1,13 @@
-// Where the record file lives: in the folder DynPlugins, relative to the
-// host process's current directory, with the platform's path separator. The
-// plug-in never creates the folder. The build reads the two names from the
-// macros below as well, so that every tool asks this file.
+// Where the record file lives: in its folder, relative to the host process's
+// current directory, with the platform's path separator. The plug-in never
+// creates the folder. The build defines the two names (cmake/RecordPath.cmake,
+// their one home) as QUILLMARK_RECORD_FOLDER and QUILLMARK_RECORD_FILE_NAME,
+// string literals, for every target that links quillmark_core.
 #pragma once
 
-#define QUILLMARK_RECORD_FOLDER "DynPlugins"
-#define QUILLMARK_RECORD_FILE_NAME "QuillmarkRecord.txt"
+#if !defined(QUILLMARK_RECORD_FOLDER) || !defined(QUILLMARK_RECORD_FILE_NAME)
+#error "the build defines QUILLMARK_RECORD_FOLDER and QUILLMARK_RECORD_FILE_NAME"
+#endif
 
 namespace quillmark {
 

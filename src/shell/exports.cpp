@@ -5,6 +5,7 @@
 #include "engine/callbacks.h"
 #include "engine/plugin_state.h"
 #include "engine/recorder.h"
+#include "shell/module_state_for_checks.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // The plug-in's exported interface, as the host sees it: one data item and
-// four callbacks with C linkage in the default C calling convention. Beside it,
-// not exported, the state the callbacks work on.
+// four callbacks with C linkage in the default C calling convention.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +12,6 @@
 #else
 #define QUILLMARK_EXPORT __attribute__((visibility("default")))
 #endif
-
-namespace quillmark {
-
-struct PluginState;
-
-// The module's one PluginState. Named outside the shell only by the fuzz
-// target, which runs the exports themselves and checks the state after each.
-PluginState& moduleState();
-
-}  // namespace quillmark
 
 static_assert(sizeof(bool) == 1, "the callbacks answer a one-byte boolean");
 

@@ -9,6 +9,9 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "engine/callbacks.h"
 #include "simulation/host_records.h"
@@ -128,29 +131,7 @@ TEST(CommentCommandTest, UnknownNameLeavesStateUntouched) {
   EXPECT_EQ(state.nextIndex, 5);
 }
 
-struct TruncateCase {
-  double value;
-  std::int32_t expected;
-};
-
-class TruncateToInt32Test : public testing::TestWithParam<TruncateCase> {};
-
-TEST_P(TruncateToInt32Test, TruncatesTowardZeroOrGivesTheMinimum) {
-  EXPECT_EQ(truncateToInt32(GetParam().value), GetParam().expected);
-}
-
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, TruncateToInt32Test,
-    testing::Values(TruncateCase{2.9, 2}, TruncateCase{-2.9, -2}, TruncateCase{-0.5, 0},
-                    TruncateCase{-0.0, 0}, TruncateCase{0.0, 0}, TruncateCase{42.7, 42},
-                    TruncateCase{2147483647.0, INT32_MAX}, TruncateCase{2147483647.9, INT32_MAX},
-                    TruncateCase{2147483648.0, INT32_MIN}, TruncateCase{-2147483648.0, INT32_MIN},
-                    TruncateCase{-2147483648.9, INT32_MIN}, TruncateCase{-2147483649.0, INT32_MIN},
-                    TruncateCase{1e300, INT32_MIN}, TruncateCase{kInf, INT32_MIN},
-                    TruncateCase{-kInf, INT32_MIN}, TruncateCase{std::nan(""), INT32_MIN},
-                    TruncateCase{-std::nan(""), INT32_MIN}));
 
 struct AppendNumberCase {
   double value;
@@ -279,6 +260,31 @@ TEST(FlagCommandsTest, SetAndClearOnlyTheirFlag) {
   EXPECT_FALSE(runComment(state, "quillmark_stop_record"));
   EXPECT_FALSE(state.recording);
   EXPECT_TRUE(state.overwriteArmed);
+}
+
+// What a command's run leaves in a fresh state.
+std::tuple<std::string, bool, bool, bool, std::int32_t,
+           std::vector<std::pair<std::int32_t, std::int32_t>>>
+outcome(const CommentCommand& command, std::int32_t count, double first, double second) {
+  PluginState state;
+  command.run(state, "", commentData(command.name, count, first, second));
+  return {state.pendingText, state.textPending, state.overwriteArmed,
+          state.recording,   state.nextIndex,   queued(state)};
+}
+
+// numbersRead is what the tools show an author; it must be what run reads. A
+// number is read when changing it alone changes what the command does.
+TEST(NumbersReadTest, IsWhatTheRunReadsForEveryCount) {
+  for (const CommentCommand& command : commentCommands()) {
+    for (std::int32_t count : {0, 1, 2, 3, -1}) {
+      const auto plain = outcome(command, count, 3.0, 4.0);
+      const bool readsFirst = outcome(command, count, 6.0, 4.0) != plain;
+      const bool readsSecond = outcome(command, count, 3.0, 7.0) != plain;
+      const int read = readsSecond ? 2 : readsFirst ? 1 : 0;
+      EXPECT_EQ(command.numbersRead(count), read) << command.name << " with " << count;
+      EXPECT_TRUE(readsFirst || !readsSecond) << command.name << " reads the second alone";
+    }
+  }
 }
 
 }  // namespace

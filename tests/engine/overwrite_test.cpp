@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "host/host_string.h"
 #include "simulation/host_records.h"
 
@@ -66,10 +70,15 @@ TEST_P(PassOverTest, PassedOverLineStaysAndTheNextLineReceivesTheValues) {
   EXPECT_FALSE(state.overwriteArmed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, PassOverTest, testing::ValuesIn(passOverCodes));
+// The codes written out here, not taken from the engine's table, so that a
+// wrong or missing code there shows.
+INSTANTIATE_TEST_SUITE_P(Codes, PassOverTest,
+                         testing::Values(0, 10, 20141, 20713, 20722, 20732, 22011, 22210, 23311));
 
-TEST_F(OverwriteTest, CodesNearThePassOverCodesAreEligible) {
-  for (std::int32_t code : {1, 9, 11, 20140, 20142, 23312, -10, INT32_MIN}) {
+TEST_F(OverwriteTest, CodesNextToThePassOverCodesAreEligible) {
+  for (std::int32_t code :
+       {-1,    1,     9,     11,    20140, 20142, 20712, 20714, 20721,     20723,    20731,
+        20733, 22010, 22012, 22209, 22211, 23310, 23312, 101,   INT32_MIN, INT32_MAX}) {
     arm(std::nullopt, {{1, code}});
     ScriptLine line = scriptLine(code, "", {0});
     applyOverwrite(state, line);
@@ -179,6 +188,120 @@ INSTANTIATE_TEST_SUITE_P(Indexes, OutOfRangeTest,
                                          OutOfRangeCase{3, INT32_MAX}, OutOfRangeCase{0, 1},
                                          OutOfRangeCase{-1, 1}, OutOfRangeCase{INT32_MIN, 1},
                                          OutOfRangeCase{2, 3}));
+
+struct PlanCase {
+  const char* name;
+  bool armed;
+  bool textPending;
+  std::vector<ParamOverride> queued;
+  std::int32_t code;
+  std::int32_t parameterCount;
+  OverwriteKind kind;
+  bool writesText;
+  std::vector<bool> lands;  // one for each planned override, in order
+};
+
+class PlanTest : public OverwriteTest, public testing::WithParamInterface<PlanCase> {};
+
+TEST_P(PlanTest, SaysWhatTheOverwriteDoes) {
+  const PlanCase& c = GetParam();
+  state.pendingText = "text";
+  state.textPending = c.textPending;
+  state.overwriteArmed = c.armed;
+  state.pendingParams = c.queued;
+  state.nextIndex = 9;
+
+  const OverwritePlan plan = planOverwrite(state, c.code, c.parameterCount);
+  EXPECT_EQ(plan.kind, c.kind);
+  EXPECT_EQ(plan.writesText, c.writesText);
+  EXPECT_EQ(plan.parameterCount, c.parameterCount);
+  ASSERT_EQ(plan.overrides.size(), c.lands.size());
+  for (std::size_t i = 0; i < c.lands.size(); ++i) {
+    EXPECT_EQ(plan.overrides[i].index, c.queued[i].index) << i;
+    EXPECT_EQ(plan.overrides[i].value, c.queued[i].value) << i;
+    EXPECT_EQ(plan.lands(plan.overrides[i]), c.lands[i]) << i;
+  }
+  EXPECT_EQ(state.pendingParams.size(), c.queued.size()) << "planning changes nothing";
+  EXPECT_EQ(state.overwriteArmed, c.armed) << "planning changes nothing";
+
+  settleOverwrite(plan, state);
+  const bool applied = c.kind == OverwriteKind::applies;
+  EXPECT_EQ(state.overwriteArmed, c.armed && !applied);
+  EXPECT_EQ(state.pendingParams.empty(), applied || c.queued.empty());
+  EXPECT_EQ(state.textPending, c.textPending && !applied);
+  EXPECT_EQ(state.nextIndex, applied ? kNextIndexAtReset : 9);
+}
+
+const std::vector<ParamOverride> kQueued{{2, 7}, {0, 1}, {3, -3}, {4, 9}, {-1, 5}, {2, 8}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanTest,
+    testing::Values(
+        PlanCase{"not armed", false, true, kQueued, 101, 3, OverwriteKind::notArmed, false, {}},
+        PlanCase{
+            "passed over", true, true, kQueued, 20141, 3, OverwriteKind::passedOver, false, {}},
+        PlanCase{"passed over and not armed",
+                 false,
+                 true,
+                 kQueued,
+                 0,
+                 3,
+                 OverwriteKind::notArmed,
+                 false,
+                 {}},
+        PlanCase{"applies",
+                 true,
+                 true,
+                 kQueued,
+                 101,
+                 3,
+                 OverwriteKind::applies,
+                 true,
+                 {true, false, true, false, false, true}},
+        PlanCase{"applies without text",
+                 true,
+                 false,
+                 kQueued,
+                 101,
+                 3,
+                 OverwriteKind::applies,
+                 false,
+                 {true, false, true, false, false, true}},
+        PlanCase{"nothing queued", true, true, {}, 101, 3, OverwriteKind::applies, true, {}},
+        PlanCase{"no parameters",
+                 true,
+                 false,
+                 kQueued,
+                 101,
+                 0,
+                 OverwriteKind::applies,
+                 false,
+                 {false, false, false, false, false, false}},
+        PlanCase{"a negative count",
+                 true,
+                 false,
+                 kQueued,
+                 101,
+                 -2,
+                 OverwriteKind::applies,
+                 false,
+                 {false, false, false, false, false, false}},
+        PlanCase{"the largest count and index",
+                 true,
+                 false,
+                 {{INT32_MAX, 1}, {INT32_MIN, 2}},
+                 INT32_MIN,
+                 INT32_MAX,
+                 OverwriteKind::applies,
+                 false,
+                 {true, false}}),
+    [](const testing::TestParamInfo<PlanCase>& param) {
+      std::string name = param.param.name;
+      for (char& c : name) {
+        if (c == ' ') c = '_';
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace quillmark

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "engine/for_checks.h"
 #include "engine/overwrite.h"
 #include "engine/record_file.h"
 #include "engine/recorder.h"
@@ -50,12 +51,60 @@ class RecordFileTest : public testing::Test {
     recordLine(state, line);
   }
 
+  // Records a line and checks that recordLine did what nextRecordStep said it
+  // would; answers the step.
+  RecordStep recordAsTold(std::int32_t code) {
+    const RecordStep step = nextRecordStep(state);
+    const bool wasOpen = state.recordFile.isOpen();
+    const std::int64_t before = recordFilePosition(state.recordFile);
+    record(code);
+    const std::int64_t after = recordFilePosition(state.recordFile);
+    const auto size = static_cast<std::int64_t>(recordOf(code).size());
+    switch (step) {
+      case RecordStep::off:
+      case RecordStep::closedForGood:
+      case RecordStep::dropped:
+        EXPECT_EQ(state.recordFile.isOpen(), wasOpen) << code;
+        EXPECT_EQ(after, before) << code;
+        break;
+      case RecordStep::opens:
+        EXPECT_FALSE(wasOpen) << code;
+        // The open may fail; then nothing is written.
+        EXPECT_EQ(after, state.recordFile.isOpen() ? size : -1) << code;
+        break;
+      case RecordStep::appends:
+        EXPECT_EQ(after, before + size) << code;
+        break;
+    }
+    return step;
+  }
+
   std::string fileBytes() const { return readFileBytes(kRecordFilePath); }
   bool fileExists() const { return std::filesystem::exists(kRecordFilePath); }
 
   simulation::TempDirectory folder;
   PluginState state;
 };
+
+TEST_F(RecordFileTest, NextStepIsWhatRecordLineDoes) {
+  std::filesystem::remove(kRecordFolder);
+  EXPECT_EQ(recordAsTold(1), RecordStep::off);
+  state.recording = true;
+  EXPECT_EQ(recordAsTold(2), RecordStep::opens);
+  EXPECT_FALSE(state.recordFile.isOpen()) << "the folder is missing";
+  std::filesystem::create_directory(kRecordFolder);
+  EXPECT_EQ(recordAsTold(3), RecordStep::opens) << "a failed open is tried again";
+  EXPECT_TRUE(state.recordFile.isOpen());
+  EXPECT_EQ(recordAsTold(4), RecordStep::appends);
+  state.recording = false;
+  EXPECT_EQ(recordAsTold(5), RecordStep::off);
+  state.recording = true;
+  state.recordFile.closeForGood();
+  EXPECT_EQ(recordAsTold(6), RecordStep::closedForGood);
+  state.recording = false;
+  EXPECT_EQ(recordAsTold(7), RecordStep::off);
+  EXPECT_EQ(fileBytes(), recordOf(3) + recordOf(4));
+}
 
 TEST_F(RecordFileTest, NotRecordingCreatesNoFile) {
   record(1);
@@ -81,7 +130,7 @@ TEST_F(RecordFileTest, RecordsGoOutInWholeBuffersAsTheyFill) {
     record(code);
     expected += recordOf(code);
   }
-  EXPECT_EQ(state.recordFile.position(), static_cast<std::int64_t>(expected.size()));
+  EXPECT_EQ(recordFilePosition(state.recordFile), static_cast<std::int64_t>(expected.size()));
   EXPECT_EQ(fileBytes(), expected.substr(0, 2 * kRecordFileBufferSize))
       << "the file holds every full buffer and nothing of the one still filling";
   state.recordFile.closeForGood();
@@ -200,9 +249,7 @@ TEST_F(RecordFileTest, WriteFailureDropsLaterRecordsAndKeepsWorking) {
   recordLine(state, big);  // more than the file's buffer: the write-out fails now
   EXPECT_TRUE(state.recordFile.isOpen());
   EXPECT_FALSE(state.recordFile.good());
-  const std::int64_t at = state.recordFile.position();
-  record(2);
-  EXPECT_EQ(state.recordFile.position(), at) << "a record after the failure is dropped";
+  EXPECT_EQ(recordAsTold(2), RecordStep::dropped) << "a record after the failure is dropped";
   state.recordFile.closeForGood();
   EXPECT_FALSE(state.recordFile.isOpen());
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/recorder.h"
+#include "engine/for_checks.h"
 #include "simulation/host_records.h"
 
 namespace quillmark {

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/recorder.h"
+#include "engine/for_checks.h"
 #include "host/host_string.h"
 #include "host/record_path.h"
 #include "simulation/host_records.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/recorder.h"
+#include "engine/for_checks.h"
 #include "host/host_string.h"
 #include "host/record_path.h"
 #include "host/records.h"

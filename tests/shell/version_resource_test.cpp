@@ -1,10 +1,12 @@
-// The Windows version resource of the built DLL, as Explorer and installers
-// read it: product name, the project version, and the host entry points in
-// the description.
+// The Windows version resources of the programs the kit's rehearsal folder
+// ships, as Explorer and installers read them: the plug-in built for the
+// harness, and the harness itself. Product name, the project version, and a
+// description that says what the file is for.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdio>
+#include <cwchar>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,50 +16,68 @@
 namespace quillmark {
 namespace {
 
-class VersionResourceTest : public testing::Test {
+struct ShippedFile {
+  const char* id;  // the test's name
+  const wchar_t* name;
+  DWORD fileType;
+  std::wstring description;
+};
+
+// The tests run on the simulated host, so the plug-in beside them is built for
+// its entry points: the harness's plug-in, and its description says so.
+std::vector<ShippedFile> shippedFiles() {
+  wchar_t plugin[192];
+  std::swprintf(plugin, sizeof plugin / sizeof plugin[0],
+                L"Quillmark event script plug-in for quillmark-host, the rehearsal harness "
+                L"(release-string routine 0x%08X, set-string routine 0x%08X)",
+                static_cast<unsigned>(kReleaseStringEntry), static_cast<unsigned>(kSetStringEntry));
+  return {
+      {"Plugin", L"Quillmark.dll", VFT_DLL, plugin},
+      {"Harness", L"quillmark-host.exe", VFT_APP,
+       L"Quillmark rehearsal harness: rehearses event scripts with the Quillmark plug-in"},
+  };
+}
+
+class VersionResourceTest : public testing::TestWithParam<ShippedFile> {
  protected:
   void SetUp() override {
-    const std::string path = simulation::pluginPathBesideExecutable();
+    const std::string plugin = simulation::pluginPathBesideExecutable();
+    const std::filesystem::path folder =
+        std::filesystem::path(std::u8string(plugin.begin(), plugin.end())).parent_path();
+    const std::wstring path = (folder / GetParam().name).wstring();
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-    ASSERT_GT(size, 0u) << path << " has no version resource";
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << plugin << ": the file beside it has no version resource";
     info.resize(size);
-    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, info.data()));
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
   }
 
-  std::string value(const char* name) {
-    const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+  std::wstring value(const wchar_t* name) {
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
     void* text = nullptr;
     UINT length = 0;
-    if (!VerQueryValueA(info.data(), key.c_str(), &text, &length) || length == 0) return {};
-    return std::string(static_cast<const char*>(text));
+    if (!VerQueryValueW(info.data(), key.c_str(), &text, &length) || length == 0) return {};
+    return std::wstring(static_cast<const wchar_t*>(text));
   }
 
   std::vector<char> info;
 };
 
-TEST_F(VersionResourceTest, NamesTheProductAndCarriesTheProjectVersion) {
-  EXPECT_EQ(value("ProductName"), "Quillmark");
-  EXPECT_EQ(value("FileVersion"), QUILLMARK_VERSION);
-  EXPECT_EQ(value("ProductVersion"), QUILLMARK_VERSION);
-  EXPECT_EQ(value("OriginalFilename"), "Quillmark.dll");
+TEST_P(VersionResourceTest, NamesTheProductTheFileAndTheProjectVersion) {
+  EXPECT_EQ(value(L"ProductName"), L"Quillmark");
+  EXPECT_EQ(value(L"FileVersion"), L"" QUILLMARK_VERSION);
+  EXPECT_EQ(value(L"ProductVersion"), L"" QUILLMARK_VERSION);
+  EXPECT_EQ(value(L"OriginalFilename"), GetParam().name);
 }
 
-// What the DLL was built for, readable in the file's properties: the entry points
-// the code calls, in the canonical form the build printed.
-TEST_F(VersionResourceTest, TheDescriptionNamesTheHostEntryPointsTheCodeCalls) {
-  char expected[128];
-  std::snprintf(expected, sizeof expected,
-                "Quillmark event script plug-in for release-string routine 0x%08X, "
-                "set-string routine 0x%08X",
-                static_cast<unsigned>(kReleaseStringEntry), static_cast<unsigned>(kSetStringEntry));
-  EXPECT_EQ(value("FileDescription"), expected);
+TEST_P(VersionResourceTest, TheDescriptionSaysWhatTheFileIsFor) {
+  EXPECT_EQ(value(L"FileDescription"), GetParam().description);
 }
 
-TEST_F(VersionResourceTest, TheFixedPartHasTheSameVersionAndMarksADll) {
+TEST_P(VersionResourceTest, TheFixedPartHasTheSameVersionAndTheFileType) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
   ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
   EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
   const DWORD major = QUILLMARK_VERSION_MAJOR, minor = QUILLMARK_VERSION_MINOR,
@@ -66,8 +86,13 @@ TEST_F(VersionResourceTest, TheFixedPartHasTheSameVersionAndMarksADll) {
   EXPECT_EQ(fixed->dwFileVersionLS, patch << 16);
   EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
   EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
-  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+  EXPECT_EQ(fixed->dwFileType, GetParam().fileType);
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedFiles, VersionResourceTest, testing::ValuesIn(shippedFiles()),
+                         [](const testing::TestParamInfo<ShippedFile>& shipped) {
+                           return std::string(shipped.param.id);
+                         });
 
 }  // namespace
 }  // namespace quillmark

@@ -17,7 +17,7 @@ using simulation::parameterValues;
 using simulation::scriptLine;
 namespace {
 
-constexpr std::array<NumberPattern, 30> kPatterns{{
+constexpr std::array<NumberPattern, 35> kPatterns{{
     {"quiet NaN", 0x7FF8000000000000u, INT32_MIN},
     {"negative quiet NaN", 0xFFF8000000000000u, INT32_MIN},
     {"quiet NaN with payload", 0x7FFC00000000ABCDu, INT32_MIN},
@@ -48,6 +48,11 @@ constexpr std::array<NumberPattern, 30> kPatterns{{
     {"-2.9", 0xC007333333333333u, -2},
     {"-0.5", 0xBFE0000000000000u, 0},
     {"1.5", 0x3FF8000000000000u, 1},
+    {"42.7", 0x404559999999999Au, 42},
+    {"2147483647.9", 0x41DFFFFFFFF9999Au, INT32_MAX},
+    {"-2147483648.9", 0xC1E00000001CCCCDu, INT32_MIN},
+    {"-2^31 - 1", 0xC1E0000000200000u, INT32_MIN},
+    {"1e300", 0x7E37E43C8800759Cu, INT32_MIN},
 }};
 
 // A comment record whose numbers hold the pattern's bytes, copied as bytes so

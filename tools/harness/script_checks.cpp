@@ -158,21 +158,36 @@ std::string parameterCountText(int count) {
   return std::to_string(count) + (count == 1 ? " parameter" : " parameters");
 }
 
+// The fewest numbers a comment holds for the command to find every number it reads.
+int fewestNumbers(const CommentCommand& command) {
+  int count = 0;
+  while (command.numbersRead(count) > count) ++count;
+  return count;
+}
+
+// The most numbers the command reads, whatever the comment holds (never more than 2).
+int mostNumbers(const CommentCommand& command) {
+  int most = 0;
+  for (int count = 0; count <= 3; ++count) most = std::max(most, command.numbersRead(count));
+  return most;
+}
+
 // What a command reads of the host's numbers, against what the comment holds.
 void numberWarnings(const CommentStep& step, const CommentCommand& command,
                     std::vector<std::string>& warnings) {
   const std::string name(command.name);
   const auto count = static_cast<int>(step.parameterTexts.size());
-  if (count < command.fewestNumbers) {
-    const std::string takes = command.fewestNumbers == command.mostNumbers
-                                  ? parameterCountText(command.mostNumbers)
-                                  : std::to_string(command.fewestNumbers) + " or " +
-                                        parameterCountText(command.mostNumbers);
+  const int fewest = fewestNumbers(command);
+  const int most = mostNumbers(command);
+  if (count < fewest) {
+    const std::string takes = fewest == most
+                                  ? parameterCountText(most)
+                                  : std::to_string(fewest) + " or " + parameterCountText(most);
     warnings.push_back(name + " takes " + takes + "; this comment has " +
                        (count == 0 ? std::string("none") : std::to_string(count)) +
                        ", so the host passes 0 for what is missing");
   }
-  const int read = std::min(count, command.mostNumbers);
+  const int read = std::min(count, most);
   for (int i = 0; i < read; ++i) {
     const std::string& text = step.parameterTexts[static_cast<std::size_t>(i)];
     const std::string position = "parameter " + std::to_string(i + 1);
@@ -203,17 +218,14 @@ void numberWarnings(const CommentStep& step, const CommentCommand& command,
                          std::to_string(value));
     }
   }
-  if (count > command.mostNumbers) {
+  if (count > most) {
     std::string ignored;
-    for (std::size_t i = static_cast<std::size_t>(command.mostNumbers);
-         i < step.parameterTexts.size(); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(most); i < step.parameterTexts.size(); ++i) {
       ignored += (ignored.empty() ? "" : ", ") + quotedBytes(step.parameterTexts[i]);
     }
     warnings.push_back(
-        name +
-        (command.mostNumbers == 0 ? " takes no parameters"
-                                  : " reads at most " + parameterCountText(command.mostNumbers)) +
-        "; " + ignored + (count - command.mostNumbers == 1 ? " is" : " are") + " ignored");
+        name + (most == 0 ? " takes no parameters" : " reads at most " + parameterCountText(most)) +
+        "; " + ignored + (count - most == 1 ? " is" : " are") + " ignored");
   }
 }
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/recorder.h"
+#include "engine/for_checks.h"
 #include "simulation/host_records.h"
 #include "tools/harness/event_script.h"
 #include "tools/harness/record_script.h"
