@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/recorder.h"
+#include "engine/for_checks.h"
 #include "simulation/host_records.h"
 #include "simulation/simulated_host.h"
 #include "tools/harness/event_script.h"

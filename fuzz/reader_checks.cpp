@@ -11,8 +11,8 @@
 #include <variant>
 
 #include "engine/callbacks.h"
+#include "engine/for_checks.h"
 #include "engine/plugin_state.h"
-#include "engine/recorder.h"
 #include "host/records.h"
 #include "simulation/host_records.h"
 #include "simulation/simulated_host.h"
