@@ -1,0 +1,122 @@
+// The checks of the readers' fuzz targets: the record of event lines made by
+// the plug-in's own formatting, and a script run as far as recording goes by
+// the engine's own comment commands.
+#include "reader_checks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <variant>
+
+#include "engine/callbacks.h"
+#include "engine/for_checks.h"
+#include "engine/plugin_state.h"
+#include "host/records.h"
+#include "simulation/host_records.h"
+#include "simulation/simulated_host.h"
+#include "tools/harness/event_script.h"
+#include "tools/harness/record_script.h"
+
+namespace quillmark::fuzz {
+namespace {
+
+constexpr std::string_view kRecordName = "fuzz-record.txt";
+
+// A failed step lets its failure through: the fuzzer reports it.
+void runStep(auto&& step) {
+  step();
+}
+
+// Where two byte strings first differ, for the finding's message.
+std::string firstDifference(std::string_view a, std::string_view b) {
+  const auto at = static_cast<std::size_t>(
+      std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  std::string out = "from byte " + std::to_string(at) + " of " + std::to_string(a.size()) +
+                    " and " + std::to_string(b.size()) + ": ";
+  harness::appendEscaped(out, a.substr(at, 40), true);
+  out += " | ";
+  harness::appendEscaped(out, b.substr(at, 40), true);
+  return out;
+}
+
+}  // namespace
+
+void require(bool holds, std::string_view what) {
+  if (holds) return;
+  std::fprintf(stderr, "invariant broken: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+std::string recordOf(const std::vector<EventLineData>& lines) {
+  simulation::SimulatedHost::instance().reset();
+  std::string record;
+  for (const EventLineData& line : lines) {
+    formatRecord(simulation::scriptLine(line.code, line.stringParameter, line.parameters), record);
+  }
+  simulation::SimulatedHost::instance().reset();
+  return record;
+}
+
+std::vector<EventLineData> recordedLines(const std::string& script) {
+  harness::EventScript parsed;
+  try {
+    parsed = harness::parseEventScript(script, "fuzz-from-record.events");
+  } catch (const harness::ScriptError& e) {
+    require(false, std::string("the script made from a record reads: ") + e.what());
+  }
+  PluginState state;
+  std::vector<EventLineData> recorded;
+  for (const harness::Step& step : parsed.steps) {
+    if (const auto* comment = std::get_if<harness::CommentStep>(&step.action)) {
+      const CommentData data =
+          simulation::commentData(comment->commandName, comment->parameterCount,
+                                  comment->numbers.empty() ? 0.0 : comment->numbers[0],
+                                  comment->numbers.size() > 1 ? comment->numbers[1] : 0.0);
+      handleComment(state, comment->rawText.c_str(), data, [](auto&& f) { runStep(f); });
+    } else if (const auto* event = std::get_if<harness::EventStep>(&step.action)) {
+      require(state.recording, "each event step of a script made from a record is recorded");
+      recorded.push_back({event->code, event->stringParameter, event->parameters});
+    } else {
+      require(std::holds_alternative<harness::ExitStep>(step.action),
+              "a script made from a record holds comment, event and exit steps only");
+      break;
+    }
+  }
+  return recorded;
+}
+
+void requireRoundTrip(std::string_view record) {
+  harness::ScriptFromRecord fromRecord;
+  try {
+    fromRecord = harness::scriptFromRecord(record, std::string(kRecordName));
+  } catch (const harness::ScriptError& e) {
+    require(false, std::string("the record reader reads the plug-in's record: ") + e.what());
+  }
+  const std::size_t lines = lineCount(record);
+  for (const std::string& warning : fromRecord.warnings) {
+    const std::size_t line = namedLine(warning, kRecordName);
+    require(line >= 1 && line <= lines, "a warning names a line of the record: " + warning);
+  }
+  const std::string again = recordOf(recordedLines(fromRecord.script));
+  require(again == record, "the script made from a record records the same bytes, " +
+                               firstDifference(again, record));
+}
+
+std::size_t lineCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+std::size_t namedLine(std::string_view message, std::string_view name) {
+  if (!message.starts_with(name) || !message.substr(name.size()).starts_with(":")) return 0;
+  const std::string_view rest = message.substr(name.size() + 1);
+  std::size_t line = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), line);
+  if (ec != std::errc{} || !std::string_view(end, rest.data() + rest.size()).starts_with(": ")) {
+    return 0;
+  }
+  return line;
+}
+
+}  // namespace quillmark::fuzz
