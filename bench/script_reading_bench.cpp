@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/for_checks.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 #include "simulation/simulated_host.h"
 #include "tools/harness/event_script.h"
 #include "tools/harness/record_script.h"

@@ -8,16 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
-#include <variant>
 
 #include "engine/callbacks.h"
 #include "engine/for_checks.h"
 #include "engine/plugin_state.h"
 #include "host/records.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 #include "simulation/simulated_host.h"
 #include "tools/harness/event_script.h"
 #include "tools/harness/record_script.h"
+#include "tools/harness/steps/comment.h"
+#include "tools/harness/steps/event.h"
+#include "tools/harness/steps/exit.h"
 
 namespace quillmark::fuzz {
 namespace {
@@ -68,18 +70,20 @@ std::vector<EventLineData> recordedLines(const std::string& script) {
   }
   PluginState state;
   std::vector<EventLineData> recorded;
-  for (const harness::Step& step : parsed.steps) {
-    if (const auto* comment = std::get_if<harness::CommentStep>(&step.action)) {
+  for (const std::unique_ptr<harness::Step>& step : parsed.steps) {
+    if (const auto* commentStep = dynamic_cast<const harness::CommentStep*>(step.get())) {
+      const harness::ParsedComment& comment = commentStep->parsed();
       const CommentData data =
-          simulation::commentData(comment->commandName, comment->parameterCount,
-                                  comment->numbers.empty() ? 0.0 : comment->numbers[0],
-                                  comment->numbers.size() > 1 ? comment->numbers[1] : 0.0);
-      handleComment(state, comment->rawText.c_str(), data, [](auto&& f) { runStep(f); });
-    } else if (const auto* event = std::get_if<harness::EventStep>(&step.action)) {
+          simulation::commentData(comment.commandName, comment.parameterCount,
+                                  comment.numbers.empty() ? 0.0 : comment.numbers[0],
+                                  comment.numbers.size() > 1 ? comment.numbers[1] : 0.0);
+      handleComment(state, comment.rawText.c_str(), data, [](auto&& f) { runStep(f); });
+    } else if (const auto* event = dynamic_cast<const harness::EventStep*>(step.get())) {
       require(state.recording, "each event step of a script made from a record is recorded");
-      recorded.push_back({event->code, event->stringParameter, event->parameters});
+      const harness::EventLine& line = event->eventLine();
+      recorded.push_back({line.code, line.text, line.parameters});
     } else {
-      require(std::holds_alternative<harness::ExitStep>(step.action),
+      require(dynamic_cast<const harness::ExitStep*>(step.get()) != nullptr,
               "a script made from a record holds comment, event and exit steps only");
       break;
     }

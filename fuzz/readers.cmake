@@ -3,7 +3,7 @@
 # script). The harness's code, the plug-in's record formatting and the
 # simulated host are built into one library with the fuzzer's coverage
 # instrumentation; each target links only the files it calls.
-get_target_property(harness_sources quillmark_harness SOURCES)
+get_target_property(harness_sources quillmark_harness_core SOURCES)
 list(TRANSFORM harness_sources PREPEND ${PROJECT_SOURCE_DIR}/tools/harness/)
 
 add_library(quillmark_fuzz_readers STATIC
@@ -12,7 +12,7 @@ target_include_directories(quillmark_fuzz_readers PUBLIC ${PROJECT_SOURCE_DIR}/s
 target_compile_definitions(quillmark_fuzz_readers PUBLIC
   $<TARGET_PROPERTY:quillmark_core,INTERFACE_COMPILE_DEFINITIONS>
   $<TARGET_PROPERTY:quillmark_simulation,INTERFACE_COMPILE_DEFINITIONS>
-  $<TARGET_PROPERTY:quillmark_harness,INTERFACE_COMPILE_DEFINITIONS>)
+  $<TARGET_PROPERTY:quillmark_harness_core,INTERFACE_COMPILE_DEFINITIONS>)
 target_compile_options(quillmark_fuzz_readers PRIVATE -fsanitize=fuzzer-no-link)
 if(QUILLMARK_FUZZ_COVERAGE)
   target_compile_options(quillmark_fuzz_readers PRIVATE -fprofile-instr-generate -fcoverage-mapping)

@@ -28,6 +28,7 @@
 #include "engine/recorder.h"
 #include "reader_checks.h"
 #include "tools/harness/event_script.h"
+#include "tools/harness/steps/event.h"
 #include "tools/harness/text.h"
 
 namespace quillmark::fuzz {
@@ -202,8 +203,10 @@ void requireShownTextReadsBack(const std::string& bytes) {
     } catch (const harness::ScriptError& e) {
       require(false, std::string("shown text reads as a string parameter: ") + e.what());
     }
-    require(script.steps.size() == 1 &&
-                std::get<harness::EventStep>(script.steps[0].action).stringParameter == bytes,
+    const auto* event = script.steps.size() == 1
+                            ? dynamic_cast<const harness::EventStep*>(script.steps[0].get())
+                            : nullptr;
+    require(event != nullptr && event->eventLine().text == bytes,
             "shown text reads back as the same bytes: " + text);
   }
 }

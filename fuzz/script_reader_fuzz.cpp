@@ -54,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::size_t previous = 0;
-  for (const harness::Step& step : script.steps) {
-    require(step.line > previous && step.line <= lines,
+  for (const std::unique_ptr<harness::Step>& step : script.steps) {
+    require(step->line() > previous && step->line() <= lines,
             "each step is at a later line of the script");
-    previous = step.line;
+    previous = step->line();
   }
   return 0;
 }
