@@ -19,7 +19,9 @@ namespace quillmark {
 struct PluginState;
 
 // The module's one PluginState. Named outside the shell only by the fuzz
-// target, which runs the exports themselves and checks the state after each.
+// target, which runs the exports themselves and checks the state after each,
+// and by the browser build's loader, which links the plug-in in and tears the
+// state down at unload as a host's loader does (simulation/loaded_module_browser.cpp).
 PluginState& moduleState();
 
 }  // namespace quillmark
