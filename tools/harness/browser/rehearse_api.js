@@ -34,13 +34,32 @@ const quillmark = (() => {
 
   const isExit = (e) => e !== null && typeof e === 'object' && e.name === 'ExitStatus';
 
+  // The bytes a program writes to one of its outputs, one at a time.
+  class ByteSink {
+    constructor() {
+      this.buffer = new Uint8Array(1 << 16);
+      this.length = 0;
+    }
+    push(byte) {
+      if (this.length === this.buffer.length) {
+        const larger = new Uint8Array(2 * this.buffer.length);
+        larger.set(this.buffer);
+        this.buffer = larger;
+      }
+      this.buffer[this.length++] = byte;
+    }
+    bytes() {
+      return this.buffer.subarray(0, this.length);
+    }
+  }
+
   // Runs quillmark-host with args in the work folder, which holds files
   // (name -> bytes). A trap of the program is a crash: the program's crash
   // report is written and its status given, as the native command does.
   async function runProgram(args, files) {
     await ready;
-    const out = [];
-    const errors = [];
+    const out = new ByteSink();
+    const errors = new ByteSink();
     const program = await createQuillmarkHost({
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance));
@@ -68,7 +87,7 @@ const quillmark = (() => {
         status = e.status;
       }
     }
-    return {program, status, out: Uint8Array.from(out), errors: Uint8Array.from(errors)};
+    return {program, status, out: out.bytes(), errors: errors.bytes()};
   }
 
   // The file at path, relative to the work folder; null when there is none.
