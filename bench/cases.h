@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/records.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 #include "simulation/loaded_module.h"
 #include "simulation/loaded_plugin.h"
 

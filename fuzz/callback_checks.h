@@ -1,5 +1,5 @@
 // What must hold around every callback the fuzz target makes, whatever the
-// script: the host's rules for the line (the shared HostContractCheck), the answer fixed per
+// script: the host's rules for the line (the shared HostRulesCheck), the answer fixed per
 // command, nothing written outside the line's valid parameter entries, the
 // string field changed only as the overwrite says, nothing changed by a name
 // that is no command or a line that is not overwritten, and nothing recorded
@@ -25,7 +25,7 @@
 #include "engine/plugin_state.h"
 #include "fuzz_input.h"
 #include "host/records.h"
-#include "simulation/host_contract.h"
+#include "simulation/host_rules.h"
 #include "simulation/simulated_host.h"
 #include "world.h"
 
@@ -100,7 +100,7 @@ class CallbackChecks {
   std::uint64_t failedClosesBefore_ = 0;
   bool closeFailurePendingBefore_ = false;
   ScriptLine lineBefore_{};
-  std::optional<simulation::HostContractCheck> contract_;
+  std::optional<simulation::HostRulesCheck> contract_;
   std::string textBefore_;
   std::vector<std::int32_t> expectedValues_;
   bool overwriteApplies_ = false;

@@ -1,7 +1,7 @@
 // The host's calls into a loaded plug-in.
 #include "simulation/loaded_plugin.h"
 
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 
 namespace quillmark::simulation {
 

@@ -10,7 +10,7 @@
 
 #include "host/host_string.h"
 #include "host/record_path.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 #include "simulation/temp_directory.h"
 
 namespace quillmark {

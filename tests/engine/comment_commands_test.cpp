@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/callbacks.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 #include "simulation/simulated_host.h"
 
 namespace quillmark {

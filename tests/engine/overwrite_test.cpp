@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host_string.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 
 namespace quillmark {
 namespace {

@@ -21,7 +21,7 @@
 #include "engine/record_file.h"
 #include "engine/recorder.h"
 #include "host/record_path.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 #include "simulation/temp_directory.h"
 
 namespace quillmark {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/recorder.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 
 namespace quillmark {
 namespace {

@@ -21,7 +21,7 @@
 #include "host/record_path.h"
 #include "host/records.h"
 #include "simulation/counting_allocator.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 #include "simulation/loaded_plugin.h"
 #include "simulation/simulated_host.h"
 #include "simulation/temp_directory.h"

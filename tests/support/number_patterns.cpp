@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/host_string.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 
 namespace quillmark::tests {
 

@@ -26,7 +26,7 @@ void reportAndEnd() {
     writeRaw(ReportStream::errors, "quillmark-host: crashed outside the plug-in's callbacks\n");
   }
   restoreStandardStreams();
-  endAtOnce(kCrashExitStatus);
+  endAtOnce(kCrashed);
 }
 
 }  // namespace
@@ -35,11 +35,11 @@ void installCrashReport() {
   installFaultHandler(reportAndEnd);
 }
 
-CrashWatch::CrashWatch(std::string transcriptLines, std::string errorLines) {
+CrashGuard::CrashGuard(std::string transcriptLines, std::string errorLines) {
   activeReport = new Report{std::move(transcriptLines), std::move(errorLines)};
 }
 
-CrashWatch::~CrashWatch() {
+CrashGuard::~CrashGuard() {
   const Report* report = activeReport;
   activeReport = nullptr;
   delete report;

@@ -1,87 +1,28 @@
 // The harness's event scripts: a plain text file, one step per line, that says
 // what the host does in which order (title screen, comment lines, event command
 // lines, exit). Reading checks the whole file before anything runs; the format
-// is described in docs/harness.md.
+// is described in docs/harness.md. Each kind of step reads its own line
+// (steps/); the table of step kinds is here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "tools/harness/text.h"
+#include "tools/harness/script_error.h"
+#include "tools/harness/step.h"
 
 namespace quillmark::harness {
 
-// The host sets up its title screen: onInitTitleScreen.
-struct TitleScreenStep {};
-
-// A comment line: its raw text, and the host's parse of it (the command word
-// before the first colon, the comma-separated parameters after it).
-struct CommentStep {
-  std::string rawText;
-  std::string commandName;
-  std::int32_t parameterCount = 0;
-  std::vector<double> numbers;  // one per parameter; 0 for a parameter that is no number
-  std::vector<std::string> parameterTexts;  // each parameter as written, blanks trimmed
-};
-
-// An event command line about to be executed: onEventCommand.
-struct EventStep {
-  std::int32_t code = 0;
-  std::string stringParameter;
-  std::vector<std::int32_t> parameters;
-};
-
-// The host shuts down: onExit.
-struct ExitStep {};
-
-// The record file's folder is made to exist, or removed with what it holds.
-struct FolderStep {
-  bool present = true;
-};
-
-// The line of the event step before it must now read so.
-struct ExpectLineStep {
-  std::int32_t code = 0;
-  std::string stringParameter;
-  std::vector<std::int32_t> parameters;
-};
-
-// The record file, checked after the plug-in is unloaded: these bytes, or no
-// file at all.
-struct ExpectRecordStep {
-  std::optional<std::string> bytes;
-};
-
-using StepAction = std::variant<TitleScreenStep, CommentStep, EventStep, ExitStep, FolderStep,
-                                ExpectLineStep, ExpectRecordStep>;
-
-struct Step {
-  std::size_t line;  // 1-based line of the script
-  StepAction action;
-};
-
+// A script as read: its steps in order.
 struct EventScript {
   std::string path;  // as given, for messages
-  std::vector<Step> steps;
-};
-
-// "path:line: message", or "path: message" for line 0, the file as a whole.
-std::string fileLineMessage(const std::string& path, std::size_t line, std::string_view message);
-
-// A script that cannot be run; what() holds one line "path:line: message" per
-// bad line ("path: message" for line 0, the file as a whole), the script's
-// bytes quoted in it in the script's escapes.
-class ScriptError : public std::runtime_error {
- public:
-  ScriptError(const std::string& path, std::size_t line, std::string_view message);
-  // Several errors, already in that form, one per line.
-  explicit ScriptError(const std::string& lines);
+  std::vector<std::unique_ptr<Step>> steps;
 };
 
 // At most this many bad lines are reported; then how many more there are.
@@ -98,12 +39,7 @@ std::string readAuthorFile(const std::string& path);
 // Reads the script file at path. Throws ScriptError when it cannot be read or is bad.
 EventScript readEventScript(const std::string& path);
 
-// A comment parameter's number as a host reads it (a leading plus sign is
-// allowed); none for text that is no number, which the host passes as 0.
-std::optional<double> parameterNumber(std::string_view text);
-
-// The host's parse of a comment line's raw text.
-// REQUIRES: rawText holds no NUL byte.
-CommentStep parseComment(std::string_view rawText);
+// The words that start a step: "title, comment, ... or folder".
+std::string stepKeywords();
 
 }  // namespace quillmark::harness

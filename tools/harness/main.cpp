@@ -2,7 +2,9 @@
 // the plug-in did. Usage in options.h and --help.
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,28 +12,39 @@
 #include <vector>
 
 #include "simulation/loaded_module.h"
+#include "simulation/plugin_exports.h"
 #include "simulation/utf8_path.h"
 #include "tools/harness/crash_report.h"
 #include "tools/harness/event_script.h"
 #include "tools/harness/exit_status.h"
 #include "tools/harness/file_names.h"
 #include "tools/harness/host_directory.h"
+#include "tools/harness/json_sink.h"
 #include "tools/harness/options.h"
 #include "tools/harness/process_setup.h"
 #include "tools/harness/record_script.h"
+#include "tools/harness/runner.h"
 #include "tools/harness/script_checks.h"
-#include "tools/harness/script_runner.h"
 #include "tools/harness/text.h"
 #include "tools/harness/transcript.h"
 
 namespace quillmark::harness {
 namespace {
 
+// Scripts that cannot be read, among them one that is not there: a path that
+// cannot be used, as a missing plug-in is.
+class UnusableScript : public ScriptError {
+ public:
+  using ScriptError::ScriptError;
+};
+
 // Every script is read, and all of them checked, before anything runs.
 std::vector<EventScript> readScripts(const std::vector<std::string>& paths) {
   std::vector<EventScript> scripts;
   std::string errors;
+  bool unusablePath = false;
   for (const std::string& path : paths) {
+    unusablePath = unusablePath || notAFile(simulation::pathFromUtf8(path)).has_value();
     try {
       scripts.push_back(readEventScript(path));
     } catch (const ScriptError& e) {
@@ -40,6 +53,7 @@ std::vector<EventScript> readScripts(const std::vector<std::string>& paths) {
   }
   if (!errors.empty()) {
     errors.pop_back();
+    if (unusablePath) throw UnusableScript(errors);
     throw ScriptError(errors);
   }
   return scripts;
@@ -49,9 +63,10 @@ std::vector<EventScript> readScripts(const std::vector<std::string>& paths) {
 int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
   Tally tally;
   for (const EventScript& script : scripts) {
-    const std::vector<LineWarning> warnings = scriptWarnings(script);
-    for (const LineWarning& warning : warnings) {
-      std::cout << script.path << ":" << warning.line << ": warning: " << warning.text << "\n";
+    const std::vector<StepWarning> warnings = scriptWarnings(script);
+    for (const StepWarning& warning : warnings) {
+      std::cout << script.path << ":" << warning.step->line() << ": warning: " << warning.text
+                << "\n";
     }
     std::cout << script.path << ": " << script.steps.size() << " steps, no bad line";
     if (!warnings.empty()) std::cout << ", " << warnings.size() << " warning(s)";
@@ -81,9 +96,16 @@ int printScriptFromRecord(const std::string& record) {
 }
 
 // The plug-in's absolute path, taken before the host's directory is made
-// current. Throws PathError for a --plugin that is missing or a directory.
+// current. Throws PathError for a plug-in that is missing or a directory,
+// given with --plugin or the one beside quillmark-host.
 std::string pluginPath(const std::string& given) {
-  if (given.empty()) return simulation::pluginPathBesideExecutable();
+  if (given.empty()) {
+    const std::string beside = simulation::pluginPathBesideExecutable();
+    if (const std::optional<std::string> problem = notAFile(simulation::pathFromUtf8(beside))) {
+      throw PathError("the plug-in " + beside, *problem);
+    }
+    return beside;
+  }
   const std::filesystem::path path = simulation::pathFromUtf8(given);
   if (const std::optional<std::string> problem = notAFile(path)) {
     throw PathError("--plugin " + given, *problem);
@@ -101,7 +123,42 @@ TextDisplay textDisplay(const Options& options) {
   }
 }
 
-int run(const Options& options, const TextDisplay& display) {
+// The harness knows the rules of the plug-in it is built beside, by its file
+// name; of any other it predicts nothing.
+bool rulesKnown(const std::string& pluginPath) {
+  return lowerCase(simulation::utf8Name(simulation::pathFromUtf8(pluginPath).filename())) ==
+         lowerCase(simulation::kPluginFileName);
+}
+
+// Loads the plug-in, runs the script through it and unloads it.
+void runScript(const EventScript& script, const std::string& plugin, ResultSink& sink,
+               Tally& tally) {
+  std::unique_ptr<simulation::LoadedModule> module;
+  try {
+    module = std::make_unique<simulation::LoadedModule>(plugin);
+  } catch (const std::runtime_error& e) {
+    throw PluginError(std::string("the plug-in could not be loaded: ") + e.what());
+  }
+  simulation::PluginExports exports;
+  try {
+    exports = simulation::requirePluginExports(*module);
+  } catch (const std::runtime_error& e) {
+    throw PluginError(plugin + ": " + e.what());
+  }
+  checkLinkVersion(exports, plugin);
+  RunHooks hooks;
+  hooks.guard = [](const CrashText& text, const std::function<void()>& call) {
+    const CrashGuard guard(text.output, text.errors);
+    call();
+  };
+  hooks.setRecordFolder = [](bool present) {
+    return present ? makeRecordFolder() : removeRecordFolder();
+  };
+  hooks.unload = [&] { module->unload(); };
+  runEventScript(script, exports, rulesKnown(plugin), sink, hooks, tally);
+}
+
+int run(const Options& options, const TextDisplay& display, std::unique_ptr<ResultSink>& sink) {
   const std::vector<EventScript> scripts = readScripts(options.scripts);
   if (options.check) return checkOnly(scripts, options.strict);
   // Every path is checked before anything is made or run.
@@ -110,12 +167,16 @@ int run(const Options& options, const TextDisplay& display) {
   if (options.recordOut) recordOut = checkRecordOut(*options.recordOut);
 
   const HostDirectory directory(options.runIn);
-  Transcript transcript(std::cout, display);
+  if (options.json) {
+    sink = std::make_unique<JsonSink>(std::cout, display);
+  } else {
+    sink = std::make_unique<Transcript>(std::cout, display);
+  }
   Tally tally;
   for (const EventScript& script : scripts) {
-    if (scripts.size() > 1) transcript.scriptBegins(script);
+    sink->scriptBegins(script, scripts.size() > 1);
     directory.prepareForScript();
-    tally += runEventScript(script, plugin, transcript);
+    runScript(script, plugin, *sink, tally);
   }
   std::cout.flush();
   if (recordOut && !directory.keepRecordFile(*recordOut)) {
@@ -124,7 +185,9 @@ int run(const Options& options, const TextDisplay& display) {
     std::cerr << "quillmark-host: the script wrote no record file, so " << recordOut->name
               << (existed ? " was left as it was\n" : " was not written\n");
   }
-  return exitStatus(tally, options.strict, std::cerr);
+  const int status = exitStatus(tally, options.strict, std::cerr);
+  sink->runEnds(tally, status);
+  return status;
 }
 
 int runCommandLine(const std::vector<std::string>& arguments) {
@@ -134,11 +197,11 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     options = parseOptions(arguments);
     display = textDisplay(options);
   } catch (const UsageError& e) {
-    std::cerr << "quillmark-host: " << e.message << "\n" << kUsage;
+    std::cerr << "quillmark-host: " << e.message << "\n" << usage();
     return kUsageError;
   }
   if (options.help) {
-    std::cout << kUsage;
+    std::cout << usage();
     return kSucceeded;
   }
   if (options.version) {
@@ -146,10 +209,14 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     return kSucceeded;
   }
   if (options.scriptFromRecord) return printScriptFromRecord(*options.scriptFromRecord);
+  std::unique_ptr<ResultSink> sink;
   try {
-    return run(options, display);
+    return run(options, display, sink);
   } catch (const PathError& e) {
     std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
+    return kUsageError;
+  } catch (const UnusableScript& e) {
+    std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
     return kUsageError;
   } catch (const ScriptError& e) {
     std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
@@ -158,7 +225,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
   } catch (const StepError& e) {
     std::cout.flush();
-    std::cerr << e.what() << "\nquillmark-host: stopped there; the steps after it did not run\n";
+    std::cerr << e.what() << "\nquillmark-host: " << kStoppedThere << "\n";
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "quillmark-host: " << e.what() << "\n";

@@ -1,6 +1,7 @@
 // Reading quillmark-host's command line.
 #include "tools/harness/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <system_error>
@@ -24,6 +25,32 @@ unsigned codePage(const std::string& text) {
 }
 
 }  // namespace
+
+std::string usage() {
+  // Wrapped as the options are, at 79 columns.
+  constexpr std::size_t kWidth = 79;
+  std::string words = "Exit status:";
+  for (std::size_t i = 0; i < kExitStatuses.size(); ++i) {
+    words.append(" ").append(std::to_string(kExitStatuses[i].status)).append(" ");
+    words.append(kExitStatuses[i].meaning);
+    words.append(i + 1 == kExitStatuses.size() ? "." : ";");
+  }
+  std::string out(kUsageOptions);
+  std::string line;
+  std::size_t at = 0;
+  while (at < words.size()) {
+    const std::size_t end = std::min(words.find(' ', at), words.size());
+    const std::string_view word = std::string_view(words).substr(at, end - at);
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      out.append(line).append("\n");
+      line.clear();
+    }
+    if (!line.empty()) line.append(" ");
+    line.append(word);
+    at = end + 1;
+  }
+  return out.append(line).append("\n");
+}
 
 Options parseOptions(const std::vector<std::string>& arguments) {
   Options options;
@@ -54,6 +81,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
       options.scriptFromRecord = value();
     } else if (arg == "--encoding") {
       options.encoding = codePage(value());
+    } else if (arg == "--format") {
+      const std::string format = value();
+      if (format != "text" && format != "json") {
+        throw UsageError{"--format takes text or json, not '" + format + "'"};
+      }
+      options.json = format == "json";
     } else if (arg == "--escape-non-ascii") {
       options.escapeNonAscii = true;
     } else if (arg == "--strict") {

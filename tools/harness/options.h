@@ -1,7 +1,8 @@
-// quillmark-host's command line: the options, how they are read, and the
-// usage text that --help prints (the one copy of it).
+// quillmark-host's command line: the options, how they are read, the exit
+// statuses, and the usage text that --help prints (the one copy of it).
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +10,28 @@
 
 namespace quillmark::harness {
 
-inline constexpr std::string_view kUsage =
+// The exit statuses, and what each means in the usage text.
+inline constexpr int kSucceeded = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kUsageError = 2;
+inline constexpr int kCrashed = 3;
+
+struct ExitStatusMeaning {
+  int status;
+  std::string_view meaning;
+};
+
+inline constexpr std::array<ExitStatusMeaning, 4> kExitStatuses{{
+    {kSucceeded, "all is well"},
+    {kFailed,
+     "a bad script or record, a plug-in that cannot be run or broke the host's rules, an "
+     "expectation not met (with --strict: a warning)"},
+    {kUsageError, "a bad command line (an option given twice, a path that cannot be used)"},
+    {kCrashed, "the plug-in crashed"},
+}};
+
+// The options part of the usage text; usage() adds the exit statuses.
+inline constexpr std::string_view kUsageOptions =
     "usage: quillmark-host [OPTION]... SCRIPT...\n"
     "       quillmark-host --script-from-record RECORD\n"
     "  Runs each event script through the plug-in and prints a transcript.\n"
@@ -24,6 +46,8 @@ inline constexpr std::string_view kUsage =
     "                     characters of that Windows code page (1252, 932, ...)\n"
     "                     in place of UTF-8\n"
     "  --escape-non-ascii show every byte beyond ASCII as \\xHH\n"
+    "  --format FORMAT    text (the transcript, the default) or json (JSON Lines,\n"
+    "                     one object per step)\n"
     "  --strict           warnings make the exit status 1\n"
     "  --check            only read the scripts, without a plug-in: report bad lines\n"
     "                     and every warning that needs no plug-in\n"
@@ -31,11 +55,10 @@ inline constexpr std::string_view kUsage =
     "                     print an event script that records RECORD again, byte\n"
     "                     for byte, one event step per record; run nothing\n"
     "  -h, --help         show this and exit\n"
-    "  --version          show the version and exit\n"
-    "Exit status: 0 all is well; 1 a bad script or record, a plug-in that cannot be\n"
-    "run or broke the host's rules, an expectation not met (with --strict: a\n"
-    "warning); 2 a bad command line (an option given twice, a path that cannot be\n"
-    "used); 3 the plug-in crashed.\n";
+    "  --version          show the version and exit\n";
+
+// The usage text: kUsageOptions, then "Exit status:" made from kExitStatuses.
+std::string usage();
 
 struct Options {
   std::vector<std::string> scripts;
@@ -47,6 +70,7 @@ struct Options {
   bool escapeNonAscii = false;
   bool strict = false;
   bool check = false;
+  bool json = false;  // --format json
   bool help = false;
   bool version = false;
 };

@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <variant>
 
 #include "engine/comment_commands.h"
 #include "host/records.h"
@@ -159,7 +158,7 @@ std::string parameterCountText(int count) {
 }
 
 // What a command reads of the host's numbers, against what the comment holds.
-void numberWarnings(const CommentStep& step, const CommentCommand& command,
+void numberWarnings(const ParsedComment& step, const CommentCommand& command,
                     std::vector<std::string>& warnings) {
   const std::string name(command.name);
   const auto count = static_cast<int>(step.parameterTexts.size());
@@ -217,7 +216,7 @@ void numberWarnings(const CommentStep& step, const CommentCommand& command,
   }
 }
 
-void appendTextWarnings(const CommentStep& step, std::vector<std::string>& warnings) {
+void appendTextWarnings(const ParsedComment& step, std::vector<std::string>& warnings) {
   const std::string_view raw = step.rawText;
   const char* text = appendStringText(step.rawText.c_str());
   const std::string from = std::to_string(kAppendStringArgumentOffset + 1);
@@ -240,7 +239,7 @@ void appendTextWarnings(const CommentStep& step, std::vector<std::string>& warni
 
 }  // namespace
 
-std::vector<std::string> commentWarnings(const CommentStep& step) {
+std::vector<std::string> commentWarnings(const ParsedComment& step) {
   std::vector<std::string> warnings;
   if (auto warning = nameWarning(step.commandName)) warnings.push_back(std::move(*warning));
   const CommentCommand* command = commandNamed(step.commandName);
@@ -254,42 +253,15 @@ std::vector<std::string> commentWarnings(const CommentStep& step) {
   return warnings;
 }
 
-std::vector<std::string> expectationWarnings(const ExpectLineStep& expected, const EventStep& event,
-                                             std::size_t eventLine) {
-  std::vector<std::string> warnings;
-  const std::string theEvent = "the event on line " + std::to_string(eventLine);
-  if (expected.code != event.code) {
-    warnings.push_back("no plug-in changes a line's code, and " + theEvent + " has code " +
-                       std::to_string(event.code) + ": this expectation cannot be met");
-  }
-  if (expected.parameters.size() != event.parameters.size()) {
-    warnings.push_back("no plug-in changes how many numeric parameters a line has, and " +
-                       theEvent + " has " + std::to_string(event.parameters.size()) +
-                       ": this expectation cannot be met");
+std::vector<StepWarning> scriptWarnings(const EventScript& script) {
+  std::vector<StepWarning> warnings;
+  for (const std::unique_ptr<Step>& step : script.steps) {
+    for (std::string& text : step->check()) warnings.push_back({step.get(), std::move(text)});
   }
   return warnings;
 }
 
-std::vector<LineWarning> scriptWarnings(const EventScript& script) {
-  std::vector<LineWarning> warnings;
-  const Step* lastEvent = nullptr;
-  for (const Step& step : script.steps) {
-    std::vector<std::string> found;
-    if (const auto* comment = std::get_if<CommentStep>(&step.action)) {
-      found = commentWarnings(*comment);
-    } else if (std::holds_alternative<EventStep>(step.action)) {
-      lastEvent = &step;
-    } else if (const auto* expected = std::get_if<ExpectLineStep>(&step.action)) {
-      // The reader puts an expected line only after an event step.
-      found =
-          expectationWarnings(*expected, std::get<EventStep>(lastEvent->action), lastEvent->line);
-    }
-    for (std::string& text : found) warnings.push_back({step.line, std::move(text)});
-  }
-  return warnings;
-}
-
-std::optional<std::string_view> appendedText(const CommentStep& step) {
+std::optional<std::string_view> appendedText(const ParsedComment& step) {
   if (step.commandName != kAppendStringName) return std::nullopt;
   const char* text = appendStringText(step.rawText.c_str());
   return text == nullptr ? std::string_view{} : std::string_view(text);

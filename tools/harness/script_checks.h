@@ -12,28 +12,25 @@
 #include <vector>
 
 #include "tools/harness/event_script.h"
+#include "tools/harness/steps/comment.h"
 
 namespace quillmark::harness {
 
 // Warnings about a comment line itself.
-std::vector<std::string> commentWarnings(const CommentStep& step);
+std::vector<std::string> commentWarnings(const ParsedComment& comment);
 
-// Warnings about an expected line that no plug-in can make come true: the
-// plug-in never changes a line's code or how many numeric parameters it has.
-// eventLine: the script line of the event step it checks.
-std::vector<std::string> expectationWarnings(const ExpectLineStep& expected, const EventStep& event,
-                                             std::size_t eventLine);
-
-struct LineWarning {
-  std::size_t line;
+// A warning the script's text alone gives, at its step.
+struct StepWarning {
+  const Step* step;
   std::string text;
 };
 
-// Every warning above, step by step.
-std::vector<LineWarning> scriptWarnings(const EventScript& script);
+// Every warning of every step, in the order of the steps: worked out once per
+// script, for --check and for a run alike.
+std::vector<StepWarning> scriptWarnings(const EventScript& script);
 
 // The text that quillmark_append_string takes from the comment; none for a
 // comment of another command word.
-std::optional<std::string_view> appendedText(const CommentStep& step);
+std::optional<std::string_view> appendedText(const ParsedComment& comment);
 
 }  // namespace quillmark::harness

@@ -1,7 +1,6 @@
-// The transcript: what the harness shows of a run, one writer that turns the
-// runner's results into text. Every piece is flushed as it is written, and a
-// step's first line is written before the plug-in is called, so that a crash
-// keeps every step before it.
+// The transcript: the text sink, what the harness shows of a run by default.
+// Every piece is flushed as it is written, and a step's first line is written
+// before the plug-in is called, so that a crash keeps every step before it.
 #pragma once
 
 #include <cstdint>
@@ -11,51 +10,36 @@
 #include <utility>
 #include <vector>
 
-#include "tools/harness/step_results.h"
+#include "tools/harness/runner.h"
 #include "tools/harness/text.h"
 
 namespace quillmark::harness {
 
-class Transcript {
+class Transcript : public ResultSink {
  public:
   // display: how the author's bytes are shown.
   explicit Transcript(std::ostream& out, TextDisplay display = {})
       : out_(out), display_(std::move(display)) {}
 
-  // How the author's bytes are shown.
-  const TextDisplay& display() const { return display_; }
-
-  // Before a script when several run.
-  void scriptBegins(const EventScript& script);
-  // rulesKnown: the harness knows the plug-in's rules and predicts its state.
-  void pluginLoaded(std::int32_t linkVersion, bool rulesKnown);
-
-  // The step's first line, up to where the plug-in's answer goes.
-  void stepBegins(const Step& step);
-  // What to write should the plug-in crash in callback now.
-  std::string crashLines(const char* callback) const;
-  void stepEnds(const StepResult& result);
-  // The step could not be carried out, for this reason.
-  void stepStopped(const std::string& why);
-
-  void scriptEnds(const std::vector<Remark>& remarks);
-  void pluginUnloaded();
-  // The record file as the plug-in left it, or none.
-  void recordFile(const std::optional<std::string>& bytes);
-  void recordExpectation(const RecordExpectationResult& result);
+  const TextDisplay& display() const override { return display_; }
+  void scriptBegins(const EventScript& script, bool several) override;
+  void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) override;
+  void stepBegins(const Step& step) override;
+  std::string crashOutput(const Step* step, const char* callback) const override;
+  void stepEnds(const Step& step, const StepResult& result) override;
+  void stepStopped(const Step& step, const std::string& why) override;
+  void scriptEnds(const std::vector<Remark>& remarks) override;
+  void pluginUnloaded() override;
+  void recordFile(const std::optional<std::string>& bytes) override;
+  void recordExpectation(const Step& step, const std::optional<std::string>& expected, bool met,
+                         const std::optional<std::string>& actual) override;
+  void runEnds(const Tally&, int) override {}
 
  private:
   void remarks(const std::vector<Remark>& remarks);
   std::ostream& out_;
   const TextDisplay display_;
-  bool midLine_ = false;
+  bool midLine_ = false;  // the step's first line waits for the plug-in's answer
 };
-
-// "101 \"Hi\" [0, 5]"
-std::string lineText(const LineSeen& line, const TextDisplay& display);
-
-// The record file's lines, each "  |", a blank and the line in the script's
-// escapes: what an 'expect record' step reads back.
-std::string recordLinesText(std::string_view bytes, const TextDisplay& display);
 
 }  // namespace quillmark::harness

@@ -5,9 +5,16 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <variant>
 
+#include "tests/tools/harness/step_of.h"
 #include "tools/harness/event_script.h"
+#include "tools/harness/steps/comment.h"
+#include "tools/harness/steps/event.h"
+#include "tools/harness/steps/exit.h"
+#include "tools/harness/steps/expect_line.h"
+#include "tools/harness/steps/expect_record.h"
+#include "tools/harness/steps/folder.h"
+#include "tools/harness/steps/title.h"
 
 namespace quillmark::harness {
 namespace {
@@ -25,17 +32,17 @@ TEST(EventScriptTest, StepsCarryTheirLineNumbersAndSkipNotesAndBlankLines) {
       "exit",
       "s.events");
   ASSERT_EQ(script.steps.size(), 5u);
-  EXPECT_EQ(script.steps[0].line, 2u);
-  EXPECT_TRUE(std::holds_alternative<TitleScreenStep>(script.steps[0].action));
-  EXPECT_FALSE(std::get<FolderStep>(script.steps[1].action).present);
-  const auto& event = std::get<EventStep>(script.steps[2].action);
-  EXPECT_EQ(script.steps[2].line, 7u);
+  EXPECT_EQ(script.steps[0]->line(), 2u);
+  EXPECT_TRUE(isStep<TitleScreenStep>(script.steps[0]));
+  EXPECT_FALSE(stepAs<FolderStep>(script.steps[1]).present());
+  const auto& event = stepAs<EventStep>(script.steps[2]).eventLine();
+  EXPECT_EQ(script.steps[2]->line(), 7u);
   EXPECT_EQ(event.code, 101);
-  EXPECT_EQ(event.stringParameter, "Hi");
+  EXPECT_EQ(event.text, "Hi");
   EXPECT_EQ(event.parameters, (std::vector<std::int32_t>{0, 5, -1}));
-  EXPECT_TRUE(std::get<FolderStep>(script.steps[3].action).present);
-  EXPECT_EQ(script.steps[4].line, 9u);
-  EXPECT_TRUE(std::holds_alternative<ExitStep>(script.steps[4].action));
+  EXPECT_TRUE(stepAs<FolderStep>(script.steps[3]).present());
+  EXPECT_EQ(script.steps[4]->line(), 9u);
+  EXPECT_TRUE(isStep<ExitStep>(script.steps[4]));
 }
 
 TEST(EventScriptTest, EventLinesTakeEveryEscapeAndTheWholeInt32Range) {
@@ -43,12 +50,12 @@ TEST(EventScriptTest, EventLinesTakeEveryEscapeAndTheWholeInt32Range) {
       "event -2147483648 \"a\\\"b\\\\c\\nd\\re\\tf\\0g\\x80\\xfF\"   2147483647\n"
       "event 0 \"\"\n",
       "s.events");
-  const auto& first = std::get<EventStep>(script.steps[0].action);
+  const auto& first = stepAs<EventStep>(script.steps[0]).eventLine();
   EXPECT_EQ(first.code, INT32_MIN);
-  EXPECT_EQ(first.stringParameter, std::string("a\"b\\c\nd\re\tf\0g\x80\xff", 15));
+  EXPECT_EQ(first.text, std::string("a\"b\\c\nd\re\tf\0g\x80\xff", 15));
   EXPECT_EQ(first.parameters, (std::vector<std::int32_t>{INT32_MAX}));
-  const auto& second = std::get<EventStep>(script.steps[1].action);
-  EXPECT_EQ(second.stringParameter, "");
+  const auto& second = stepAs<EventStep>(script.steps[1]).eventLine();
+  EXPECT_EQ(second.text, "");
   EXPECT_TRUE(second.parameters.empty());
 }
 
@@ -57,7 +64,7 @@ TEST(EventScriptTest, QuotedBytesAreWhatTheReaderReadsBack) {
   const std::string shown = quotedBytes(bytes);
   EXPECT_EQ(shown, "\"say \\\"hi\\\"\\\\\\r\\n\\t\\0\\x01\\x7f\\x80\\xff~\"");
   const EventScript script = parseEventScript("event 1 " + shown, "s.events");
-  EXPECT_EQ(std::get<EventStep>(script.steps[0].action).stringParameter, bytes);
+  EXPECT_EQ(stepAs<EventStep>(script.steps[0]).eventLine().text, bytes);
 }
 
 TEST(EventScriptTest, CommentRawTextIsKeptByteForByteAfterOneBlank) {
@@ -66,13 +73,13 @@ TEST(EventScriptTest, CommentRawTextIsKeptByteForByteAfterOneBlank) {
       "comment  quillmark_stop_record\n"
       "comment\n",
       "s.events");
-  const auto& append = std::get<CommentStep>(script.steps[0].action);
+  const auto& append = stepAs<CommentStep>(script.steps[0]).parsed();
   EXPECT_EQ(append.rawText, "quillmark_append_string: Hello, world  ");
   // The argument sits where the plug-in reads it: 25 bytes into the raw text.
   EXPECT_EQ(append.rawText.substr(25), "Hello, world  ");
   EXPECT_EQ(append.commandName, "quillmark_append_string");
-  EXPECT_EQ(std::get<CommentStep>(script.steps[1].action).commandName, " quillmark_stop_record");
-  EXPECT_EQ(std::get<CommentStep>(script.steps[2].action).rawText, "");
+  EXPECT_EQ(stepAs<CommentStep>(script.steps[1]).parsed().commandName, " quillmark_stop_record");
+  EXPECT_EQ(stepAs<CommentStep>(script.steps[2]).parsed().rawText, "");
 }
 
 struct CommentCase {
@@ -99,7 +106,7 @@ TEST(EventScriptTest, TheHostsParseOfCommentLines) {
   };
   for (const CommentCase& c : cases) {
     SCOPED_TRACE(c.rawText);
-    const CommentStep step = parseComment(c.rawText);
+    const ParsedComment step = parseComment(c.rawText);
     EXPECT_EQ(step.rawText, c.rawText);
     EXPECT_EQ(step.commandName, c.commandName);
     EXPECT_EQ(step.parameterCount, c.parameterCount);
@@ -110,7 +117,8 @@ TEST(EventScriptTest, TheHostsParseOfCommentLines) {
 
 TEST(EventScriptTest, ANameOf199BytesFitsTheHostsFieldAndOf200DoesNot) {
   const std::string fits(199, 'n');
-  EXPECT_EQ(std::get<CommentStep>(parseEventScript("comment " + fits, "s").steps[0].action)
+  EXPECT_EQ(stepAs<CommentStep>(parseEventScript("comment " + fits, "s").steps[0])
+                .parsed()
                 .commandName.size(),
             199u);
   EXPECT_THROW(parseEventScript("comment " + fits + "n: 1", "s"), ScriptError);
@@ -216,7 +224,7 @@ TEST(EventScriptTest, EveryBadLineIsNamedUpToTheLimit) {
 TEST(EventScriptTest, AByteOrderMarkAtTheStartIsSkipped) {
   const EventScript script = parseEventScript("\xef\xbb\xbftitle\nexit\n", "s.events");
   ASSERT_EQ(script.steps.size(), 2u);
-  EXPECT_TRUE(std::holds_alternative<TitleScreenStep>(script.steps[0].action));
+  EXPECT_TRUE(isStep<TitleScreenStep>(script.steps[0]));
 }
 
 TEST(EventScriptTest, ExpectStepsReadTheLineAndTheRecordFile) {
@@ -231,19 +239,20 @@ TEST(EventScriptTest, ExpectStepsReadTheLineAndTheRecordFile) {
       "| \"quoted\" \\x80\\\\\n",
       "s.events");
   ASSERT_EQ(script.steps.size(), 4u);
-  const auto& line = std::get<ExpectLineStep>(script.steps[1].action);
+  const auto& line = stepAs<ExpectLineStep>(script.steps[1]).expected();
   EXPECT_EQ(line.code, 101);
-  EXPECT_EQ(line.stringParameter, "a\tb");
+  EXPECT_EQ(line.text, "a\tb");
   EXPECT_EQ(line.parameters, (std::vector<std::int32_t>{7, -1}));
   // A second expected line after the same event.
-  EXPECT_EQ(std::get<ExpectLineStep>(script.steps[2].action).code, 102);
-  EXPECT_EQ(std::get<ExpectRecordStep>(script.steps[3].action).bytes,
+  EXPECT_EQ(stepAs<ExpectLineStep>(script.steps[2]).expected().code, 102);
+  EXPECT_EQ(*stepAs<ExpectRecordStep>(script.steps[3]).recordExpected(),
             "EventCommand type: 101\r\n\r\n\"quoted\" \x80\\\r\n");
 
-  EXPECT_FALSE(
-      std::get<ExpectRecordStep>(parseEventScript("expect no record", "s").steps[0].action).bytes);
+  EXPECT_FALSE(*stepAs<ExpectRecordStep>(parseEventScript("expect no record", "s").steps[0])
+                    .recordExpected());
   EXPECT_EQ(
-      std::get<ExpectRecordStep>(parseEventScript("expect record", "s").steps[0].action).bytes, "");
+      *stepAs<ExpectRecordStep>(parseEventScript("expect record", "s").steps[0]).recordExpected(),
+      "");
 }
 
 TEST(EventScriptTest, AMissingScriptFileIsNamed) {

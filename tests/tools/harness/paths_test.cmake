@@ -87,10 +87,10 @@ row(folder-missing-leaves-other-files
   ERROR "folder.events:2: cannot remove the folder DynPlugins: it holds notes.txt besides the record file, and the harness removes only what the plug-in wrote\nquillmark-host: stopped there; the steps after it did not run\n")
 row(script-is-a-directory
   SETUP "dir scenes"
-  ARGS scenes STATUS 1
+  ARGS scenes STATUS 2
   ERROR "scenes: is a directory\n${nothing_run}")
 row(script-is-missing
-  ARGS missing.events STATUS 1
+  ARGS missing.events STATUS 2
   ERROR "missing.events: no such file\n${nothing_run}")
 row(plugin-is-missing
   SETUP "writes scene.events"
@@ -108,7 +108,7 @@ row(paths-in-any-writing-system
   STATUS 0 CHANGES 実行 "記録 scène.txt" FILE "記録 scène.txt" "${record_bytes}")
 row(script-named-in-another-writing-system-is-named-back
   SETUP "dir 場面 scène.events"
-  ARGS "場面 scène.events" STATUS 1
+  ARGS "場面 scène.events" STATUS 2
   ERROR "場面 scène.events: is a directory\n${nothing_run}")
 
 if(NOT CASE)

@@ -8,24 +8,27 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "engine/recorder.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
+#include "tests/tools/harness/step_of.h"
 #include "tools/harness/event_script.h"
 #include "tools/harness/record_script.h"
+#include "tools/harness/steps/comment.h"
+#include "tools/harness/steps/event.h"
+#include "tools/harness/steps/exit.h"
+#include "tools/harness/steps/expect_line.h"
+#include "tools/harness/steps/expect_record.h"
+#include "tools/harness/steps/folder.h"
+#include "tools/harness/steps/title.h"
 
 namespace quillmark::harness {
 namespace {
 
 using quillmark::simulation::SimulatedHost;
 
-struct Line {
-  std::int32_t code = 0;
-  std::string text;
-  std::vector<std::int32_t> parameters;
-};
+using Line = EventLine;
 
 // The record file the plug-in writes for these lines.
 std::string recordOf(const std::vector<Line>& lines) {
@@ -48,13 +51,12 @@ std::vector<Line> eventsOf(const std::string& script) {
   const EventScript parsed = parseEventScript(script, "from-record.events");
   EXPECT_FALSE(parsed.steps.empty());
   std::vector<Line> events;
-  for (const Step& step : parsed.steps) {
-    if (&step == &parsed.steps.front()) {
-      EXPECT_EQ(std::get<CommentStep>(step.action).rawText, "quillmark_start_record");
+  for (const std::unique_ptr<Step>& step : parsed.steps) {
+    if (step == parsed.steps.front()) {
+      EXPECT_EQ(stepAs<CommentStep>(step).parsed().rawText, "quillmark_start_record");
       continue;
     }
-    const auto& event = std::get<EventStep>(step.action);
-    events.push_back({event.code, event.stringParameter, event.parameters});
+    events.push_back(stepAs<EventStep>(step).eventLine());
   }
   return events;
 }

@@ -139,6 +139,32 @@ else()
   endif()
 endif()
 
+# The same run again as JSON Lines, checked against the transcript: when the
+# script ran (the transcript shows the plug-in loaded), and a run that a step
+# stopped writes no closing object.
+file(READ ${WORK}/transcript text_transcript)
+file(READ ${WORK}/errors text_errors)
+if(text_transcript MATCHES "plug-in loaded" AND NOT text_errors MATCHES "stopped there")
+  find_program(python3 python3 REQUIRED)
+  execute_process(
+    COMMAND ${EMULATOR} ${HARNESS} ${extra_args} --format json --run-in run-json ${script_name}
+    WORKING_DIRECTORY ${WORK}
+    OUTPUT_FILE ${WORK}/json
+    ERROR_QUIET
+    RESULT_VARIABLE json_status)
+  if(NOT json_status STREQUAL status)
+    string(APPEND failures "\nwith --format json the exit status is ${json_status}, not ${status}")
+  endif()
+  execute_process(
+    COMMAND ${python3} ${CMAKE_CURRENT_LIST_DIR}/check_json.py ${WORK}/transcript ${WORK}/json
+            ${status}
+    OUTPUT_VARIABLE json_failures
+    RESULT_VARIABLE json_differs)
+  if(NOT json_differs EQUAL 0)
+    string(APPEND failures "\nthe JSON Lines disagree with the transcript:\n${json_failures}")
+  endif()
+endif()
+
 if(failures)
   message(FATAL_ERROR "scenario ${script_name}:${failures}\n(outputs kept in ${WORK})")
 endif()

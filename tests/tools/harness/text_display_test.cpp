@@ -4,9 +4,16 @@
 
 #include <stdexcept>
 #include <string>
-#include <variant>
 
+#include "tests/tools/harness/step_of.h"
 #include "tools/harness/event_script.h"
+#include "tools/harness/steps/comment.h"
+#include "tools/harness/steps/event.h"
+#include "tools/harness/steps/exit.h"
+#include "tools/harness/steps/expect_line.h"
+#include "tools/harness/steps/expect_record.h"
+#include "tools/harness/steps/folder.h"
+#include "tools/harness/steps/title.h"
 #include "tools/harness/text.h"
 
 namespace quillmark::harness {
@@ -53,7 +60,7 @@ TEST(TextDisplayTest, ShownTextReadsBackAsTheSameBytes) {
   for (const ShownCase& c : kUtf8Cases) {
     SCOPED_TRACE(c.what);
     const EventScript script = parseEventScript("event 1 " + display.quoted(c.bytes), "s.events");
-    EXPECT_EQ(std::get<EventStep>(script.steps[0].action).stringParameter, c.bytes);
+    EXPECT_EQ(stepAs<EventStep>(script.steps[0]).eventLine().text, c.bytes);
   }
 }
 

@@ -1,7 +1,7 @@
-// Building host records the way a host fills them in: comment records, and
-// event command lines whose string and parameters live in the simulated host's
-// memory. The harness, the tests, the benchmarks and the fuzz target build
-// their records here.
+// Building the host's structures the way a host fills them in: CommentData,
+// and event command lines (ScriptLine) whose string and parameters live in the
+// simulated host's memory. The harness, the tests, the benchmarks and the fuzz
+// target build them here.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace quillmark::simulation {
 // What a host puts in the bytes of a line the plug-in must not touch.
 inline constexpr std::uint32_t kUntouchedMark = 0x5A5A5A5Au;
 
-// A comment record with the name copied into commandName and NUL-padded.
+// A CommentData with the name copied into commandName and NUL-padded.
 // REQUIRES: name.size() < CommentData::kCommandNameSize.
 inline CommentData commentData(std::string_view name, std::int32_t parameterCount = 0,
                                double first = 0.0, double second = 0.0) {
@@ -53,8 +53,8 @@ inline ScriptLine scriptLine(std::int32_t code, std::string_view text,
   return scriptLine(code, text, std::span<const std::int32_t>(values));
 }
 
-// A copy of a record in the simulated host's memory, where a host keeps the
-// records it hands over; valid until the host is reset.
+// A copy of a structure in the simulated host's memory, where a host keeps the
+// structures it hands over; valid until the host is reset.
 template <typename Record>
 Record* inHostMemory(const Record& record) {
   return new (SimulatedHost::instance().allocate(sizeof(Record))) Record(record);

@@ -1,6 +1,6 @@
 // The host's rules checker: each rule a plug-in can break is found, once, and
 // a plug-in that keeps them all gets no breach.
-#include "simulation/host_contract.h"
+#include "simulation/host_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/host_address.h"
-#include "simulation/host_records.h"
+#include "simulation/host_structures.h"
 
 namespace quillmark::simulation {
 namespace {
@@ -20,14 +20,14 @@ __attribute__((no_sanitize("address"))) void writeWord(HostAddress parameters, s
   *(static_cast<volatile std::int32_t*>(hostPointer<std::int32_t>(parameters)) + i) = 0;
 }
 
-struct ContractCase {
+struct RulesCase {
   const char* what;
   std::function<void(ScriptLine&, SimulatedHost&)> plugin;  // what the plug-in does to the line
   std::vector<std::string_view> breaches;
 };
 
-TEST(HostContractTest, FindsEachBrokenRuleOnce) {
-  const ContractCase cases[] = {
+TEST(HostRulesTest, FindsEachBrokenRuleOnce) {
+  const RulesCase cases[] = {
       {"replaces the string as a host allows",
        [](ScriptLine& line, SimulatedHost& host) {
          host.recordRelease(&line.stringParameter);
@@ -86,11 +86,11 @@ TEST(HostContractTest, FindsEachBrokenRuleOnce) {
        {"the plug-in wrote outside the line's numeric parameters"}},
   };
   SimulatedHost& host = SimulatedHost::instance();
-  for (const ContractCase& c : cases) {
+  for (const RulesCase& c : cases) {
     SCOPED_TRACE(c.what);
     host.reset();
     ScriptLine line = scriptLine(101, "held", {1, 2});
-    const HostContractCheck check(host, line, 2);
+    const HostRulesCheck check(host, line, 2);
     c.plugin(line, host);
     EXPECT_EQ(check.breaches(line), c.breaches);
   }

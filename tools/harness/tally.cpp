@@ -1,5 +1,5 @@
-// Counting what a script gave, from its results.
-#include "tools/harness/step_results.h"
+// Counting what a run gave.
+#include "tools/harness/tally.h"
 
 namespace quillmark::harness {
 
@@ -12,13 +12,7 @@ void Tally::count(const std::vector<Remark>& remarks) {
 
 void Tally::count(const StepResult& result) {
   count(result.remarks);
-  if (const auto* expectation = std::get_if<ExpectLineResult>(&result.outcome)) {
-    if (!expectation->met) ++unmetExpectations;
-  }
-}
-
-void Tally::count(const RecordExpectationResult& result) {
-  if (!result.met) ++unmetExpectations;
+  if (result.met == false) ++unmetExpectations;
 }
 
 Tally& Tally::operator+=(const Tally& other) {

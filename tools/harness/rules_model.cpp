@@ -1,5 +1,5 @@
-// The watch's remarks and its prediction of the plug-in's state.
-#include "tools/harness/plugin_watch.h"
+// The rules model's remarks and its prediction of the plug-in's state.
+#include "tools/harness/rules_model.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +11,8 @@
 #include "engine/comment_commands.h"
 #include "engine/overwrite.h"
 #include "host/record_path.h"
+#include "tools/harness/engine_plan.h"
+#include "tools/harness/null_device.h"
 
 namespace quillmark::harness {
 namespace {
@@ -21,11 +23,11 @@ constexpr std::size_t kShownValues = 8;
 
 }  // namespace
 
-std::vector<Remark> PluginWatch::comment(const char* rawText, const CommentData& data) {
+std::vector<Remark> RulesModel::comment(const char* rawText, const CommentData& data) {
   std::vector<Remark> remarks;
   const bool wasRecording = state_.recording;
   handleComment(state_, rawText, data, [](auto&& step) { step(); });
-  if (exited_ && state_.recording && !wasRecording) {
+  if (!wasRecording && nextRecordStep(state_) == RecordStep::closedForGood) {
     remarks.push_back({RemarkKind::warning,
                        "recording is switched on after exit: the plug-in closed the record "
                        "file for good at exit, so nothing more is recorded"});
@@ -33,26 +35,27 @@ std::vector<Remark> PluginWatch::comment(const char* rawText, const CommentData&
   return remarks;
 }
 
-std::vector<Remark> PluginWatch::event(const EventStep& step, bool recordFolderPresent) {
+std::vector<Remark> RulesModel::event(const EventLine& line, bool recordFolderPresent) {
   std::vector<Remark> remarks;
   recordingWarnings(recordFolderPresent, remarks);
-  if (!state_.overwriteArmed) return remarks;
-  if (isPassedOver(step.code)) {
-    remarks.push_back({RemarkKind::note, "code " + std::to_string(step.code) +
+  const auto count = static_cast<std::int32_t>(line.parameters.size());
+  const OverwritePlan plan = planOverwrite(state_, line.code, count);
+  if (plan.kind == OverwriteKind::notArmed) return remarks;
+  if (plan.kind == OverwriteKind::passedOver) {
+    remarks.push_back({RemarkKind::note, "code " + std::to_string(line.code) +
                                              " is passed over; the overwrite stays armed for a "
                                              "later line"});
     return remarks;
   }
-  if (!state_.textPending && state_.pendingParams.empty()) {
+  if (!plan.writesText && plan.overrides.empty()) {
     remarks.push_back({RemarkKind::warning,
                        "the armed overwrite is spent on this line with nothing to write: no "
                        "text or values were collected for it"});
   }
-  const auto count = static_cast<std::int32_t>(step.parameters.size());
   // Every value that lands on a parameter, in the order they are written.
   std::map<std::int32_t, std::vector<std::int32_t>> landed;
-  for (const ParamOverride& queued : state_.pendingParams) {
-    if (overrideLands(queued, count)) {
+  for (const ParamOverride& queued : plan.overrides) {
+    if (plan.lands(queued)) {
       landed[queued.index].push_back(queued.value);
     } else {
       remarks.push_back({RemarkKind::warning,
@@ -70,15 +73,16 @@ std::vector<Remark> PluginWatch::event(const EventStep& step, bool recordFolderP
     remarks.push_back({RemarkKind::note, "parameter " + std::to_string(index) + " gets " + written +
                                              ": the last value queued for it stays"});
   }
-  clearPending(state_);
+  settleOverwrite(plan, state_);
   return remarks;
 }
 
-void PluginWatch::recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks) {
-  if (!state_.recording || exited_ || recordOpened_) return;
+void RulesModel::recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks) {
+  if (nextRecordStep(state_) != RecordStep::opens) return;
   if (recordFolderPresent) {
-    // The plug-in opens the record file at this line and keeps it open.
-    recordOpened_ = true;
+    // The plug-in opens the record file at this line and keeps it open: so
+    // does the model's copy, on the null device.
+    state_.recordFile.open(kNullDevice);
     folderMissingSaid_ = false;
   } else if (!folderMissingSaid_) {
     remarks.push_back({RemarkKind::warning,
@@ -89,7 +93,12 @@ void PluginWatch::recordingWarnings(bool recordFolderPresent, std::vector<Remark
   }
 }
 
-std::vector<Remark> PluginWatch::titleScreen() {
+void RulesModel::exit() {
+  exited_ = true;
+  state_.recordFile.closeForGood();
+}
+
+std::vector<Remark> RulesModel::titleScreen() {
   const bool textPending = state_.textPending;
   const std::string text = state_.pendingText;
   const bool armed = state_.overwriteArmed;
@@ -114,7 +123,7 @@ std::vector<Remark> PluginWatch::titleScreen() {
   return remarks;
 }
 
-std::vector<Remark> PluginWatch::endRemarks() const {
+std::vector<Remark> RulesModel::endRemarks() const {
   std::vector<Remark> remarks;
   const auto warn = [&](std::string text) {
     remarks.push_back({RemarkKind::warning, std::move(text)});
@@ -141,7 +150,7 @@ std::vector<Remark> PluginWatch::endRemarks() const {
   return remarks;
 }
 
-std::string PluginWatch::stateText() const {
+std::string RulesModel::stateText() const {
   std::string out;
   if (state_.textPending) {
     const std::string_view text = state_.pendingText;

@@ -6,9 +6,9 @@
 // string released before a new one is set, a set only on an empty field and
 // with at least one byte.
 //
-// Use: take a HostContractCheck of the line just before the call, then ask it
+// Use: take a HostRulesCheck of the line just before the call, then ask it
 // for breaches() of the line after the call:
-//   const HostContractCheck check(host, *line, entries);
+//   const HostRulesCheck check(host, *line, entries);
 //   onEventCommand(line);
 //   for (std::string_view rule : check.breaches(*line)) report(rule);
 // The check allocates nothing until a rule is broken, so a fuzz target can run
@@ -24,12 +24,12 @@
 
 namespace quillmark::simulation {
 
-class HostContractCheck {
+class HostRulesCheck {
  public:
   // Takes note of the line as the host hands it over and of the host routine
   // calls so far. REQUIRES: line.parameters came from host.makeParameters with
   // entries values; line stays where it is until breaches() is asked.
-  HostContractCheck(const SimulatedHost& host, const ScriptLine& line, std::size_t entries);
+  HostRulesCheck(const SimulatedHost& host, const ScriptLine& line, std::size_t entries);
 
   // Each rule the plug-in broke since construction, once, in a fixed order, as
   // a sentence that starts with "the plug-in" or a routine's name; empty when

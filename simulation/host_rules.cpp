@@ -1,16 +1,16 @@
-// The host's rules for onEventCommand, checked against the simulated host's record
+// The host's rules for onEventCommand, checked against the simulated host's list
 // of the routine calls.
-#include "simulation/host_contract.h"
+#include "simulation/host_rules.h"
 
 #include <algorithm>
 
 namespace quillmark::simulation {
 
-HostContractCheck::HostContractCheck(const SimulatedHost& host, const ScriptLine& line,
-                                     std::size_t entries)
+HostRulesCheck::HostRulesCheck(const SimulatedHost& host, const ScriptLine& line,
+                               std::size_t entries)
     : host_(host), before_(line), entries_(entries), callsBefore_(host.calls().size()) {}
 
-std::vector<std::string_view> HostContractCheck::breaches(const ScriptLine& after) const {
+std::vector<std::string_view> HostRulesCheck::breaches(const ScriptLine& after) const {
   std::vector<std::string_view> broken;
   const auto breach = [&](std::string_view rule) {
     if (std::find(broken.begin(), broken.end(), rule) == broken.end()) broken.push_back(rule);

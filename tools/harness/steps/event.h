@@ -1,0 +1,32 @@
+// The step 'event': an event command line about to be executed, handed to the
+// plug-in (onEventCommand); the host's rules are checked on what it did.
+#pragma once
+
+#include <memory>
+
+#include "tools/harness/line_reader.h"
+#include "tools/harness/step.h"
+
+namespace quillmark::harness {
+
+class EventStep : public Step {
+ public:
+  EventStep(std::size_t line, EventLine eventLine) : Step(line), line_(std::move(eventLine)) {}
+  std::string_view kind() const override { return "event"; }
+  void run(StepRun& run, StepResult& result) const override;
+  std::string heading(const TextDisplay& display) const override;
+  std::string shown(const StepResult& result, const TextDisplay& display) const override;
+  const EventStep* lineChecked() const override { return this; }
+
+  const EventLine& eventLine() const { return line_; }
+
+ private:
+  EventLine line_;
+};
+
+// Reads "CODE \"TEXT\" NUMBER...", as an event step and an expected line write it.
+EventLine readEventLine(LineReader& reader);
+
+std::unique_ptr<Step> readEvent(LineReader& reader, std::size_t line, const Step* previous);
+
+}  // namespace quillmark::harness

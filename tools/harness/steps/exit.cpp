@@ -1,0 +1,19 @@
+// The exit step.
+#include "tools/harness/steps/exit.h"
+
+#include "tools/harness/rules_model.h"
+
+namespace quillmark::harness {
+
+void ExitStep::run(StepRun& run, StepResult& result) const {
+  result.callback = "onExit";
+  run.callPlugin("onExit", [&] { run.plugin().onExit(); });
+  if (RulesModel* rules = run.rules()) rules->exit();
+}
+
+std::unique_ptr<Step> readExit(LineReader& reader, std::size_t line, const Step*) {
+  reader.expectEnd();
+  return std::make_unique<ExitStep>(line);
+}
+
+}  // namespace quillmark::harness

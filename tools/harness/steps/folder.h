@@ -1,0 +1,27 @@
+// The step 'folder present' or 'folder missing': the record file's folder is
+// made to exist, or removed with what it holds.
+#pragma once
+
+#include <memory>
+
+#include "tools/harness/line_reader.h"
+#include "tools/harness/step.h"
+
+namespace quillmark::harness {
+
+class FolderStep : public Step {
+ public:
+  FolderStep(std::size_t line, bool present) : Step(line), present_(present) {}
+  std::string_view kind() const override { return "folder"; }
+  void run(StepRun& run, StepResult& result) const override;
+  std::string heading(const TextDisplay&) const override;
+
+  bool present() const { return present_; }
+
+ private:
+  bool present_;
+};
+
+std::unique_ptr<Step> readFolder(LineReader& reader, std::size_t line, const Step* previous);
+
+}  // namespace quillmark::harness

@@ -1,0 +1,22 @@
+// The title screen step.
+#include "tools/harness/steps/title.h"
+
+#include "tools/harness/rules_model.h"
+
+namespace quillmark::harness {
+
+void TitleScreenStep::run(StepRun& run, StepResult& result) const {
+  result.callback = "onInitTitleScreen";
+  run.callPlugin("onInitTitleScreen", [&] { run.plugin().onInitTitleScreen(); });
+  if (RulesModel* rules = run.rules()) {
+    result.remarks = rules->titleScreen();
+    result.state = rules->stateText();
+  }
+}
+
+std::unique_ptr<Step> readTitle(LineReader& reader, std::size_t line, const Step*) {
+  reader.expectEnd();
+  return std::make_unique<TitleScreenStep>(line);
+}
+
+}  // namespace quillmark::harness
