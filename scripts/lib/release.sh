@@ -2,11 +2,13 @@
 # The release, the author's kit, in
 # dist/Quillmark-<version>-<release-string entry>-<set-string entry>.zip: the
 # product DLL, the author's guide as an HTML page, the harness with the plug-in
-# built for it, and the examples. Also the checks that the zip holds them, that
+# built for it, the page that rehearses scripts in the browser, and the examples. Also the checks that the zip holds them, that
 # packing is reproducible and that the DLL builds to the same bytes wherever it
 # is built. Sourced by scripts/build and scripts/test, after entry_points.sh.
 
 quillmark_release_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# Rehearse.html comes from the browser build.
+quillmark_rehearse_page=$quillmark_release_root/build/browser/bin/Rehearse.html
 
 # quillmark_cached BUILD_DIR NAME: a variable of a build's CMake cache.
 quillmark_cached() {
@@ -29,7 +31,7 @@ quillmark_release_name() {
 
 # quillmark_release_files: the zip's entries, in the order they are packed.
 quillmark_release_files() {
-  printf '%s\n' Quillmark.dll Guide.html rehearsal/quillmark-host.exe rehearsal/Quillmark.dll
+  printf '%s\n' Quillmark.dll Guide.html Rehearse.html rehearsal/quillmark-host.exe rehearsal/Quillmark.dll
   (cd "$quillmark_release_root" && export LC_ALL=C && printf '%s\n' examples/*.events)
 }
 
@@ -54,6 +56,7 @@ quillmark_stage_release() {
   mkdir -p "$stage/rehearsal" "$stage/examples" &&
     cp "$product/bin/Quillmark.dll" "$stage/" &&
     quillmark_render_guide "$stage/Guide.html" &&
+    cp "$quillmark_rehearse_page" "$stage/" &&
     cp "$rehearsal/bin/quillmark-host.exe" "$rehearsal/bin/Quillmark.dll" "$stage/rehearsal/" &&
     cp "$quillmark_release_root"/examples/*.events "$stage/examples/"
 }
@@ -105,6 +108,7 @@ quillmark_check_release() {
     status=1
   fi
   cmp "$product/bin/Quillmark.dll" "$unpacked/Quillmark.dll" || status=1
+  cmp "$quillmark_rehearse_page" "$unpacked/Rehearse.html" || status=1
   cmp "$rehearsal/bin/quillmark-host.exe" "$unpacked/rehearsal/quillmark-host.exe" || status=1
   cmp "$rehearsal/bin/Quillmark.dll" "$unpacked/rehearsal/Quillmark.dll" || status=1
   for file in "$quillmark_release_root"/examples/*.events; do

@@ -75,6 +75,26 @@ quillmark_setup_browser() {
   fi
 }
 
+# The page's test in a real browser: Debian's chromium, and playwright-core
+# from npm in build/page-driver (the driver only: it downloads no browser).
+quillmark_setup_page_test() {
+  local missing driver
+  missing=$(quillmark_missing_packages chromium)
+  if [ -n "$missing" ]; then
+    quillmark_need_root "$missing"
+    quillmark_apt_update
+    quillmark_apt "installing $missing" install $missing
+  fi
+  driver="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/page-driver"
+  if [ ! -f "$driver/node_modules/playwright-core/package.json" ]; then
+    mkdir -p "$driver"
+    if ! (cd "$driver" && npm install --no-audit --no-fund --silent playwright-core@1.66.0 >/dev/null); then
+      echo "setup: could not install playwright-core into $driver" >&2
+      exit 1
+    fi
+  fi
+}
+
 # Adds bookworm-backports, on the mirror the machine already uses, to apt's sources.
 quillmark_add_backports() {
   local list=/etc/apt/sources.list.d/quillmark-backports.sources uri

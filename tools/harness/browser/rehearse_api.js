@@ -8,7 +8,7 @@
 //       record, steps, status}: script is the text, or its bytes (a
 //       Uint8Array) in any encoding the command reads; options: encoding
 //       (the game's code page), name (the script's file name in messages),
-//       strict, escapeNonAscii, check. transcript and errors are what the
+//       strict, escapeNonAscii, check, format. transcript and errors are what the
 //       command writes to its output and its error output, record the record
 //       file's bytes or null when none was written, status the exit status.
 //   quillmark.scriptFromRecord(record, options)   a promise of {script,
@@ -114,6 +114,7 @@ const quillmark = (() => {
     if (options.escapeNonAscii) args.push('--escape-non-ascii');
     if (options.strict) args.push('--strict');
     if (options.check) args.push('--check');
+    if (options.format) args.push('--format', String(options.format));
     args.push('--run-in', runFolder, name);
     const run = await runProgram(args, {[name]: asBytes(script)});
     return {
