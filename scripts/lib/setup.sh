@@ -3,8 +3,9 @@
 # machine: the i686 mingw-w64 compilers, 32-bit Wine run through qemu-user,
 # clang (for the fuzzer and sanitizers), the formatter, zip (the
 # release), xmllint (the test count), cmark-gfm with Debian's Python (the
-# guide in the release, the documentation's link check), and emscripten (the
-# browser build). Safe to run again:
+# guide in the release, the documentation's link check), emscripten (the
+# browser build), and chromium with playwright-core (the page's test). Safe
+# to run again:
 # each step checks first. Sourced by scripts/build and scripts/test.
 
 quillmark_apt_updated=0

@@ -6,22 +6,12 @@
 // with an example loaded is kept as build/browser/rehearse-screenshot.png.
 // Usage: node page_test.mjs Rehearse.html DRIVER_NODE_MODULES SOURCE_DIR [REPORT]
 import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {pathToFileURL} from 'node:url';
+import {launchChromium} from './chromium.mjs';
 
 const [pagePath, driver, sourceDir, report] = process.argv.slice(2);
-const {chromium} = createRequire(join(driver, 'index.js'))('playwright-core');
-
-// Arguments that keep a headless chromium off the network and out of the
-// user's profile; as root it also needs --no-sandbox.
-const chromiumArgs = (profile) => [
-  '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-  ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
-];
-
 const scratch = mkdtempSync(join(tmpdir(), 'quillmark-page-'));
 const kit = join(scratch, 'Mon kit de répétition', 'Quillmark Ærø');
 mkdirSync(kit, {recursive: true});
@@ -48,8 +38,7 @@ const expectedRecordLines = (script) => {
   return lines.slice(lines.indexOf('expect record') + 1).filter((l) => l.startsWith('|'));
 };
 
-const profile = join(scratch, 'profile');
-const browser = await chromium.launch({executablePath: '/usr/bin/chromium', args: chromiumArgs(profile)});
+const browser = await launchChromium(driver);
 const context = await browser.newContext({acceptDownloads: true, viewport: {width: 1400, height: 1000}});
 const foreign = [];
 await context.route('**/*', (route) => {

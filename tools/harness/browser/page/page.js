@@ -76,14 +76,17 @@
     for (let i = 0; i < text.length; ++i) view.setUint16(2 + 2 * i, text.charCodeAt(i), littleEndian);
     return out;
   }
-  function scriptBytes() {
+  // The script's bytes: as its file keeps them (forSaving), or as the
+  // rehearsal reads them, where a UTF-16 file's text is in the game's code
+  // page or UTF-8, as the game reads it.
+  function scriptBytes(forSaving = false) {
     const text = editor.value;
     const note = $('encoding-note');
     note.textContent = '';
-    if (form === 'utf16le') return utf16(text, true);
-    if (form === 'utf16be') return utf16(text, false);
+    if (forSaving && form === 'utf16le') return utf16(text, true);
+    if (forSaving && form === 'utf16be') return utf16(text, false);
     const page = gamePage();
-    if (form === 'plain' && singleByteText(page)) {
+    if (form !== 'utf8-bom' && singleByteText(page)) {
       const {bytes, missing} = encodeInCodePage(text, page);
       if (missing > 0) {
         note.textContent = `${missing} character(s) are not in code page ${page}: they are written as UTF-8.`;
@@ -268,7 +271,7 @@
     return rows;
   }
   // The record file's lines, in the transcript's escapes: a line ends at an
-  // escaped CR LF.
+  // escaped CR LF, and a double quote is itself.
   function recordLines(escaped) {
     const lines = [];
     let line = '';
@@ -279,7 +282,7 @@
         line = '';
         ++i;
       } else {
-        line += t[i];
+        line += t[i] === '\\"' ? '"' : t[i];
       }
     }
     if (line !== '') lines.push(line);
@@ -428,7 +431,7 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
-  $('save-script').addEventListener('click', () => download(scriptBytes(), scriptName));
+  $('save-script').addEventListener('click', () => download(scriptBytes(true), scriptName));
   $('download-record').addEventListener('click', () => {
     if (record !== null) download(record, 'QuillmarkRecord.txt');
   });
