@@ -3,15 +3,15 @@
 // blanks and letters outside ASCII, with every request other than the page's
 // own file refused and counted. Each check is a case of a report in
 // GoogleTest's form, which scripts/test counts; the screenshot of the page
-// with an example loaded is kept as build/browser/rehearse-screenshot.png.
-// Usage: node page_test.mjs Rehearse.html DRIVER_NODE_MODULES SOURCE_DIR [REPORT]
+// with an example loaded is kept at SCREENSHOT for people to look at.
+// Usage: node page_test.mjs Rehearse.html DRIVER_NODE_MODULES SOURCE_DIR SCREENSHOT.png [REPORT]
 import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {launchChromium} from './chromium.mjs';
 
-const [pagePath, driver, sourceDir, report] = process.argv.slice(2);
+const [pagePath, driver, sourceDir, screenshot, report] = process.argv.slice(2);
 const scratch = mkdtempSync(join(tmpdir(), 'quillmark-page-'));
 const kit = join(scratch, 'Mon kit de répétition', 'Quillmark Ærø');
 mkdirSync(kit, {recursive: true});
@@ -97,7 +97,7 @@ await check('page.example_loaded_shows_steps_state_changes_and_record', async (e
   const shown = (await tab.textContent('#record')).split('\n');
   const wanted = expectedRecordLines(example('record-a-scene.events'));
   expect(JSON.stringify(shown) === JSON.stringify(wanted), `record shown:\n${shown.join('\n')}`);
-  await tab.screenshot({path: join(dirname(pagePath), '..', 'rehearse-screenshot.png'), fullPage: false});
+  await tab.screenshot({path: screenshot, fullPage: true});
 });
 
 await check('page.record_download_has_the_native_bytes', async (expect) => {
@@ -114,6 +114,8 @@ const mistakes = [
    says: /did you mean "quillmark_add_param"/, where: '#steps'},
   {name: 'dropped_value', script: 'title\ncomment quillmark_add_param: 7, 5\ncomment quillmark_overwrite_next\nevent 101 "x" 1 2\n',
    line: 4, mark: 'warned', says: /dropped/, where: '#steps'},
+  {name: 'record_not_met', script: 'title\ncomment quillmark_start_record\nevent 101 "a" 1\nexit\nexpect record\n| nothing\n',
+   line: 5, mark: 'failed', says: /not met/, where: '#steps'},
   {name: 'bad_line', script: 'title\nevnt 101 "x" 1\n', line: 2, mark: 'failed', says: /./, where: '#problems'},
 ];
 for (const m of mistakes) {
@@ -129,20 +131,45 @@ for (const m of mistakes) {
   });
 }
 
-await check('page.record_file_becomes_a_script', async (expect) => {
-  const record = example('replay-a-record.record');
-  await tab.setInputFiles('#open-record', {name: 'QuillmarkRecord.txt', mimeType: 'text/plain', buffer: record});
+// A file dropped on the page, as a browser hands it over.
+async function drop(name, bytes) {
+  const transfer = await tab.evaluateHandle(([fileName, content]) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(content)], fileName));
+    return data;
+  }, [name, [...bytes]]);
+  await tab.dispatchEvent('body', 'drop', {dataTransfer: transfer});
+}
+const ways = [
+  {name: 'picked', give: (name, bytes) => tab.setInputFiles('#open-record', {name, mimeType: 'text/plain', buffer: bytes})},
+  {name: 'dropped', give: drop},
+];
+for (const way of ways) {
+  await check(`page.record_file_becomes_a_script.${way.name}`, async (expect) => {
+    await typeScript('title\n');
+    const record = example('replay-a-record.record');
+    await way.give('QuillmarkRecord.txt', record);
+    await tab.waitForFunction(() => document.querySelector('#script-name').textContent === 'QuillmarkRecord.events');
+    await settled();
+    const script = await editorText();
+    const made = await tab.evaluate(async (bytes) => {
+      const back = await window.quillmark.scriptFromRecord(new Uint8Array(bytes), {name: 'QuillmarkRecord.txt'});
+      return back.script;
+    }, [...record]);
+    expect(script === made && /^event /m.test(script), `editor holds:\n${script}`);
+    // Rehearsed, the script records the same bytes again.
+    const [download] = await Promise.all([tab.waitForEvent('download'), tab.click('#download-record')]);
+    expect(Buffer.compare(readFileSync(await download.path()), record) === 0, 'the script does not record the same bytes');
+  });
+}
+
+await check('page.script_dropped_is_opened', async (expect) => {
+  const script = example('set-two-parameters.events');
+  await drop('set-two-parameters.events', script);
+  await tab.waitForFunction(() => document.querySelector('#script-name').textContent === 'set-two-parameters.events');
   await settled();
-  const script = await editorText();
-  const q = await tab.evaluate(async (bytes) => {
-    const made = await window.quillmark.scriptFromRecord(new Uint8Array(bytes), {name: 'QuillmarkRecord.txt'});
-    return made.script;
-  }, [...record]);
-  expect(script === q && /^event /m.test(script), `editor holds:\n${script}`);
-  expect((await tab.textContent('#script-name')) === 'QuillmarkRecord.events', 'the script is not named after the record');
-  // Rehearsed, the script records the same bytes again.
-  const [download] = await Promise.all([tab.waitForEvent('download'), tab.click('#download-record')]);
-  expect(Buffer.compare(readFileSync(await download.path()), record) === 0, 'the script does not record the same bytes');
+  expect((await editorText()) === script.toString('utf8'), 'the dropped script is not in the editor');
+  expect(/exit status 0/.test(await summary()), `summary: ${await summary()}`);
 });
 
 // Files opened in every encoding the command reads: the editor shows the

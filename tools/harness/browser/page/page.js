@@ -323,8 +323,21 @@
     for (const step of steps) {
       if (step.kind === 'end') end = step;
       if (step.kind === 'record file') recordText = step.bytes;
+      if (step.kind === 'record checked') {
+        const row = stepsBody.querySelector(`tr[data-line="${step.of}"]`);
+        if (row) {
+          row.cells[2].firstChild.textContent = step.met ? 'the record file below: met'
+            : 'the record file below: not met (the transcript names the first line that differs)';
+          if (!step.met) {
+            row.className = 'failed';
+            lineMarks.set(step.of, 'failed');
+          }
+        }
+        continue;
+      }
       if (step.line === undefined) {
         const loose = remarks(step);
+        if (step.kind === 'crash') loose.push(el('span', {className: 'remark breach', textContent: `the plug-in crashed while ${step.while}`}));
         if (loose.length) problems.append(el('p', {className: 'problem'}, ...loose));
         continue;
       }
@@ -334,7 +347,7 @@
       else if (hasWarnings && !lineMarks.has(step.line)) lineMarks.set(step.line, 'warned');
       const row = el('tr', {className: failed ? 'failed' : hasWarnings ? 'warned' : ''},
         el('td', {}, lineLink(step.line)), el('td', {textContent: step.kind}),
-        el('td', {}, describe(step), ...remarks(step)));
+        el('td', {}, document.createTextNode(describe(step)), ...remarks(step)));
       row.dataset.line = String(step.line);
       stepsBody.append(row);
       if (step.state !== undefined) {
