@@ -1,7 +1,8 @@
 // Rehearse.html's speed in a headless chromium: the time from opening the
 // page to its first result (the first example rehearsed), and the time to
-// rehearse a script of 10,000 lines typed into it. A measurement, not a test:
-// it prints the medians of five runs.
+// rehearse a script of 10,000 lines typed into it and show the results (the
+// tables' first rows), and then to lay out every row of them. A measurement,
+// not a test: it prints the medians of five runs.
 // Usage: node bench/page_bench.mjs build/browser/bin/Rehearse.html build/page-driver/node_modules
 import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -28,6 +29,7 @@ const scratch = mkdtempSync(join(tmpdir(), 'quillmark-page-bench-'));
 const browser = await launchChromium(driver);
 const firstResult = [];
 const longRun = [];
+const allRows = [];
 const script = longScript();
 for (let run = 0; run < runs; ++run) {
   const context = await browser.newContext();
@@ -39,19 +41,29 @@ for (let run = 0; run < runs; ++run) {
   firstResult.push(Date.now() - started);
 
   await tab.uncheck('#as-you-type');
-  await tab.fill('#script', script);
-  const ms = await tab.evaluate(async () => {
+  const ms = await tab.evaluate(async (text) => {
+    const editor = document.querySelector('#script');
+    editor.value = text;
+    editor.dispatchEvent(new Event('input'));
     const start = performance.now();
     await window.quillmarkPage.rehearse();
     return performance.now() - start;
-  });
-  const steps = await tab.$$eval('#steps tbody tr', (rows) => rows.length);
-  if (steps < 9000) throw new Error(`only ${steps} steps were shown`);
+  }, script);
+  const summary = await tab.textContent('#summary');
+  if (!summary.startsWith('10000 step(s) rehearsed')) throw new Error(`the page says: ${summary}`);
   longRun.push(ms);
+  // Every row of the three tables laid out, as "Show all" does.
+  allRows.push(await tab.evaluate(() => {
+    const start = performance.now();
+    document.querySelector('#more-steps').click();
+    document.body.getBoundingClientRect();
+    return performance.now() - start;
+  }));
   await context.close();
 }
 await browser.close();
 rmSync(scratch, {recursive: true, force: true});
 console.log(`Rehearse.html, median of ${runs} runs in headless chromium:`);
 console.log(`  from opening the page to the first result: ${median(firstResult).toFixed(0)} ms`);
-console.log(`  to rehearse and show 10,000 lines:         ${median(longRun).toFixed(0)} ms`);
+console.log(`  to rehearse 10,000 lines and show them:    ${median(longRun).toFixed(0)} ms`);
+console.log(`  then to lay out all their rows (Show all): ${median(allRows).toFixed(0)} ms`);

@@ -97,6 +97,12 @@ await check('page.example_loaded_shows_steps_state_changes_and_record', async (e
   const shown = (await tab.textContent('#record')).split('\n');
   const wanted = expectedRecordLines(example('record-a-scene.events'));
   expect(JSON.stringify(shown) === JSON.stringify(wanted), `record shown:\n${shown.join('\n')}`);
+  // The transcript, when opened, is the native command's.
+  await tab.click('#transcript-pane summary');
+  await tab.waitForFunction(() => document.querySelector('#transcript').textContent !== '');
+  const transcript = await tab.textContent('#transcript');
+  expect(transcript === example('record-a-scene.transcript').toString('utf8'), `transcript:\n${transcript}`);
+  await tab.click('#transcript-pane summary');
   await tab.screenshot({path: screenshot, fullPage: true});
 });
 
@@ -121,7 +127,8 @@ const mistakes = [
 for (const m of mistakes) {
   await check(`page.mistake_shows_at_its_line.${m.name}`, async (expect) => {
     await typeScript(m.script);
-    const marked = await tab.$$eval('#gutter div[data-line]', (rows) => rows.map((r) => [r.dataset.line, r.className]));
+    const marked = await tab.$$eval('#gutter [data-line]', (marks) =>
+      marks.map((m) => [m.dataset.line, [...m.classList].filter((c) => c !== 'mark').join(' ')]));
     expect(JSON.stringify(marked) === JSON.stringify([[String(m.line), m.mark]]), `gutter marks: ${JSON.stringify(marked)}`);
     const text = await tab.textContent(m.where);
     expect(m.says.test(text), `${m.where} says: ${text}`);

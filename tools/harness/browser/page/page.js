@@ -136,16 +136,29 @@
     rehearse();
   }
 
-  // ---- The editor's line numbers and the marks of the lines with remarks.
+  // ---- The editor's line numbers and the marks of the lines with remarks:
+  // one text for the numbers, and a mark laid over each line that has one,
+  // so that a long script costs one text node and a few marks.
+  const lineHeight = 18;
   let lineMarks = new Map(); // line -> 'warned' | 'failed'
+  let numbered = 0;
   function drawGutter() {
     const lines = editor.value.split('\n').length;
-    const rows = [];
-    for (let i = 1; i <= lines; ++i) {
-      const mark = lineMarks.get(i);
-      rows.push(mark ? `<div class="${mark}" data-line="${i}">${i}</div>` : `<div>${i}</div>`);
+    if (lines !== numbered) {
+      const numbers = [];
+      for (let i = 1; i <= lines; ++i) numbers.push(i);
+      $('gutter-numbers').textContent = numbers.join('\n');
+      numbered = lines;
     }
-    gutter.innerHTML = rows.join('');
+    const marks = [];
+    for (const [line, mark] of lineMarks) {
+      if (line > lines) continue;
+      const node = el('div', {className: `mark ${mark}`, textContent: String(line)});
+      node.style.top = `${(line - 1) * lineHeight}px`;
+      node.dataset.line = String(line);
+      marks.push(node);
+    }
+    $('gutter-marks').replaceChildren(...marks);
     gutter.scrollTop = editor.scrollTop;
   }
   editor.addEventListener('scroll', () => {
@@ -158,7 +171,6 @@
     const end = start + (lines[line - 1] ?? '').length;
     editor.focus();
     editor.setSelectionRange(start, end);
-    const lineHeight = 18;
     editor.scrollTop = Math.max(0, (line - 4) * lineHeight);
   }
 
@@ -301,8 +313,23 @@
     return out;
   }
 
+  // A long script's tables show their first rows and every row with a
+  // remark; the rest come on request, since a browser lays out tens of
+  // thousands of rows slowly.
+  const shownRows = 500;
+  let showAll = false;
+  let shown = null; // the last result and steps, to show again in full
+
   const runName = 'script.events';
   function show(result, steps) {
+    shown = {result, steps};
+    let rows = 0;
+    let folded = 0;
+    const fold = (row, remarked) => {
+      if (showAll || remarked || rows < shownRows) return false;
+      ++folded;
+      return true;
+    };
     const summary = $('summary');
     const problems = $('problems');
     const stepsBody = $('steps').tBodies[0];
@@ -345,6 +372,9 @@
       const failed = step.breaches.length > 0 || step.stopped || step.crash || step.met === false;
       if (failed) lineMarks.set(step.line, 'failed');
       else if (hasWarnings && !lineMarks.has(step.line)) lineMarks.set(step.line, 'warned');
+      const remarked = failed || hasWarnings || step.notes.length > 0;
+      if (fold(step, remarked)) continue;
+      ++rows;
       const row = el('tr', {className: failed ? 'failed' : hasWarnings ? 'warned' : ''},
         el('td', {}, lineLink(step.line)), el('td', {textContent: step.kind}),
         el('td', {}, document.createTextNode(describe(step)), ...remarks(step)));
@@ -359,6 +389,9 @@
       if (step.kind === 'event') eventsBody.append(...eventRows(step));
     }
     drawGutter();
+    const more = $('more-steps');
+    more.hidden = folded === 0;
+    more.textContent = `Show all ${rows + folded} steps (${folded} more)`;
 
     const warnings = end ? end.counts.warnings : 0;
     const status = result.status;
@@ -366,7 +399,7 @@
     summary.className = `summary ${status !== 0 ? 'failed' : warnings > 0 ? 'warned' : 'ok'}`;
     const words = [];
     if (!ran) words.push('The script was not run: fix the lines named below.');
-    else words.push(`${stepsBody.rows.length} step(s) rehearsed`);
+    else words.push(`${rows + folded} step(s) rehearsed`);
     if (end) {
       if (warnings) words.push(`${warnings} warning(s)`);
       if (end.counts.unmet) words.push(`${end.counts.unmet} expectation(s) not met`);
@@ -381,8 +414,20 @@
     $('record-note').textContent = record === null ? 'The plug-in wrote no record file.'
       : `DynPlugins\\QuillmarkRecord.txt, ${record.length} bytes, as the game would write it:`;
     $('download-record').disabled = record === null;
-    $('transcript').textContent = result.transcript + result.errors;
   }
+
+  // The transcript as quillmark-host prints it, made when its pane is open.
+  let lastRun = null;
+  let transcriptOf = null;
+  async function showTranscript() {
+    if (!$('transcript-pane').open || lastRun === null || transcriptOf === lastRun) return;
+    const run = lastRun;
+    const text = await window.quillmark.rehearse(run.bytes, run.options);
+    if (run !== lastRun) return;
+    transcriptOf = run;
+    $('transcript').textContent = text.transcript + text.errors;
+  }
+  $('transcript-pane').addEventListener('toggle', showTranscript);
 
   // ---- Running: the latest edit wins; a run is never started while one runs.
   let generation = 0;
@@ -401,13 +446,14 @@
         const mine = generation;
         const options = {encoding: gamePage() ?? undefined, name: runName};
         const bytes = scriptBytes();
-        const result = await window.quillmark.rehearse(bytes, options);
-        let steps = result.steps;
-        if (!steps) {
-          const json = await window.quillmark.rehearse(bytes, {...options, format: 'json'});
-          steps = json.transcript.split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
+        // The steps as JSON Lines; the text transcript only when it is looked at.
+        const result = await window.quillmark.rehearse(bytes, {...options, format: 'json'});
+        const steps = result.transcript.split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
+        if (mine === generation) {
+          lastRun = {bytes, options};
+          show(result, steps);
+          await showTranscript();
         }
-        if (mine === generation) show(result, steps);
       } while (again);
     } catch (e) {
       $('summary').className = 'summary failed';
@@ -432,6 +478,10 @@
     }
   });
   $('run').addEventListener('click', rehearse);
+  $('more-steps').addEventListener('click', () => {
+    showAll = true;
+    if (shown) show(shown.result, shown.steps);
+  });
   codePage.addEventListener('change', rehearse);
 
   // ---- Files in and out.
