@@ -2,7 +2,7 @@
 # The release, the author's kit, in
 # dist/Quillmark-<version>-<release-string entry>-<set-string entry>.zip: the
 # product DLL, the author's guide as an HTML page, the harness with the plug-in
-# built for it, the page that rehearses scripts in the browser, and the examples. Also the checks that the zip holds them, that
+# built for it, and the examples. Also the checks that the zip holds them, that
 # packing is reproducible and that the DLL builds to the same bytes wherever it
 # is built. Sourced by scripts/build and scripts/test, after entry_points.sh.
 
