@@ -193,13 +193,17 @@ const encodings = [
   {name: 'utf16le', bytes: utf16(line, true), codePage: '', shown: 'Café'},
   {name: 'utf16be', bytes: utf16(line, false), codePage: '', shown: 'Café'},
   {name: 'code_page_1252', bytes: Buffer.from(line, 'latin1'), codePage: '1252', shown: 'Café'},
+  // Chosen before the file is opened, the game's code page reads it.
+  {name: 'code_page_932', chosen: '932', text: 'event 101 "日本" 0\n',
+   bytes: Buffer.concat([Buffer.from('event 101 "'), Buffer.from([0x93, 0xfa, 0x96, 0x7b]), Buffer.from('" 0\n')]),
+   codePage: '932', shown: '日本'},
 ];
 for (const e of encodings) {
   await check(`page.opens_a_script.${e.name}`, async (expect) => {
-    await tab.selectOption('#code-page', '');
+    await tab.selectOption('#code-page', e.chosen ?? '');
     await tab.setInputFiles('#open-script', {name: `${e.name}.events`, mimeType: 'text/plain', buffer: e.bytes});
     await settled();
-    expect((await editorText()) === line, `editor holds ${JSON.stringify(await editorText())}`);
+    expect((await editorText()) === (e.text ?? line), `editor holds ${JSON.stringify(await editorText())}`);
     expect((await tab.inputValue('#code-page')) === e.codePage, `code page ${await tab.inputValue('#code-page')}`);
     const after = await tab.textContent('#events tr.after');
     expect(after.includes(e.shown), `event line after: ${after}`);
