@@ -7,3 +7,7 @@ set(QUILLMARK_RECORD_FOLDER "DynPlugins")
 set(QUILLMARK_RECORD_FILE_NAME "QuillmarkRecord.txt")
 # The record file's path as scripts and tests name it, with a forward slash.
 set(QUILLMARK_RECORD_FILE "${QUILLMARK_RECORD_FOLDER}/${QUILLMARK_RECORD_FILE_NAME}" CACHE INTERNAL "")
+# The compile definitions that give the code both names.
+set(QUILLMARK_RECORD_DEFINITIONS
+  QUILLMARK_RECORD_FOLDER="${QUILLMARK_RECORD_FOLDER}"
+  QUILLMARK_RECORD_FILE_NAME="${QUILLMARK_RECORD_FILE_NAME}")

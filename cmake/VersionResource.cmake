@@ -27,17 +27,20 @@ function(quillmark_version_resource target description)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_version_resource>)
 endfunction()
 
-# The plug-in's description says what it was built for. Built for the
-# simulated host's entry points, it is the plug-in of the rehearsal harness
-# and runs in no game: the description says so first.
-set(quillmark_entry_points "release-string routine ${QUILLMARK_RELEASE_STRING_ENTRY_CANONICAL}, set-string routine ${QUILLMARK_SET_STRING_ENTRY_CANONICAL}")
-if(QUILLMARK_RELEASE_STRING_ENTRY_CANONICAL STREQUAL QUILLMARK_SIMULATED_RELEASE_STRING_ENTRY
-   AND QUILLMARK_SET_STRING_ENTRY_CANONICAL STREQUAL QUILLMARK_SIMULATED_SET_STRING_ENTRY)
-  set(QUILLMARK_PLUGIN_DESCRIPTION
-    "Quillmark event script plug-in for quillmark-host, the rehearsal harness (${quillmark_entry_points})")
-else()
-  set(QUILLMARK_PLUGIN_DESCRIPTION "Quillmark event script plug-in for ${quillmark_entry_points}")
-endif()
+# quillmark_plugin_description(OUT RELEASE SET): the plug-in's description,
+# which says what it was built for. Built for the simulated host's entry
+# points, it is the plug-in of the rehearsal harness and runs in no game: the
+# description says so first.
+function(quillmark_plugin_description out release set_string)
+  set(entry_points "release-string routine ${release}, set-string routine ${set_string}")
+  if(release STREQUAL QUILLMARK_SIMULATED_RELEASE_STRING_ENTRY
+     AND set_string STREQUAL QUILLMARK_SIMULATED_SET_STRING_ENTRY)
+    set(${out} "Quillmark event script plug-in for quillmark-host, the rehearsal harness (${entry_points})" PARENT_SCOPE)
+  else()
+    set(${out} "Quillmark event script plug-in for ${entry_points}" PARENT_SCOPE)
+  endif()
+endfunction()
+quillmark_plugin_description(QUILLMARK_PLUGIN_DESCRIPTION
+  ${QUILLMARK_RELEASE_STRING_ENTRY_CANONICAL} ${QUILLMARK_SET_STRING_ENTRY_CANONICAL})
 set(QUILLMARK_HARNESS_DESCRIPTION
   "Quillmark rehearsal harness: rehearses event scripts with the Quillmark plug-in")
-unset(quillmark_entry_points)

@@ -13,7 +13,8 @@ namespace quillmark::simulation {
 void* mapBelow4GiB(std::size_t bytes);
 
 // One readable, writable and executable page at exactly address. Throws
-// std::runtime_error when the address is taken.
+// std::runtime_error when the address is taken. (In the browser build, whose
+// code cannot be called at an address, a page anywhere.)
 // REQUIRES: address is a multiple of kPageSize.
 std::byte* mapPageAt(std::uintptr_t address);
 

@@ -4,12 +4,13 @@
   docs.py render-guide SOURCE OUT   renders the author's guide to one HTML
                                     page with its headings' anchors, for the
                                     release
-  docs.py check-links [--alone PAGE] PAGE...
+  docs.py check-links [--alone PAGE] [--beside FILE] PAGE...
                                     checks that every relative link and
                                     #anchor in the pages resolves; a page
                                     given with --alone ships by itself, so it
-                                    may link only to its own anchors and to
-                                    the web
+                                    may link only to its own anchors, to the
+                                    web and to the files given with --beside,
+                                    which ship in the same folder
 
 Anchors are the heading slugs GitHub makes: the heading's text in lower case,
 without punctuation, blanks turned into hyphens, "-1", "-2" and so on added
@@ -91,7 +92,7 @@ def read_page(path):
     return page
 
 
-def check_links(pages, alone):
+def check_links(pages, alone, beside=frozenset()):
     """Prints each link that does not resolve as FILE:LINE: message; returns their count."""
     read = {}
 
@@ -111,13 +112,17 @@ def check_links(pages, alone):
             anchor = urllib.parse.unquote(anchor)
             if not file_part:
                 linked = path
+            elif os.path.abspath(path) in alone and file_part in beside:
+                if anchor:
+                    problem = f"#{anchor} points into {file_part}, which is no Markdown page"
+                linked = None
             elif os.path.abspath(path) in alone:
                 problem = "this page ships alone; it may link only to its own headings"
             else:
                 linked = os.path.normpath(os.path.join(os.path.dirname(path), file_part))
                 if not os.path.exists(linked):
                     problem = f"{file_part} does not exist"
-            if problem is None and anchor:
+            if problem is None and anchor and linked is not None:
                 if not linked.endswith(".md") or not os.path.isfile(linked):
                     problem = f"#{anchor} points into {file_part}, which is no Markdown page"
                 elif anchor not in page_of(linked).slugs:
@@ -173,10 +178,14 @@ def main(argv):
     if argv and argv[0] == "check-links":
         args = argv[1:]
         alone = set()
-        while len(args) >= 2 and args[0] == "--alone":
-            alone.add(os.path.abspath(args[1]))
+        beside = set()
+        while len(args) >= 2 and args[0] in ("--alone", "--beside"):
+            if args[0] == "--alone":
+                alone.add(os.path.abspath(args[1]))
+            else:
+                beside.add(args[1])
             args = args[2:]
-        broken = check_links(args, alone)
+        broken = check_links(args, alone, beside)
         if broken:
             print(f"{broken} link(s) do not resolve")
             return 1

@@ -9,6 +9,8 @@
 # after build.sh and entry_points.sh.
 
 quillmark_release_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# Rehearse.html comes from the browser build.
+quillmark_rehearse_page=$quillmark_release_root/build/browser/bin/Rehearse.html
 
 # quillmark_cached BUILD_DIR NAME: a variable of a build's CMake cache.
 quillmark_cached() {
@@ -31,7 +33,7 @@ quillmark_release_name() {
 
 # quillmark_release_files: the zip's entries, in the order they are packed.
 quillmark_release_files() {
-  printf '%s\n' Quillmark.dll Guide.html rehearsal/quillmark-host.exe rehearsal/Quillmark.dll
+  printf '%s\n' Quillmark.dll Guide.html Rehearse.html rehearsal/quillmark-host.exe rehearsal/Quillmark.dll
   (cd "$quillmark_release_root" && export LC_ALL=C && printf '%s\n' examples/*.events)
 }
 
@@ -56,6 +58,7 @@ quillmark_stage_release() {
   mkdir -p "$stage/rehearsal" "$stage/examples" &&
     cp "$product/bin/Quillmark.dll" "$stage/" &&
     quillmark_render_guide "$stage/Guide.html" &&
+    cp "$quillmark_rehearse_page" "$stage/" &&
     cp "$rehearsal/bin/quillmark-host.exe" "$rehearsal/bin/Quillmark.dll" "$stage/rehearsal/" &&
     cp "$quillmark_release_root"/examples/*.events "$stage/examples/"
 }
@@ -108,6 +111,10 @@ quillmark_build_kit() {
   fi
   echo "== building windows-rehearsal"
   quillmark_build_preset windows-rehearsal || return 1
+  # Rehearse.html, the page that rehearses scripts in the browser.
+  echo "== building browser"
+  quillmark_setup_browser
+  quillmark_build_preset browser || return 1
   mkdir -p "$out_dir" &&
     cp "$quillmark_kit_product/bin/Quillmark.dll" "$out_dir/" &&
     quillmark_kit_zip=$(quillmark_package_release "$quillmark_kit_product" build/windows-rehearsal "$out_dir")
@@ -138,6 +145,7 @@ quillmark_check_release() {
     status=1
   fi
   cmp "$product/bin/Quillmark.dll" "$unpacked/Quillmark.dll" || status=1
+  cmp "$quillmark_rehearse_page" "$unpacked/Rehearse.html" || status=1
   cmp "$rehearsal/bin/quillmark-host.exe" "$unpacked/rehearsal/quillmark-host.exe" || status=1
   cmp "$rehearsal/bin/Quillmark.dll" "$unpacked/rehearsal/Quillmark.dll" || status=1
   for file in "$quillmark_release_root"/examples/*.events; do

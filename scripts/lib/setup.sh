@@ -2,8 +2,10 @@
 # Installs, as root, whatever the builds and tests need and is not yet on this
 # machine: the i686 mingw-w64 compilers, 32-bit Wine run through qemu-user,
 # clang (for the fuzzer and sanitizers), the formatter, zip (the
-# release), xmllint (the test count), and cmark-gfm with Debian's Python (the
-# guide in the release, the documentation's link check). Safe to run again:
+# release), xmllint (the test count), cmark-gfm with Debian's Python (the
+# guide in the release, the documentation's link check), emscripten (the
+# browser build), and chromium with playwright-core (the page's test). Safe
+# to run again:
 # each step checks first. Sourced by scripts/build and scripts/test.
 
 quillmark_apt_updated=0
@@ -55,6 +57,42 @@ quillmark_setup_native() {
     quillmark_apt_update
     # shellcheck disable=SC2086
     quillmark_apt "installing $missing" install $missing
+  fi
+}
+
+# The browser build: Debian's emscripten (cmake/emscripten.cmake), and node,
+# which runs its tools and the browser build's tests.
+quillmark_setup_browser() {
+  local missing
+  missing=$(quillmark_missing_packages emscripten)
+  if [ -n "$missing" ]; then
+    quillmark_need_root "$missing"
+    quillmark_apt_update
+    quillmark_apt "installing $missing" install $missing
+  fi
+  if ! command -v node >/dev/null; then
+    echo "setup: the browser build's tests run under node, which is missing" >&2
+    exit 1
+  fi
+}
+
+# The page's test in a real browser: Debian's chromium, and playwright-core
+# from npm in build/page-driver (the driver only: it downloads no browser).
+quillmark_setup_page_test() {
+  local missing driver
+  missing=$(quillmark_missing_packages chromium)
+  if [ -n "$missing" ]; then
+    quillmark_need_root "$missing"
+    quillmark_apt_update
+    quillmark_apt "installing $missing" install $missing
+  fi
+  driver="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/page-driver"
+  if [ ! -f "$driver/node_modules/playwright-core/package.json" ]; then
+    mkdir -p "$driver"
+    if ! (cd "$driver" && npm install --no-audit --no-fund --silent playwright-core@1.66.0 >/dev/null); then
+      echo "setup: could not install playwright-core into $driver" >&2
+      exit 1
+    fi
   fi
 }
 

@@ -1,0 +1,128 @@
+// Every scenario (tests/scenarios/*.events, examples/*.events) rehearsed
+// through the browser build under node gives what the native command gives,
+// byte for byte: the transcript, the error output, the record file and the
+// exit status beside the script. Each record file read back into a script
+// records the same bytes again. Options of a scenario's .args that a single
+// rehearsal takes are passed on; a scenario whose .args only a command line
+// can give is skipped and named. With REPORT, each scenario and each round
+// trip is a case of a report in GoogleTest's form, which scripts/test counts.
+// Usage: node scenarios_test.mjs BUILD/bin/quillmark.js SOURCE_DIR [REPORT]
+import {existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {dirname, join} from 'node:path';
+
+const [bundle, sourceDir, report] = process.argv.slice(2);
+const quillmark = createRequire(import.meta.url)(bundle);
+
+// A scenario's command-line arguments as rehearse() options; null when one
+// of them has no counterpart (another script, --help, an unknown option).
+// --record-out is left out: the record's bytes come back all the same.
+function rehearseOptions(args) {
+  const options = {};
+  for (let i = 0; i < args.length; ++i) {
+    switch (args[i]) {
+      case '--encoding':
+        options.encoding = Number(args[++i]);
+        break;
+      case '--strict':
+        options.strict = true;
+        break;
+      case '--escape-non-ascii':
+        options.escapeNonAscii = true;
+        break;
+      case '--check':
+        options.check = true;
+        break;
+      case '--record-out':
+        ++i;
+        break;
+      default:
+        return null;
+    }
+  }
+  return options;
+}
+
+function readIfThere(path) {
+  return existsSync(path) ? readFileSync(path) : null;
+}
+
+// Each case: its name and the differences found, none when it passed.
+const cases = [];
+const skipped = [];
+
+function differences(what, expected, actual) {
+  const same =
+    expected === null || actual === null ? expected === actual : Buffer.compare(expected, actual) === 0;
+  if (same) return [];
+  const shown = (bytes) => (bytes === null ? '(none)' : JSON.stringify(bytes.toString('latin1')));
+  return [`${what} differs\n  expected ${shown(expected)}\n  actual   ${shown(actual)}`];
+}
+
+const bytesOrNull = (bytes) => (bytes === null ? null : Buffer.from(bytes));
+
+await quillmark.ready;
+for (const folder of ['tests/scenarios', 'examples']) {
+  const directory = join(sourceDir, folder);
+  const caseName = (kind, stem) => `${kind}.${folder.split('/').pop()}.${stem}`;
+  for (const file of readdirSync(directory).filter((f) => f.endsWith('.events')).sort()) {
+    const stem = file.slice(0, -'.events'.length);
+    const base = join(directory, stem);
+    const argsFile = readIfThere(`${base}.args`);
+    const args = argsFile === null ? [] : argsFile.toString('utf8').split('\n').filter((l) => l !== '');
+    const options = rehearseOptions(args);
+    if (options === null) {
+      skipped.push(`${folder}/${file} (${args.join(' ')})`);
+      continue;
+    }
+    const result = await quillmark.rehearse(readFileSync(`${base}.events`), {...options, name: file});
+    const expectedError = readIfThere(`${base}.error`);
+    const expectedRecord = readIfThere(`${base}.record`);
+    const statusFile = readIfThere(`${base}.status`);
+    const statusOk = statusFile !== null ? result.status === Number(statusFile.toString().trim())
+                     : expectedError === null ? result.status === 0
+                     : result.status !== 0;
+    cases.push({
+      name: caseName('scenario', stem),
+      failures: [
+        ...(statusOk ? [] : [`exit status ${result.status}`]),
+        ...differences('transcript', readIfThere(`${base}.transcript`) ?? Buffer.alloc(0),
+                       Buffer.from(result.transcript, 'utf8')),
+        ...differences('error output', expectedError ?? Buffer.alloc(0), Buffer.from(result.errors, 'utf8')),
+        ...differences('record file', expectedRecord, bytesOrNull(result.record)),
+      ],
+    });
+
+    // The record read back into a script records the same bytes again.
+    if (expectedRecord !== null) {
+      const back = await quillmark.scriptFromRecord(expectedRecord, {name: `${stem}.record`});
+      const again = await quillmark.rehearse(back.script, {name: `${stem}.again.events`});
+      cases.push({
+        name: caseName('roundtrip', stem),
+        failures: back.status !== 0 ? [`the record was not read back: ${back.errors}`]
+                  : differences('record file', expectedRecord, bytesOrNull(again.record)),
+      });
+    }
+  }
+}
+
+const failed = cases.filter((c) => c.failures.length > 0);
+for (const name of skipped) console.log(`skipped, its options are for a command line only: ${name}`);
+for (const c of failed) console.log(`FAILED ${c.name}: ${c.failures.join('\n')}`);
+console.log(`${cases.length - failed.length} passed, ${failed.length} failed, ${skipped.length} skipped`);
+
+if (report !== undefined) {
+  const escaped = (text) =>
+    text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
+  const testcases = cases.map((c) =>
+    `    <testcase name="${escaped(c.name)}" status="run">\n` +
+    c.failures.map((f) => `      <failure message="${escaped(f)}"/>\n`).join('') +
+    '    </testcase>\n').join('');
+  mkdirSync(dirname(report), {recursive: true});
+  writeFileSync(report,
+    '<?xml version="1.0" encoding="UTF-8"?>\n' +
+    `<testsuites tests="${cases.length}" failures="${failed.length}" disabled="0" errors="0" name="AllTests">\n` +
+    `  <testsuite name="browser" tests="${cases.length}" failures="${failed.length}" disabled="0" errors="0">\n` +
+    testcases + '  </testsuite>\n</testsuites>\n');
+}
+process.exit(failed.length === 0 && cases.length > 0 ? 0 : 1);

@@ -1,0 +1,38 @@
+// Makes Rehearse.html, one self-contained page: page.html with the style, the
+// kit's examples, the browser build (quillmark.js) and the page's script
+// written into it, so that it works opened from a folder, offline.
+// Usage: node page.mjs QUILLMARK.js EXAMPLES_DIR OUT.html
+import {readFileSync, readdirSync, writeFileSync} from 'node:fs';
+import {basename, dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const [bundle, examplesDir, out] = process.argv.slice(2);
+const here = dirname(fileURLToPath(import.meta.url));
+const read = (name) => readFileSync(join(here, name), 'utf8');
+
+// A script's text may not end the element it sits in.
+function scriptText(text, name) {
+  if (/<\/script/i.test(text)) throw new Error(`${name} holds "</script": it cannot be inlined`);
+  return text;
+}
+
+const examples = {};
+for (const name of readdirSync(examplesDir).filter((n) => n.endsWith('.events')).sort()) {
+  examples[basename(name)] = readFileSync(join(examplesDir, name), 'utf8');
+}
+// In JSON, '<' written as an escape cannot close the element.
+const examplesJson = JSON.stringify(examples).replace(/</g, '\\u003c');
+
+const parts = {
+  '/*STYLE*/': read('page.css'),
+  '/*EXAMPLES*/': examplesJson,
+  '/*QUILLMARK*/': scriptText(readFileSync(bundle, 'utf8'), bundle),
+  '/*PAGE*/': scriptText(read('page.js'), 'page.js'),
+};
+let page = read('page.html');
+for (const [slot, text] of Object.entries(parts)) {
+  const at = page.indexOf(slot);
+  if (at < 0) throw new Error(`page.html has no ${slot}`);
+  page = page.slice(0, at) + text + page.slice(at + slot.length);
+}
+writeFileSync(out, page);
