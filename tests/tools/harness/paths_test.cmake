@@ -92,7 +92,8 @@ row(record-out-onto-the-script
 row(record-out-onto-the-script-by-another-path
   SETUP "writes scene.events" "dir sub"
   ARGS --record-out sub/../scene.events scene.events STATUS 2
-  ERROR "quillmark-host: --record-out sub/../scene.events: is the script scene.events, which the record would replace; name another file\n${nothing_run}")
+  ERROR "quillmark-host: --record-out sub/../scene.events: is the script scene.events, which the record would replace; name another file\n${nothing_run}"
+  WINDOWS_ERROR "quillmark-host: --record-out sub\\..\\scene.events: is the script scene.events, which the record would replace; name another file\n${nothing_run}")
 row(record-out-onto-the-script-through-a-link
   SETUP "writes scene.events" "link alias.events scene.events"
   ARGS --record-out alias.events scene.events STATUS 2
@@ -104,11 +105,13 @@ row(record-out-onto-the-script-in-other-case WINDOWS
 row(record-out-onto-the-plugin
   SETUP "plugin plug" "writes scene.events"
   ARGS --plugin plug/${plugin_name} --record-out plug/${plugin_name} scene.events STATUS 2
-  ERROR "quillmark-host: --record-out plug/${plugin_name}: is the plug-in, which the record would replace; name another file\n${nothing_run}")
+  ERROR "quillmark-host: --record-out plug/${plugin_name}: is the plug-in, which the record would replace; name another file\n${nothing_run}"
+  WINDOWS_ERROR "quillmark-host: --record-out plug\\${plugin_name}: is the plug-in, which the record would replace; name another file\n${nothing_run}")
 row(record-out-onto-the-harness
   SETUP "harness bin" "plugin bin" "writes scene.events"
   ARGS --record-out bin/${harness_name} scene.events STATUS 2
-  ERROR "quillmark-host: --record-out bin/${harness_name}: is quillmark-host itself, which the record would replace; name another file\n${nothing_run}")
+  ERROR "quillmark-host: --record-out bin/${harness_name}: is quillmark-host itself, which the record would replace; name another file\n${nothing_run}"
+  WINDOWS_ERROR "quillmark-host: --record-out bin\\${harness_name}: is quillmark-host itself, which the record would replace; name another file\n${nothing_run}")
 row(record-out-onto-a-file-of-the-authors
   SETUP "file notes.txt" "writes scene.events"
   ARGS --record-out notes.txt scene.events STATUS 2
