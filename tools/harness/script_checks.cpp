@@ -94,17 +94,38 @@ constexpr char32_t kFullWidthOffset = 0xFEE0;
 // The ASCII punctuation's names, from "!" on, where a full-width form is named.
 std::string_view punctuationName(char c) {
   constexpr std::array<std::pair<char, std::string_view>, 32> kNames{{
-      {'!', "exclamation mark"}, {'"', "quotation mark"},     {'#', "number sign"},
-      {'$', "dollar sign"},      {'%', "percent sign"},       {'&', "ampersand"},
-      {'\'', "apostrophe"},      {'(', "left parenthesis"},   {')', "right parenthesis"},
-      {'*', "asterisk"},         {'+', "plus sign"},          {',', "comma"},
-      {'-', "hyphen-minus"},     {'.', "full stop"},          {'/', "slash"},
-      {':', "colon"},            {';', "semicolon"},          {'<', "less-than sign"},
-      {'=', "equals sign"},      {'>', "greater-than sign"},  {'?', "question mark"},
-      {'@', "at sign"},          {'[', "left bracket"},       {'\\', "backslash"},
-      {']', "right bracket"},    {'^', "circumflex"},         {'_', "underscore"},
-      {'`', "grave accent"},     {'{', "left brace"},         {'|', "vertical line"},
-      {'}', "right brace"},      {'~', "tilde"},
+      {'!', "exclamation mark"},
+      {'"', "quotation mark"},
+      {'#', "number sign"},
+      {'$', "dollar sign"},
+      {'%', "percent sign"},
+      {'&', "ampersand"},
+      {'\'', "apostrophe"},
+      {'(', "left parenthesis"},
+      {')', "right parenthesis"},
+      {'*', "asterisk"},
+      {'+', "plus sign"},
+      {',', "comma"},
+      {'-', "hyphen-minus"},
+      {'.', "full stop"},
+      {'/', "slash"},
+      {':', "colon"},
+      {';', "semicolon"},
+      {'<', "less-than sign"},
+      {'=', "equals sign"},
+      {'>', "greater-than sign"},
+      {'?', "question mark"},
+      {'@', "at sign"},
+      {'[', "left bracket"},
+      {'\\', "backslash"},
+      {']', "right bracket"},
+      {'^', "circumflex"},
+      {'_', "underscore"},
+      {'`', "grave accent"},
+      {'{', "left brace"},
+      {'|', "vertical line"},
+      {'}', "right brace"},
+      {'~', "tilde"},
   }};
   for (const auto& [ascii, name] : kNames) {
     if (ascii == c) return name;
@@ -269,8 +290,9 @@ std::optional<std::string> nameWarning(std::string_view word, std::string_view w
   const std::string shown = writtenShown(writtenParse.commandName);
   if (const std::size_t remark = remarkStart(word); remark != std::string_view::npos) {
     if (const CommentCommand* command = commandNamed(trimBlanks(word.substr(0, remark)))) {
-      return shown + " is no command, so the comment is ordinary: the host reads the remark "
-                     "after \"#\" as part of the command word " +
+      return shown +
+             " is no command, so the comment is ordinary: the host reads the remark "
+             "after \"#\" as part of the command word " +
              quotedBytes(command->name) + "; " + std::string(kRemarksOwnLine);
     }
   }
@@ -299,10 +321,11 @@ std::optional<std::string> nameWarning(std::string_view word, std::string_view w
   const std::string read = separatorsRead(lowerCase(trimBlanks(meant.text)));
   if (read.size() > kLongestNearMiss) return std::nullopt;
   if (!meant.found.empty()) {
-    const std::string said = shown + " is no command, so the comment is ordinary: " +
-                             lookAlikesText(meant) + "; ";
+    const std::string said =
+        shown + " is no command, so the comment is ordinary: " + lookAlikesText(meant) + "; ";
     if (const CommentCommand* command = commandNamed(read)) {
-      return said + "type " + quotedBytes(std::string(command->name) + (meant.colonFound ? ":" : ""));
+      return said + "type " +
+             quotedBytes(std::string(command->name) + (meant.colonFound ? ":" : ""));
     }
     if (const auto name = oneEditAway(read)) return said + didYouMean({*name});
     if (const std::vector<std::string_view> names = otherForms(read); !names.empty()) {
@@ -348,7 +371,8 @@ std::string meantAsNumber(std::string_view written) {
   }
   if (const std::size_t remark = remarkStart(written); remark != std::string_view::npos) {
     if (parameterNumber(trimBlanks(written.substr(0, remark)))) {
-      return ": the host reads the remark after \"#\" as part of it; " + std::string(kRemarksOwnLine);
+      return ": the host reads the remark after \"#\" as part of it; " +
+             std::string(kRemarksOwnLine);
     }
   }
   return {};
