@@ -127,6 +127,13 @@ EventScript readEventScript(const std::string& path, const CodePage* codePage) {
   try {
     EventScript script = parseEventScript(text.text, path, codePage);
     script.textNote = std::move(text.note);
+    if (script.steps.empty() && !script.textNote) {
+      script.textNote =
+          TextNote{1,
+                   "the script has no steps, so there is nothing to rehearse: a "
+                   "step is a line that starts with " +
+                       stepKeywords() + " (blank lines and lines starting with # are skipped)"};
+    }
     return script;
   } catch (const ScriptError& e) {
     if (!text.note) throw;

@@ -25,7 +25,8 @@ namespace quillmark::harness {
 struct EventScript {
   std::string path;  // as given, for messages
   std::vector<std::unique_ptr<Step>> steps;
-  std::optional<TextNote> textNote;  // about the encoding it is saved in
+  // About the encoding it is saved in, or that it has no steps.
+  std::optional<TextNote> textNote;
 };
 
 // At most this many bad lines are reported; then how many more there are.

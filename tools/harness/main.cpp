@@ -89,12 +89,30 @@ int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
   return exitStatus(tally, strict, std::cerr);
 }
 
-// The script goes to standard output, warnings to the error output.
-int printScriptFromRecord(const std::string& record, const TextDisplay& display,
-                          const CodePage* codePage) {
+// The script goes to standard output, or to the file --script-out names;
+// warnings to the error output.
+int printScriptFromRecord(const std::string& record, const std::optional<std::string>& scriptOut,
+                          const TextDisplay& display, const CodePage* codePage) {
+  constexpr std::string_view kNoScript = "quillmark-host: no script was written\n";
+  std::optional<RecordOut> out;
+  if (scriptOut) {
+    try {
+      out.emplace(*scriptOut,
+                  std::vector<RunInput>{{"the record " + record, simulation::pathFromUtf8(record)},
+                                        {"quillmark-host itself", harnessExecutable()}},
+                  kScriptOutput);
+    } catch (const PathError& e) {
+      std::cerr << "quillmark-host: " << e.what() << "\n" << kNoScript;
+      return kUsageError;
+    }
+  }
   try {
     const ScriptFromRecord result = scriptFromRecordFile(record, display, codePage);
     for (const std::string& warning : result.warnings) std::cerr << warning << "\n";
+    if (out) {
+      out->write(result.script);
+      return kSucceeded;
+    }
     std::cout << result.script;
     std::cout.flush();
     if (!std::cout) {
@@ -103,9 +121,11 @@ int printScriptFromRecord(const std::string& record, const TextDisplay& display,
     }
     return kSucceeded;
   } catch (const ScriptError& e) {
-    std::cerr << e.what() << "\nquillmark-host: no script was written\n";
-    return kFailed;
+    std::cerr << e.what() << "\n" << kNoScript;
+  } catch (const std::runtime_error& e) {
+    std::cerr << "quillmark-host: " << e.what() << "\n";
   }
+  return kFailed;
 }
 
 // The plug-in's absolute path, taken before the host's directory is made
@@ -246,7 +266,8 @@ int runCommandLine(const std::vector<std::string>& arguments) {
   }
   putPathsInPlatformForm(options);
   if (options.scriptFromRecord) {
-    return printScriptFromRecord(*options.scriptFromRecord, display, codePage.get());
+    return printScriptFromRecord(*options.scriptFromRecord, options.scriptOut, display,
+                                 codePage.get());
   }
   std::unique_ptr<ResultSink> sink;
   try {

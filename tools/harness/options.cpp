@@ -25,7 +25,7 @@ struct OptionName {
 };
 
 // Every option, by its one long name; -h and /? are spellings of --help.
-constexpr std::array<OptionName, 11> kOptionNames{{
+constexpr std::array<OptionName, 12> kOptionNames{{
     {"--plugin", Takes::value},
     {"--run-in", Takes::value},
     {"--record-out", Takes::value},
@@ -35,6 +35,7 @@ constexpr std::array<OptionName, 11> kOptionNames{{
     {"--strict", Takes::nothing},
     {"--check", Takes::nothing},
     {"--script-from-record", Takes::value},
+    {"--script-out", Takes::value},
     {"--help", Takes::nothing},
     {"--version", Takes::nothing},
 }};
@@ -191,6 +192,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
       options.recordOut = value;
     } else if (known == "--script-from-record") {
       options.scriptFromRecord = value;
+    } else if (known == "--script-out") {
+      options.scriptOut = value;
     } else if (known == "--encoding") {
       options.encoding = codePage(value);
     } else if (known == "--format") {
@@ -207,6 +210,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (options.help || options.version) return options;
+  if (options.scriptOut && !options.scriptFromRecord) {
+    throw UsageError{
+        "--script-out writes the script that --script-from-record makes; give "
+        "--script-from-record RECORD too"};
+  }
   if (options.scriptFromRecord) {
     if (!options.scripts.empty()) {
       throw UsageError{"--script-from-record runs no script, yet one was given"};
@@ -229,7 +237,7 @@ void putPathsInPlatformForm(Options& options) {
   for (std::string& script : options.scripts) script = platformPathForm(std::move(script));
   if (!options.plugin.empty()) options.plugin = platformPathForm(std::move(options.plugin));
   for (std::optional<std::string>* path :
-       {&options.runIn, &options.recordOut, &options.scriptFromRecord}) {
+       {&options.runIn, &options.recordOut, &options.scriptFromRecord, &options.scriptOut}) {
     if (*path) **path = platformPathForm(std::move(**path));
   }
 }

@@ -33,7 +33,7 @@ inline constexpr std::array<ExitStatusMeaning, 4> kExitStatuses{{
 // The options part of the usage text; usage() adds the exit statuses.
 inline constexpr std::string_view kUsageOptions =
     "usage: quillmark-host [OPTION]... [--] SCRIPT...\n"
-    "       quillmark-host --script-from-record RECORD\n"
+    "       quillmark-host --script-from-record RECORD [--script-out FILE]\n"
     "  Runs each event script through the plug-in and prints a transcript.\n"
     "  An option's value follows it, or is joined to it: --plugin=PATH. After --\n"
     "  every argument is a script, even one that begins with -. A path with\n"
@@ -58,6 +58,9 @@ inline constexpr std::string_view kUsageOptions =
     "  --script-from-record RECORD\n"
     "                     print an event script that records RECORD again, byte\n"
     "                     for byte, one event step per record; run nothing\n"
+    "  --script-out FILE  write that script to FILE, byte for byte, rather than to\n"
+    "                     the standard output; refused when FILE is RECORD or holds\n"
+    "                     something other than an event script\n"
     "  -h, /?, --help     show this and exit\n"
     "  --version          show the version and exit\n";
 
@@ -75,7 +78,8 @@ struct Options {
   std::optional<std::string> runIn;
   std::optional<std::string> recordOut;
   std::optional<std::string> scriptFromRecord;
-  std::optional<unsigned> encoding;  // a Windows code page
+  std::optional<std::string> scriptOut;  // where --script-from-record writes
+  std::optional<unsigned> encoding;      // a Windows code page
   bool escapeNonAscii = false;
   bool strict = false;
   bool check = false;
@@ -103,7 +107,7 @@ Options parseOptions(const std::vector<std::string>& arguments);
 std::optional<std::string_view> nearestOption(std::string_view misspelt);
 
 // The author's paths in options (scripts, --plugin, --run-in, --record-out,
-// --script-from-record) in the platform's own form (platformPathForm), so
+// --script-from-record, --script-out) in the platform's own form (platformPathForm), so
 // that every message that names them shows them as the platform writes paths.
 void putPathsInPlatformForm(Options& options);
 

@@ -1,4 +1,4 @@
-// Checking and writing the file --record-out names.
+// Checking and writing the file --record-out or --script-out names.
 #include "tools/harness/record_out.h"
 
 #include <cerrno>
@@ -44,6 +44,17 @@ bool holdsARecord(const fs::path& path) {
   }
 }
 
+// Whether the existing file reads as an event script: one that an earlier
+// --script-out wrote, or that the author would have replace.
+bool holdsAScript(const fs::path& path) {
+  try {
+    readEventScript(utf8Name(path), nullptr);
+    return true;
+  } catch (const ScriptError&) {
+    return false;
+  }
+}
+
 // Creates the file; answers why not in plain words.
 std::optional<std::string> createEmpty(const fs::path& path) {
   errno = 0;
@@ -54,13 +65,19 @@ std::optional<std::string> createEmpty(const fs::path& path) {
 
 }  // namespace
 
-RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& inputs)
-    : name_(name), path_(fs::absolute(pathFromUtf8(name))) {
-  const std::string option = "--record-out " + name;
+const OutputKind kRecordOutput{"--record-out", "record", "a record", "record file", holdsARecord};
+const OutputKind kScriptOutput{"--script-out", "script", "an event script", "script", holdsAScript};
+
+RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& inputs,
+                     const OutputKind& kind)
+    : kind_(kind), name_(name), path_(fs::absolute(pathFromUtf8(name))) {
+  const std::string option = std::string(kind.option) + " " + name;
+  const std::string noun(kind.noun);
   std::error_code error;
   const fs::file_status status = fs::status(path_, error);
   if (fs::is_directory(status)) {
-    throw PathError(option, "is a directory; name the file to keep the record file in");
+    throw PathError(option,
+                    "is a directory; name the file to keep the " + std::string(kind.kept) + " in");
   }
   const fs::path folder = pathFromUtf8(name).parent_path();
   const fs::file_status folderStatus = fs::status(path_.parent_path(), error);
@@ -73,17 +90,17 @@ RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& input
   if (fs::exists(status)) {
     for (const RunInput& input : inputs) {
       if (fs::equivalent(path_, input.path, error)) {
-        throw PathError(option,
-                        "is " + input.what + ", which the record would replace; name another file");
+        throw PathError(option, "is " + input.what + ", which the " + noun +
+                                    " would replace; name another file");
       }
     }
     if (readOnly(path_)) {
       throw PathError(option, "is read-only; make it writable or name another file");
     }
-    if (!holdsARecord(path_)) {
-      throw PathError(option,
-                      "holds something other than a record, which the record would replace; "
-                      "name a new file, or an earlier record to replace");
+    if (!kind.earlier(path_)) {
+      throw PathError(option, "holds something other than " + std::string(kind.aNoun) +
+                                  ", which the " + noun + " would replace; name a new file, or " +
+                                  "an earlier " + noun + " to replace");
     }
     errno = 0;
     if (!std::ofstream(path_, std::ios::binary | std::ios::app)) {
@@ -124,20 +141,37 @@ bool RecordOut::keep(const fs::path& record) {
   std::ofstream to(beside_, std::ios::binary | std::ios::trunc);
   errno = 0;
   if (!from || !to || !(to << from.rdbuf()) || !to.flush()) {
-    throw std::runtime_error("--record-out " + name_ +
-                             ": the record could not be written beside it: " +
+    throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": the " +
+                             std::string(kind_.noun) + " could not be written beside it: " +
                              plainReasonOfErrno(errno) + "; " + name_ + " was left as it was");
   }
   to.close();
+  moveIntoPlace();
+  return true;
+}
+
+void RecordOut::write(std::string_view bytes) {
+  std::ofstream to(beside_, std::ios::binary | std::ios::trunc);
+  errno = 0;
+  if (!to || !to.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !to.flush()) {
+    throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": the " +
+                             std::string(kind_.noun) + " could not be written beside it: " +
+                             plainReasonOfErrno(errno) + "; " + name_ + " was left as it was");
+  }
+  to.close();
+  moveIntoPlace();
+}
+
+void RecordOut::moveIntoPlace() {
+  std::error_code error;
   fs::rename(beside_, path_, error);
   if (error) {
     besideKept_ = true;
-    throw std::runtime_error("--record-out " + name_ +
-                             ": cannot be replaced: " + plainReason(error) +
-                             "; it was left as it was, and the record is kept as " + besideName_);
+    throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": cannot be replaced: " +
+                             plainReason(error) + "; it was left as it was, and the " +
+                             std::string(kind_.noun) + " is kept as " + besideName_);
   }
   besideKept_ = true;  // it is the file now
-  return true;
 }
 
 }  // namespace quillmark::harness

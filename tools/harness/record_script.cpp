@@ -304,6 +304,9 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
     result.script += '\n';
     at = readings.nextRecord(chosen);
   }
+  // The game shuts down: recording ends as the record did, and a replay
+  // leaves nothing on that an author would be warned about.
+  result.script += "exit\n";
   return result;
 }
 

@@ -19,7 +19,7 @@ struct ScriptFromRecord {
 };
 
 // The event script that records `record` again byte for byte: the comment line
-// "quillmark_start_record", then one event step per record. A string parameter
+// "quillmark_start_record", then one event step per record, then "exit". A string parameter
 // may hold the text that ends one, so each string is read to its first end
 // from which the rest of the file reads; a warning names the record's line
 // where that is not the first end the string could have. Each string is

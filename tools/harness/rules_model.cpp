@@ -31,6 +31,7 @@ std::vector<Remark> RulesModel::comment(const char* rawText, const CommentData& 
     remarks.push_back({RemarkKind::warning,
                        "recording is switched on after exit: the plug-in closed the record "
                        "file for good at exit, so nothing more is recorded"});
+    closedForGoodSaid_ = true;
   }
   return remarks;
 }
@@ -78,7 +79,14 @@ std::vector<Remark> RulesModel::event(const EventLine& line, bool recordFolderPr
 }
 
 void RulesModel::recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks) {
-  if (nextRecordStep(state_) != RecordStep::opens) return;
+  const RecordStep next = nextRecordStep(state_);
+  if (next == RecordStep::closedForGood && !closedForGoodSaid_) {
+    remarks.push_back({RemarkKind::warning,
+                       "this line is not recorded: recording is on, but the plug-in closed the "
+                       "record file for good at exit, so no line after exit is recorded"});
+    closedForGoodSaid_ = true;
+  }
+  if (next != RecordStep::opens) return;
   if (recordFolderPresent) {
     // The plug-in opens the record file at this line and keeps it open: so
     // does the model's copy, on the null device.

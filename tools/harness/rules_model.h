@@ -54,6 +54,7 @@ class RulesModel {
   PluginState state_;
   bool exited_ = false;
   bool folderMissingSaid_ = false;  // since the folder was last seen
+  bool closedForGoodSaid_ = false;  // that nothing after exit is recorded
 };
 
 }  // namespace quillmark::harness

@@ -1,5 +1,6 @@
 // What a script's text alone tells about likely mistakes, with no plug-in
-// loaded: command words close to a command's name, a command's parameters
+// loaded: command words close to a command's name or with look-alikes of
+// ASCII in them, remarks after a command, a command's parameters
 // that it reads otherwise than its author likely meant, where the text of
 // quillmark_append_string starts, and expected lines that can never be met.
 // The run gives each at its step; --check gives them all.
@@ -16,8 +17,15 @@
 
 namespace quillmark::harness {
 
-// Warnings about a comment line itself.
-std::vector<std::string> commentWarnings(const ParsedComment& comment);
+// What the author is told about a remark at the end of a line.
+inline constexpr std::string_view kRemarksOwnLine =
+    "remarks go on a line of their own, starting with \"#\"";
+
+// Warnings about a comment line itself: comment is the host's parse of the
+// bytes the plug-in gets, written the comment's text as its author wrote it
+// (UTF-8 when the script is text), in which look-alikes of ASCII are found
+// and the author's text is shown.
+std::vector<std::string> commentWarnings(const ParsedComment& comment, std::string_view written);
 
 // A warning the script's text alone gives, at its step.
 struct StepWarning {

@@ -95,6 +95,12 @@ const ParseCase kParseCases[] = {
     {"--script-from-record alone",
      {"--script-from-record=r.txt"},
      [](Options& o) { o.scriptFromRecord = "r.txt"; }},
+    {"--script-from-record with --script-out",
+     {"--script-out", "replay.events", "--script-from-record", "r.txt"},
+     [](Options& o) {
+       o.scriptFromRecord = "r.txt";
+       o.scriptOut = "replay.events";
+     }},
 };
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
@@ -109,6 +115,7 @@ TEST_P(ParseTest, GivesTheOptions) {
   EXPECT_EQ(options.runIn, expected.runIn);
   EXPECT_EQ(options.recordOut, expected.recordOut);
   EXPECT_EQ(options.scriptFromRecord, expected.scriptFromRecord);
+  EXPECT_EQ(options.scriptOut, expected.scriptOut);
   EXPECT_EQ(options.encoding, expected.encoding);
   EXPECT_EQ(options.strict, expected.strict);
   EXPECT_EQ(options.check, expected.check);
@@ -156,6 +163,10 @@ const ErrorCase kErrorCases[] = {
     {"a script with --script-from-record",
      {"--script-from-record", "r", "a"},
      "--script-from-record runs no script, yet one was given"},
+    {"--script-out without --script-from-record",
+     {"--script-out=replay.events", "a"},
+     "--script-out writes the script that --script-from-record makes; give "
+     "--script-from-record RECORD too"},
 };
 
 class ParseErrorTest : public testing::TestWithParam<ErrorCase> {};

@@ -120,6 +120,26 @@ row(record-out-onto-a-read-only-record
   SETUP "read-only kept.txt" "writes scene.events"
   ARGS --record-out kept.txt scene.events STATUS 2
   ERROR "quillmark-host: --record-out kept.txt: is read-only; make it writable or name another file\n${nothing_run}")
+# The script --script-from-record makes, written by --script-out: an earlier
+# script may be replaced; the record read and any other file of the
+# author's may not.
+set(no_script "quillmark-host: no script was written\n")
+row(script-out-writes-the-script
+  SETUP "record kept.txt"
+  ARGS --script-from-record kept.txt --script-out replay.events STATUS 0
+  CHANGES replay.events FILE replay.events "${record_script}")
+row(script-out-replaces-an-earlier-script
+  SETUP "record kept.txt" "quiet replay.events"
+  ARGS --script-from-record kept.txt --script-out replay.events STATUS 0
+  CHANGES replay.events FILE replay.events "${record_script}")
+row(script-out-onto-the-record
+  SETUP "record kept.txt"
+  ARGS --script-from-record kept.txt --script-out kept.txt STATUS 2
+  ERROR "quillmark-host: --script-out kept.txt: is the record kept.txt, which the script would replace; name another file\n${no_script}")
+row(script-out-onto-a-file-of-the-authors
+  SETUP "record kept.txt" "file Guide.html"
+  ARGS --script-from-record kept.txt --script-out Guide.html STATUS 2
+  ERROR "quillmark-host: --script-out Guide.html: holds something other than an event script, which the script would replace; name a new file, or an earlier script to replace\n${no_script}")
 row(run-in-onto-a-file
   SETUP "file notes.txt" "writes scene.events"
   ARGS --run-in notes.txt scene.events STATUS 2

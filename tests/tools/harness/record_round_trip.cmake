@@ -1,6 +1,7 @@
 # A record file through quillmark-host and back: the event script that
-# --script-from-record makes of it must, run through the plug-in, record the
-# same file again, byte for byte.
+# --script-from-record writes (with --script-out) must, run through the
+# plug-in with --strict, record the same file again, byte for byte, with no
+# warning.
 # With ARGS, the scenario's arguments (one per line), a code page named there
 # with --encoding is the record's: the script is made and run with it.
 # Usage: cmake -DHARNESS=exe [-DEMULATOR=cmd] -DRECORD=file [-DARGS=file]
@@ -43,9 +44,13 @@ if(DEFINED ARGS AND EXISTS ${ARGS})
   endif()
 endif()
 
-run_harness(script ${encoding} --script-from-record ${record_name})
-file(RENAME ${WORK}/script.out ${WORK}/from-record.events)
-run_harness(run ${encoding} --run-in run --record-out again.record from-record.events)
+run_harness(script ${encoding} --script-from-record ${record_name} --script-out from-record.events)
+file(SIZE ${WORK}/script.out printed)
+if(NOT printed EQUAL 0)
+  message(FATAL_ERROR "${record_name}: with --script-out the script went to the standard output "
+                      "as well (outputs kept in ${WORK})")
+endif()
+run_harness(run ${encoding} --strict --run-in run --record-out again.record from-record.events)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${RECORD} ${WORK}/again.record
   RESULT_VARIABLE differ OUTPUT_QUIET ERROR_QUIET)

@@ -46,17 +46,20 @@ std::string recordOf(const std::vector<Line>& lines) {
   return record;
 }
 
-// The event steps of a script that starts recording, as the harness reads it.
+// The event steps of a script that starts recording and ends in exit, as the
+// harness reads it.
 std::vector<Line> eventsOf(const std::string& script) {
   const EventScript parsed = parseEventScript(script, "from-record.events");
-  EXPECT_FALSE(parsed.steps.empty());
+  EXPECT_GE(parsed.steps.size(), 2U);
   std::vector<Line> events;
   for (const std::unique_ptr<Step>& step : parsed.steps) {
     if (step == parsed.steps.front()) {
       EXPECT_EQ(stepAs<CommentStep>(step).parsed().rawText, "quillmark_start_record");
-      continue;
+    } else if (step == parsed.steps.back()) {
+      EXPECT_EQ(step->kind(), "exit");
+    } else {
+      events.push_back(stepAs<EventStep>(step).eventLine());
     }
-    events.push_back(stepAs<EventStep>(step).eventLine());
   }
   return events;
 }
@@ -120,8 +123,8 @@ TEST(RecordScriptTest, EveryRecordComesBackAsTheLineThatWroteIt) {
   }
 }
 
-TEST(RecordScriptTest, AnEmptyRecordGivesOnlyTheStartOfRecording) {
-  EXPECT_EQ(scriptFromRecord("", "rec.txt").script, "comment quillmark_start_record\n");
+TEST(RecordScriptTest, AnEmptyRecordGivesOnlyTheStartOfRecordingAndExit) {
+  EXPECT_EQ(scriptFromRecord("", "rec.txt").script, "comment quillmark_start_record\nexit\n");
 }
 
 TEST(RecordScriptTest, TheScriptIsOneEventStepPerRecordInTheScriptsEscapes) {
@@ -130,7 +133,8 @@ TEST(RecordScriptTest, TheScriptIsOneEventStepPerRecordInTheScriptsEscapes) {
   EXPECT_EQ(scriptFromRecord(record, "rec.txt").script,
             "comment quillmark_start_record\n"
             "event 101 \"Who \\\"goes\\\"\\nthere?\\r\\n\" 0 -2 2\n"
-            "event 201 \"\"\n");
+            "event 201 \"\"\n"
+            "exit\n");
 }
 
 // The warnings, "rec.txt:LINE: warning: ..." with the record's line numbers.

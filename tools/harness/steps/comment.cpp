@@ -60,7 +60,7 @@ ParsedComment parseComment(std::string_view rawText) {
 }
 
 std::vector<std::string> CommentStep::check() const {
-  return commentWarnings(parsed_);
+  return commentWarnings(parsed_, written_);
 }
 
 void CommentStep::run(StepRun& run, StepResult& result) const {
@@ -94,8 +94,8 @@ std::string CommentStep::shown(const StepResult& result, const TextDisplay& disp
 std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, const Step*) {
   // The raw text is everything after the keyword and one blank, in the game's
   // code page.
-  const std::string raw =
-      reader.gameText(reader.rest().empty() ? reader.rest() : reader.rest().substr(1));
+  const std::string_view written = reader.rest().empty() ? reader.rest() : reader.rest().substr(1);
+  const std::string raw = reader.gameText(written);
   if (raw.find('\0') != std::string_view::npos) reader.fail("the raw text holds a NUL byte");
   ParsedComment parsed = parseComment(raw);
   if (parsed.commandName.size() >= CommentData::kCommandNameSize) {
@@ -103,7 +103,7 @@ std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, const St
                 " bytes long; the host's field holds at most " +
                 std::to_string(CommentData::kCommandNameSize - 1));
   }
-  return std::make_unique<CommentStep>(line, std::move(parsed));
+  return std::make_unique<CommentStep>(line, std::move(parsed), std::string(written));
 }
 
 }  // namespace quillmark::harness

@@ -33,7 +33,10 @@ ParsedComment parseComment(std::string_view rawText);
 
 class CommentStep : public Step {
  public:
-  CommentStep(std::size_t line, ParsedComment parsed) : Step(line), parsed_(std::move(parsed)) {}
+  // written: the raw text as the author wrote it, before it was put in the
+  // game's code page.
+  CommentStep(std::size_t line, ParsedComment parsed, std::string written)
+      : Step(line), parsed_(std::move(parsed)), written_(std::move(written)) {}
   std::string_view kind() const override { return "comment"; }
   std::vector<std::string> check() const override;
   bool checkNeedsRules() const override { return true; }
@@ -45,6 +48,7 @@ class CommentStep : public Step {
 
  private:
   ParsedComment parsed_;
+  std::string written_;
 };
 
 std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, const Step* previous);

@@ -6,6 +6,7 @@
 #include "simulation/host_rules.h"
 #include "simulation/host_structures.h"
 #include "tools/harness/rules_model.h"
+#include "tools/harness/script_checks.h"
 
 namespace quillmark::harness {
 namespace {
@@ -95,6 +96,12 @@ EventLine readEventLine(LineReader& reader) {
   line.code = reader.int32("the code");
   line.text = reader.quotedString();
   while (!reader.atEnd()) {
+    // A remark here would be read as the next number; said plainly, since an
+    // author used to remarks at a line's end meets this first.
+    if (reader.rest().find_first_not_of(kBlanks) == reader.rest().find('#')) {
+      reader.fail("a remark after the line's parameters, which would be read as one; " +
+                  std::string(kRemarksOwnLine));
+    }
     line.parameters.push_back(
         reader.int32("numeric parameter " + std::to_string(line.parameters.size() + 1)));
   }
