@@ -1,7 +1,8 @@
 // Every scenario (tests/scenarios/*.events, examples/*.events) rehearsed
 // through the browser build under node gives what the native command gives,
 // byte for byte: the transcript, the error output, the record file and the
-// exit status beside the script. Each record file read back into a script
+// exit status beside the script; the steps (the --format json objects) end
+// as the text run ended. Each record file read back into a script
 // records the same bytes again. Options of a scenario's .args that a single
 // rehearsal takes are passed on; a scenario whose .args only a command line
 // can give is skipped and named. With REPORT, each scenario and each round
@@ -59,6 +60,26 @@ function differences(what, expected, actual) {
   return [`${what} differs\n  expected ${shown(expected)}\n  actual   ${shown(actual)}`];
 }
 
+// The JSON run ends as the text run did: its closing object has the same
+// status, or a crash is its last object and the status is a crash's. A
+// script that is not run (--check, a usage or script error, which the error
+// output tells) has no objects.
+function stepsEndAsRun(result, options) {
+  if (options.check) return result.steps === null ? [] : ['steps given for --check'];
+  if (!Array.isArray(result.steps)) return ['no steps'];
+  const last = result.steps.at(-1);
+  if (last === undefined) {
+    return result.status !== 0 && result.errors !== '' ? [] : [`no steps, yet status ${result.status}`];
+  }
+  if (last.kind === 'end') {
+    return last.status === result.status ? [] : [`the steps end with status ${last.status}`];
+  }
+  if (last.crash !== undefined || last.kind === 'crash') {
+    return result.status === 3 ? [] : [`the steps end in a crash, yet status ${result.status}`];
+  }
+  return [`the steps end with a ${last.kind} object`];
+}
+
 const bytesOrNull = (bytes) => (bytes === null ? null : Buffer.from(bytes));
 
 await quillmark.ready;
@@ -86,6 +107,7 @@ for (const folder of ['tests/scenarios', 'examples']) {
       name: caseName('scenario', stem),
       failures: [
         ...(statusOk ? [] : [`exit status ${result.status}`]),
+        ...stepsEndAsRun(result, options),
         ...differences('transcript', readIfThere(`${base}.transcript`) ?? Buffer.alloc(0),
                        Buffer.from(result.transcript, 'utf8')),
         ...differences('error output', expectedError ?? Buffer.alloc(0), Buffer.from(result.errors, 'utf8')),

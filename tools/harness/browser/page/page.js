@@ -76,15 +76,14 @@
     for (let i = 0; i < text.length; ++i) view.setUint16(2 + 2 * i, text.charCodeAt(i), littleEndian);
     return out;
   }
-  // The script's bytes: as its file keeps them (forSaving), or as the
-  // rehearsal reads them, where a UTF-16 file's text is in the game's code
-  // page or UTF-8, as the game reads it.
-  function scriptBytes(forSaving = false) {
+  // The script's bytes as its file keeps them, which is how the rehearsal
+  // takes them too: the command reads UTF-16 itself.
+  function scriptBytes() {
     const text = editor.value;
     const note = $('encoding-note');
     note.textContent = '';
-    if (forSaving && form === 'utf16le') return utf16(text, true);
-    if (forSaving && form === 'utf16be') return utf16(text, false);
+    if (form === 'utf16le') return utf16(text, true);
+    if (form === 'utf16be') return utf16(text, false);
     const page = gamePage();
     if (form !== 'utf8-bom' && singleByteText(page)) {
       const {bytes, missing} = encodeInCodePage(text, page);
@@ -494,7 +493,7 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
-  $('save-script').addEventListener('click', () => download(scriptBytes(true), scriptName));
+  $('save-script').addEventListener('click', () => download(scriptBytes(), scriptName));
   $('download-record').addEventListener('click', () => {
     if (record !== null) download(record, 'QuillmarkRecord.txt');
   });
