@@ -2,8 +2,8 @@
 // the single-byte Windows code pages as CPN, but the double-byte ones not at
 // all or not as Windows maps them: those go to the browser's own decoders
 // (TextDecoder), whose Shift_JIS, GBK, EUC-KR and Big5 are the Windows code
-// pages 932, 936, 949 and 950. A browser encodes only UTF-8, so the way back
-// is the decoder's table turned round (encodeWithTable).
+// pages 932, 936, 949 and 950, made into a table for both ways, since a
+// browser encodes only UTF-8 (quillmarkConvert).
 #include <emscripten/emscripten.h>
 #include <iconv.h>
 
@@ -35,40 +35,26 @@ EM_JS(int, quillmarkHasDecoder, (const char* name), {
   }
 });
 
-// The UTF-8 of the bytes into out, which holds capacity bytes; -1 when they
-// are not whole, valid characters.
-EM_JS(int, quillmarkDecode, (const char* name, const char* bytes, int count, char* out,
-                             int capacity), {
-  var text;
-  try {
-    text = new TextDecoder(UTF8ToString(name), {fatal: true})
-               .decode(HEAPU8.subarray(bytes, bytes + count));
-  } catch (e) {
-    return -1;
-  }
-  if (lengthBytesUTF8(text) >= capacity) return -1;
-  return stringToUTF8(text, out, capacity);
-});
-
-// The code page's bytes of the UTF-8 text into out, which holds capacity
-// bytes; -1 when the code page lacks one of its characters. The table, code
-// point to bytes, is every one- and two-byte sequence the decoder takes,
-// decoded all at once, each followed by a line feed that a rejected sequence
-// leaves standing; kept for the page's life. Where the decoder gives one
-// character for two sequences, the first in byte order is the one written,
-// as Windows does, but for code page 932's duplicates in lead bytes ED and
-// EE (NEC's selection of IBM's characters), which Windows writes as IBM's
-// own at FA to FC.
-EM_JS(int, quillmarkEncode, (const char* name, const char* utf8, int count, char* out,
-                             int capacity), {
+// Converts count bytes at from into out, which holds capacity bytes: the code
+// page's bytes to UTF-8 (toCodePage 0), or UTF-8 to the code page's bytes;
+// -1 when the bytes are not whole characters of the one, or name characters
+// the other lacks. Both ways go by one table, made once for the page's life
+// from the browser's decoder: every one- and two-byte sequence decoded at
+// once, each followed by a line feed that a rejected sequence leaves
+// standing. The bytes below 0x80 are ASCII in every one of these code pages,
+// whatever a decoder makes of them (node's Shift_JIS swaps three control
+// characters). Where the decoder gives one character for two sequences, the
+// first in byte order is the one written, as Windows does, but for code page
+// 932's duplicates in lead bytes ED and EE (NEC's selection of IBM's
+// characters), which Windows writes as IBM's own at FA to FC.
+EM_JS(int, quillmarkConvert, (const char* name, int toCodePage, const char* from, int count,
+                              char* out, int capacity), {
   var decoder = UTF8ToString(name);
-  var tables = globalThis.quillmarkEncodeTables || (globalThis.quillmarkEncodeTables = {});
+  var tables = globalThis.quillmarkCodePageTables || (globalThis.quillmarkCodePageTables = {});
   var table = tables[decoder];
   if (!table) {
     var sequences = [];
-    for (var single = 0; single < 0x100; ++single) {
-      if (single !== 0x0a) sequences.push([single]);
-    }
+    for (var single = 0x80; single < 0x100; ++single) sequences.push([single]);
     for (var lead = 0x81; lead < 0xff; ++lead) {
       for (var trail = 0x40; trail < 0xff; ++trail) sequences.push([lead, trail]);
     }
@@ -80,36 +66,52 @@ EM_JS(int, quillmarkEncode, (const char* name, const char* utf8, int count, char
       at += s.length + 1;
     });
     var pieces = new TextDecoder(decoder).decode(bytes).split('\n');
-    table = new Map([['\n', [0x0a]]]);
+    table = {decode: new Map(), encode: new Map()};
+    for (var ascii = 0; ascii < 0x80; ++ascii) {
+      table.decode.set(ascii, String.fromCharCode(ascii));
+      table.encode.set(String.fromCharCode(ascii), [ascii]);
+    }
     sequences.forEach(function(s, i) {
-      var codePoints = Array.from(pieces[i]);
-      if (codePoints.length !== 1 || codePoints[0] === '\ufffd') return;
+      var characters = Array.from(pieces[i]);
+      if (characters.length !== 1 || characters[0] === '\ufffd') return;
+      table.decode.set(s.length === 1 ? s[0] : s[0] << 8 | s[1], characters[0]);
       if (decoder === 'shift_jis' && (s[0] === 0xed || s[0] === 0xee)) return;
-      if (!table.has(codePoints[0])) table.set(codePoints[0], s);
+      if (!table.encode.has(characters[0])) table.encode.set(characters[0], s);
     });
     tables[decoder] = table;
   }
-  var text = new TextDecoder().decode(HEAPU8.subarray(utf8, utf8 + count));
-  var written = 0;
-  for (var character of text) {
-    var sequence = table.get(character);
-    if (!sequence || written + sequence.length > capacity) return -1;
-    HEAPU8.set(sequence, out + written);
-    written += sequence.length;
+  var input = HEAPU8.subarray(from, from + count);
+  if (toCodePage) {
+    var written = 0;
+    for (var character of new TextDecoder().decode(input)) {
+      var sequence = table.encode.get(character);
+      if (!sequence || written + sequence.length > capacity) return -1;
+      HEAPU8.set(sequence, out + written);
+      written += sequence.length;
+    }
+    return written;
   }
-  return written;
+  var text = "";
+  for (var i = 0; i < count; ++i) {
+    var found = table.decode.get(input[i]);
+    if (found === undefined && i + 1 < count) found = table.decode.get(input[i] << 8 | input[++i]);
+    if (found === undefined) return -1;
+    text += found;
+  }
+  if (lengthBytesUTF8(text) >= capacity) return -1;
+  return stringToUTF8(text, out, capacity);
 });
 // clang-format on
 
-std::optional<std::string> convertInBrowser(int (*convert)(const char*, const char*, int, char*,
-                                                           int),
-                                            const char* decoder, std::string_view bytes) {
+std::optional<std::string> convertInBrowser(const char* decoder, bool toCodePage,
+                                            std::string_view bytes) {
   // No character takes more than four bytes in UTF-8 or two in the code
   // page, nor less than one; and one more for the NUL a decoded copy ends
   // with.
   std::string out(4 * bytes.size() + 1, '\0');
-  const int written = convert(decoder, bytes.data(), static_cast<int>(bytes.size()), out.data(),
-                              static_cast<int>(out.size()));
+  const int written =
+      quillmarkConvert(decoder, toCodePage ? 1 : 0, bytes.data(), static_cast<int>(bytes.size()),
+                       out.data(), static_cast<int>(out.size()));
   if (written < 0) return std::nullopt;
   out.resize(static_cast<std::size_t>(written));
   return out;
@@ -177,14 +179,14 @@ CodePage::~CodePage() {
 
 std::optional<std::string> CodePage::decode(std::string_view bytes) const {
   if (encoder_ == nullptr) {
-    return convertInBrowser(quillmarkDecode, static_cast<const char*>(decoder_), bytes);
+    return convertInBrowser(static_cast<const char*>(decoder_), false, bytes);
   }
   return convertWithIconv(decoder_, bytes);
 }
 
 std::optional<std::string> CodePage::encode(std::string_view utf8) const {
   if (encoder_ == nullptr) {
-    return convertInBrowser(quillmarkEncode, static_cast<const char*>(decoder_), utf8);
+    return convertInBrowser(static_cast<const char*>(decoder_), true, utf8);
   }
   return convertWithIconv(encoder_, utf8);
 }
