@@ -219,22 +219,16 @@
       default: return '';
     }
   }
-  // The state as the harness words it, in its parts.
-  function stateParts(state) {
-    const parts = {text: '', values: '', armed: '', recording: '', index: ''};
-    let rest = state;
-    const text = /^text ("(?:[^"\\]|\\.)*"(?:\.\.\. \(\d+ bytes\))?)(, |$)/.exec(rest);
-    if (text) {
-      parts.text = text[1];
-      rest = rest.slice(text[0].length);
-    }
-    for (const item of rest.split(', ')) {
-      if (item.startsWith('values ')) parts.values = item.slice(7);
-      else if (item === 'armed') parts.armed = 'yes';
-      else if (item === 'recording') parts.recording = 'yes';
-      else if (item.startsWith('index ')) parts.index = item.slice(6);
-    }
-    return parts;
+  // The state in its parts (the JSON's stateFields), as the table shows them.
+  function stateParts(fields) {
+    const yes = (flag) => (flag ? 'yes' : '');
+    return {
+      text: fields.text === null ? '' : `"${fields.text}"`,
+      values: fields.values.map(([index, value]) => `[${index}]=${value}`).join(' '),
+      armed: yes(fields.armed),
+      recording: yes(fields.recording),
+      index: String(fields.index),
+    };
   }
   // An escaped text in its escapes, so that a change is found escape by escape.
   const tokens = (text) => text.match(/\\x[0-9A-Fa-f]{2}|\\.|[^\\]/gsu) ?? [];
@@ -379,8 +373,8 @@
         el('td', {}, document.createTextNode(describe(step)), ...remarks(step)));
       row.dataset.line = String(step.line);
       stepsBody.append(row);
-      if (step.state !== undefined) {
-        const s = stateParts(step.state);
+      if (step.stateFields !== undefined) {
+        const s = stateParts(step.stateFields);
         stateBody.append(el('tr', {}, el('td', {}, lineLink(step.line)), el('td', {textContent: step.kind}),
           el('td', {}, el('code', {textContent: s.text})), el('td', {}, el('code', {textContent: s.values})),
           el('td', {textContent: s.armed}), el('td', {textContent: s.recording}), el('td', {textContent: s.index})));
