@@ -169,7 +169,9 @@ void JsonSink::stepEnds(const Step& step, const StepResult& result) {
   if (const auto& fields = result.stateFields) {
     std::vector<std::string> values;
     for (const auto& [index, value] : fields->values) {
-      values.push_back("[" + std::to_string(index) + "," + std::to_string(value) + "]");
+      std::string pair = "[";
+      pair.append(std::to_string(index)).append(",").append(std::to_string(value)).append("]");
+      values.push_back(std::move(pair));
     }
     Object state;
     state.raw("text", fields->text ? bytes(*fields->text) : "null")
