@@ -1,7 +1,9 @@
 // Rehearse.html's speed in a headless chromium: the time from opening the
 // page to its first result (the first example rehearsed), and the time to
 // rehearse a script of 10,000 lines typed into it and show the results (the
-// tables' first rows), and then to lay out every row of them. A measurement,
+// tables' first rows), and then to lay out every row of them; and what the
+// interface's rehearse() costs on that script with its steps (a text run and
+// a --format json run) and without them (the text run alone). A measurement,
 // not a test: it prints the medians of five runs.
 // Usage: node bench/page_bench.mjs build/browser/bin/Rehearse.html build/page-driver/node_modules
 import {mkdtempSync, rmSync} from 'node:fs';
@@ -30,6 +32,8 @@ const browser = await launchChromium(driver);
 const firstResult = [];
 const longRun = [];
 const allRows = [];
+const withSteps = [];
+const textOnly = [];
 const script = longScript();
 for (let run = 0; run < runs; ++run) {
   const context = await browser.newContext();
@@ -59,6 +63,16 @@ for (let run = 0; run < runs; ++run) {
     document.body.getBoundingClientRect();
     return performance.now() - start;
   }));
+  const [both, one] = await tab.evaluate(async (text) => {
+    const timed = async (options) => {
+      const start = performance.now();
+      await window.quillmark.rehearse(text, options);
+      return performance.now() - start;
+    };
+    return [await timed({}), await timed({steps: false})];
+  }, script);
+  withSteps.push(both);
+  textOnly.push(one);
   await context.close();
 }
 await browser.close();
@@ -67,3 +81,5 @@ console.log(`Rehearse.html, median of ${runs} runs in headless chromium:`);
 console.log(`  from opening the page to the first result: ${median(firstResult).toFixed(0)} ms`);
 console.log(`  to rehearse 10,000 lines and show them:    ${median(longRun).toFixed(0)} ms`);
 console.log(`  then to lay out all their rows (Show all): ${median(allRows).toFixed(0)} ms`);
+console.log(`  rehearse() of the 10,000 lines with steps:  ${median(withSteps).toFixed(0)} ms`);
+console.log(`  rehearse() of them without steps:           ${median(textOnly).toFixed(0)} ms`);

@@ -173,3 +173,18 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
 
 }  // namespace std
 #endif
+
+#include <algorithm>
+#include <iterator>
+
+#if !defined(__cpp_lib_ranges)
+// Only the range algorithms the sources call, on whole ranges.
+namespace std::ranges {
+
+template <class Range, class Predicate>
+bool all_of(Range&& range, Predicate predicate) {
+  return std::all_of(std::begin(range), std::end(range), predicate);
+}
+
+}  // namespace std::ranges
+#endif

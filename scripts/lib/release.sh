@@ -127,7 +127,7 @@ quillmark_file_description() {
 }
 
 # The DLLs a Windows program may import: Windows' own.
-quillmark_windows_dlls='^(kernel32|msvcrt|user32|advapi32|shell32|ws2_32)\.dll$'
+quillmark_windows_dlls='^(kernel32|msvcrt|user32|advapi32|shell32|version|ws2_32)\.dll$'
 
 # quillmark_check_release ZIP PRODUCT_DIR REHEARSAL_DIR: checks a release zip
 # packed from these builds: that it unpacks to exactly the kit, each file with

@@ -1,12 +1,17 @@
 // Every scenario (tests/scenarios/*.events, examples/*.events) rehearsed
 // through the browser build under node gives what the native command gives,
 // byte for byte: the transcript, the error output, the record file and the
-// exit status beside the script. Each record file read back into a script
+// exit status beside the script; the steps (the --format json objects) end
+// as the text run ended. Each record file read back into a script
 // records the same bytes again. Options of a scenario's .args that a single
 // rehearsal takes are passed on; a scenario whose .args only a command line
 // can give is skipped and named. With REPORT, each scenario and each round
 // trip is a case of a report in GoogleTest's form, which scripts/test counts.
+// Then the double-byte code pages, which the browser build converts by its
+// own table: text in UTF-8 reaches the game as the system's iconv writes it
+// and is shown again as itself.
 // Usage: node scenarios_test.mjs BUILD/bin/quillmark.js SOURCE_DIR [REPORT]
+import {execFileSync} from 'node:child_process';
 import {existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {dirname, join} from 'node:path';
@@ -59,6 +64,26 @@ function differences(what, expected, actual) {
   return [`${what} differs\n  expected ${shown(expected)}\n  actual   ${shown(actual)}`];
 }
 
+// The JSON run ends as the text run did: its closing object has the same
+// status, or a crash is its last object and the status is a crash's. A
+// script that is not run (--check, a usage or script error, which the error
+// output tells) has no objects.
+function stepsEndAsRun(result, options) {
+  if (options.check) return result.steps === null ? [] : ['steps given for --check'];
+  if (!Array.isArray(result.steps)) return ['no steps'];
+  const last = result.steps.at(-1);
+  if (last === undefined) {
+    return result.status !== 0 && result.errors !== '' ? [] : [`no steps, yet status ${result.status}`];
+  }
+  if (last.kind === 'end') {
+    return last.status === result.status ? [] : [`the steps end with status ${last.status}`];
+  }
+  if (last.crash !== undefined || last.kind === 'crash') {
+    return result.status === 3 ? [] : [`the steps end in a crash, yet status ${result.status}`];
+  }
+  return [`the steps end with a ${last.kind} object`];
+}
+
 const bytesOrNull = (bytes) => (bytes === null ? null : Buffer.from(bytes));
 
 await quillmark.ready;
@@ -86,6 +111,7 @@ for (const folder of ['tests/scenarios', 'examples']) {
       name: caseName('scenario', stem),
       failures: [
         ...(statusOk ? [] : [`exit status ${result.status}`]),
+        ...stepsEndAsRun(result, options),
         ...differences('transcript', readIfThere(`${base}.transcript`) ?? Buffer.alloc(0),
                        Buffer.from(result.transcript, 'utf8')),
         ...differences('error output', expectedError ?? Buffer.alloc(0), Buffer.from(result.errors, 'utf8')),
@@ -104,6 +130,35 @@ for (const folder of ['tests/scenarios', 'examples']) {
       });
     }
   }
+}
+
+// Each code page with characters of its own and, for 932, the characters it
+// holds twice or three times (JIS, NEC's row 13, IBM's extension and NEC's
+// selection of it), of which one is what Windows writes. (949's hangul
+// beyond KS X 1001 is left out: node's EUC-KR decoder lacks them, a
+// browser's has them.)
+const codePageTexts = [
+  {page: 932, text: '日本語ｶﾀｶﾅ～', what: 'kanji_and_halfwidth'},
+  {page: 932, text: 'ⅰⅱ∵Ⅰ￢纊', what: 'duplicates'},
+  {page: 936, text: '中文€', what: 'hanzi'},
+  {page: 949, text: '한국어', what: 'hangul'},
+  {page: 950, text: '中文碁', what: 'hanzi'},
+];
+for (const {page, text, what} of codePageTexts) {
+  const script = `comment quillmark_start_record\nevent 101 "${text}" 0\nexit\n`;
+  const result = await quillmark.rehearse(script, {encoding: page, steps: false, name: 'code-page.events'});
+  const expected = execFileSync('iconv', ['-f', 'UTF-8', '-t', `CP${page}`], {input: text});
+  const record = result.record === null ? Buffer.alloc(0) : Buffer.from(result.record);
+  const start = record.indexOf('String parameter: "') + 'String parameter: "'.length;
+  const written = record.subarray(start, record.indexOf('"', start));
+  cases.push({
+    name: `codepage.${page}.${what}`,
+    failures: [
+      ...(result.status === 0 ? [] : [`exit status ${result.status}: ${result.errors}`]),
+      ...differences('the game\'s bytes', expected, written),
+      ...(result.transcript.includes(`"${text}"`) ? [] : [`not shown as itself: ${result.transcript}`]),
+    ],
+  });
 }
 
 const failed = cases.filter((c) => c.failures.length > 0);

@@ -166,6 +166,21 @@ void JsonSink::stepEnds(const Step& step, const StepResult& result) {
   }
   remarks(object, result.remarks);
   if (result.state) object.text("state", *result.state);
+  if (const auto& fields = result.stateFields) {
+    std::vector<std::string> values;
+    for (const auto& [index, value] : fields->values) {
+      std::string pair = "[";
+      pair.append(std::to_string(index)).append(",").append(std::to_string(value)).append("]");
+      values.push_back(std::move(pair));
+    }
+    Object state;
+    state.raw("text", fields->text ? bytes(*fields->text) : "null")
+        .raw("values", array(values))
+        .boolean("armed", fields->armed)
+        .boolean("recording", fields->recording)
+        .number("index", fields->index);
+    object.raw("stateFields", state.done());
+  }
   write(object.done());
 }
 

@@ -46,6 +46,8 @@ class RulesModel {
 
   // The predicted state, shortly: "text "...", values [5]=10, armed, recording, index 6".
   std::string stateText() const;
+  // The predicted state itself.
+  const PluginState& state() const { return state_; }
 
  private:
   void recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks);

@@ -16,6 +16,18 @@
 namespace quillmark::harness {
 namespace {
 
+StepResult::StateFields stateFields(const PluginState& state) {
+  StepResult::StateFields fields;
+  if (state.textPending) fields.text = state.pendingText;
+  for (const ParamOverride& queued : state.pendingParams) {
+    fields.values.emplace_back(queued.index, queued.value);
+  }
+  fields.armed = state.overwriteArmed;
+  fields.recording = state.recording;
+  fields.index = state.nextIndex;
+  return fields;
+}
+
 std::optional<std::string> readRecordFile() {
   std::error_code error;
   if (!std::filesystem::is_regular_file(kRecordFilePath, error)) return std::nullopt;
@@ -108,6 +120,7 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
     }
     for (Remark& remark : result.remarks) remarks.push_back(std::move(remark));
     result.remarks = std::move(remarks);
+    if (result.state && run.rules()) result.stateFields = stateFields(run.rules()->state());
     sink.stepEnds(*step, result);
     tally.count(result);
   }

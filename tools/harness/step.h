@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "simulation/plugin_exports.h"
@@ -68,6 +69,15 @@ struct StepResult {
   // The state by the plug-in's rules after the step; none when the harness
   // does not know the plug-in's rules or the step did not change it.
   std::optional<std::string> state;
+  // The same state in its parts, for a program to read; there when state is.
+  struct StateFields {
+    std::optional<std::string> text;  // the pending text's bytes, when one is pending
+    std::vector<std::pair<std::int32_t, std::int32_t>> values;  // queued (index, value)
+    bool armed = false;
+    bool recording = false;
+    std::int32_t index = 0;  // the next parameter's index
+  };
+  std::optional<StateFields> stateFields;
 };
 
 // What a step's run may use.

@@ -4,7 +4,8 @@
 Every line parses; each step line of the transcript ("line N: ...") has its
 object, in order, with the same line number; each step's warnings, notes and
 breaches are those the transcript shows under it, and so are those outside
-the steps; the closing object's status is the exit status (3 after a crash,
+the steps; a step's "stateFields" agree with its "state" (the text pending or
+not, armed, recording, the index); the closing object's status is the exit status (3 after a crash,
 whose object is the last line).
 
 Usage: check_json.py TRANSCRIPT JSON STATUS
@@ -44,6 +45,21 @@ def text_blocks(text):
     return steps, outside
 
 
+def state_disagreements(obj):
+    if "state" not in obj:
+        return ["stateFields without state"] if "stateFields" in obj else []
+    fields = obj.get("stateFields")
+    if fields is None:
+        return ["state without stateFields"]
+    state = obj["state"]
+    tail = re.search(r"((?:, |^)armed)?((?:, |^)recording)?(?:, |^)index (-?\d+)$", state)
+    if tail is None:
+        return [f"state {state!r} does not end with the index"]
+    told = (state.startswith("text "), bool(tail.group(1)), bool(tail.group(2)), int(tail.group(3)))
+    given = (fields["text"] is not None, fields["armed"], fields["recording"], fields["index"])
+    return [] if told == given else [f"state {state!r}, yet stateFields {fields!r}"]
+
+
 def main():
     transcript_path, json_path, status = sys.argv[1], sys.argv[2], int(sys.argv[3])
     with open(transcript_path, encoding="utf-8", errors="surrogateescape") as f:
@@ -72,6 +88,7 @@ def main():
             if block[kind] != obj.get(kind):
                 failures.append(f"line {block['line']}: {kind} {block[kind]!r} in the text, "
                                 f"{obj.get(kind)!r} in JSON")
+        failures += [f"line {block['line']}: {d}" for d in state_disagreements(obj)]
     for kind in ("breaches", "warnings", "notes"):
         found = [r for o in other_objects for r in o.get(kind, [])]
         if found != outside[kind]:

@@ -1,8 +1,9 @@
-// Code page decoding in the browser build. The C library's iconv, as on
-// Linux, knows the single-byte Windows code pages as CPN but not all the
-// double-byte ones, or not as Windows maps them: those go to the browser's
-// own decoders (TextDecoder), whose Shift_JIS, GBK, EUC-KR and Big5 are the
-// Windows code pages 932, 936, 949 and 950.
+// Code pages in the browser build. The C library's iconv, as on Linux, knows
+// the single-byte Windows code pages as CPN, but the double-byte ones not at
+// all or not as Windows maps them: those go to the browser's own decoders
+// (TextDecoder), whose Shift_JIS, GBK, EUC-KR and Big5 are the Windows code
+// pages 932, 936, 949 and 950, made into a table for both ways, since a
+// browser encodes only UTF-8 (quillmarkConvert).
 #include <emscripten/emscripten.h>
 #include <iconv.h>
 
@@ -24,12 +25,6 @@ constexpr std::array<std::pair<unsigned, const char*>, 4> kBrowserDecoders{{
     {950, "big5"},
 }};
 
-// One of the two: iconv's converter, or the name of the browser's decoder.
-struct Converter {
-  iconv_t iconv = reinterpret_cast<iconv_t>(-1);
-  const char* browserDecoder = nullptr;
-};
-
 // clang-format off
 EM_JS(int, quillmarkHasDecoder, (const char* name), {
   try {
@@ -40,35 +35,100 @@ EM_JS(int, quillmarkHasDecoder, (const char* name), {
   }
 });
 
-// The UTF-8 of the bytes into out, which holds capacity bytes; -1 when they
-// are not whole, valid characters.
-EM_JS(int, quillmarkDecode, (const char* name, const char* bytes, int count, char* out,
-                             int capacity), {
-  var text;
-  try {
-    text = new TextDecoder(UTF8ToString(name), {fatal: true})
-               .decode(HEAPU8.subarray(bytes, bytes + count));
-  } catch (e) {
-    return -1;
+// Converts count bytes at from into out, which holds capacity bytes: the code
+// page's bytes to UTF-8 (toCodePage 0), or UTF-8 to the code page's bytes;
+// -1 when the bytes are not whole characters of the one, or name characters
+// the other lacks. Both ways go by one table, made once for the page's life
+// from the browser's decoder: every one- and two-byte sequence decoded at
+// once, each followed by a line feed that a rejected sequence leaves
+// standing. The bytes below 0x80 are ASCII in every one of these code pages,
+// whatever a decoder makes of them (node's Shift_JIS swaps three control
+// characters). Where the decoder gives one character for two sequences, the
+// first in byte order is the one written, as Windows does, but for code page
+// 932's duplicates in lead bytes ED and EE (NEC's selection of IBM's
+// characters), which Windows writes as IBM's own at FA to FC.
+EM_JS(int, quillmarkConvert, (const char* name, int toCodePage, const char* from, int count,
+                              char* out, int capacity), {
+  var decoder = UTF8ToString(name);
+  var tables = globalThis.quillmarkCodePageTables || (globalThis.quillmarkCodePageTables = {});
+  var table = tables[decoder];
+  if (!table) {
+    var sequences = [];
+    for (var single = 0x80; single < 0x100; ++single) sequences.push([single]);
+    for (var lead = 0x81; lead < 0xff; ++lead) {
+      for (var trail = 0x40; trail < 0xff; ++trail) sequences.push([lead, trail]);
+    }
+    var bytes = new Uint8Array(sequences.reduce(function(n, s) { return n + s.length + 1; }, 0));
+    var at = 0;
+    sequences.forEach(function(s) {
+      bytes.set(s, at);
+      bytes[at + s.length] = 0x0a;
+      at += s.length + 1;
+    });
+    var pieces = new TextDecoder(decoder).decode(bytes).split('\n');
+    table = {decode: new Map(), encode: new Map()};
+    for (var ascii = 0; ascii < 0x80; ++ascii) {
+      table.decode.set(ascii, String.fromCharCode(ascii));
+      table.encode.set(String.fromCharCode(ascii), [ascii]);
+    }
+    sequences.forEach(function(s, i) {
+      var characters = Array.from(pieces[i]);
+      if (characters.length !== 1 || characters[0] === '\ufffd') return;
+      table.decode.set(s.length === 1 ? s[0] : s[0] << 8 | s[1], characters[0]);
+      if (decoder === 'shift_jis' && (s[0] === 0xed || s[0] === 0xee)) return;
+      if (!table.encode.has(characters[0])) table.encode.set(characters[0], s);
+    });
+    tables[decoder] = table;
+  }
+  var input = HEAPU8.subarray(from, from + count);
+  if (toCodePage) {
+    var written = 0;
+    for (var character of new TextDecoder().decode(input)) {
+      var sequence = table.encode.get(character);
+      if (!sequence || written + sequence.length > capacity) return -1;
+      HEAPU8.set(sequence, out + written);
+      written += sequence.length;
+    }
+    return written;
+  }
+  var text = "";
+  for (var i = 0; i < count; ++i) {
+    var found = table.decode.get(input[i]);
+    if (found === undefined && i + 1 < count) found = table.decode.get(input[i] << 8 | input[++i]);
+    if (found === undefined) return -1;
+    text += found;
   }
   if (lengthBytesUTF8(text) >= capacity) return -1;
   return stringToUTF8(text, out, capacity);
 });
 // clang-format on
 
-std::optional<std::string> decodeInBrowser(const char* decoder, std::string_view bytes) {
-  // No character takes more than four bytes in UTF-8, nor less than one byte
-  // of the code page; and one more for the NUL the copy ends with.
+std::optional<std::string> convertInBrowser(const char* decoder, bool toCodePage,
+                                            std::string_view bytes) {
+  // No character takes more than four bytes in UTF-8 or two in the code
+  // page, nor less than one; and one more for the NUL a decoded copy ends
+  // with.
   std::string out(4 * bytes.size() + 1, '\0');
-  const int written = quillmarkDecode(decoder, bytes.data(), static_cast<int>(bytes.size()),
-                                      out.data(), static_cast<int>(out.size()));
+  const int written =
+      quillmarkConvert(decoder, toCodePage ? 1 : 0, bytes.data(), static_cast<int>(bytes.size()),
+                       out.data(), static_cast<int>(out.size()));
   if (written < 0) return std::nullopt;
   out.resize(static_cast<std::size_t>(written));
   return out;
 }
 
+void* openIconv(const std::string& to, const std::string& from, unsigned number) {
+  const iconv_t converter = iconv_open(to.c_str(), from.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    throw std::invalid_argument("this system has no converter for code page " +
+                                std::to_string(number));
+  }
+  return converter;
+}
+
 // As on Linux (code_page_posix.cpp).
-std::optional<std::string> decodeWithIconv(iconv_t converter, std::string_view bytes) {
+std::optional<std::string> convertWithIconv(void* handle, std::string_view bytes) {
+  const auto converter = static_cast<iconv_t>(handle);
   iconv(converter, nullptr, nullptr, nullptr, nullptr);
   std::string out(4 * bytes.size() + 4, '\0');
   std::string in(bytes);
@@ -85,35 +145,50 @@ std::optional<std::string> decodeWithIconv(iconv_t converter, std::string_view b
   return out;
 }
 
+const char* browserDecoder(unsigned number) {
+  for (const auto& [known, name] : kBrowserDecoders) {
+    if (known == number && quillmarkHasDecoder(name) != 0) return name;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-CodePageDecoder::CodePageDecoder(unsigned codePage) : codePage_(codePage) {
-  auto converter = std::make_unique<Converter>();
-  for (const auto& [known, name] : kBrowserDecoders) {
-    if (known == codePage_ && quillmarkHasDecoder(name) != 0) converter->browserDecoder = name;
+// With a browser decoder, decoder_ is its name and encoder_ is null; else
+// both are iconv's.
+CodePage::CodePage(unsigned number) : number_(number) {
+  if (const char* name = browserDecoder(number)) {
+    decoder_ = const_cast<char*>(name);
+    return;
   }
-  if (converter->browserDecoder == nullptr) {
-    converter->iconv = iconv_open("UTF-8", ("CP" + std::to_string(codePage_)).c_str());
-    if (converter->iconv == reinterpret_cast<iconv_t>(-1)) {
-      throw std::invalid_argument("this system has no converter for code page " +
-                                  std::to_string(codePage_));
-    }
+  const std::string name = "CP" + std::to_string(number);
+  decoder_ = openIconv("UTF-8", name, number);
+  try {
+    encoder_ = openIconv(name, "UTF-8", number);
+  } catch (...) {
+    iconv_close(static_cast<iconv_t>(decoder_));
+    throw;
   }
-  converter_ = converter.release();
 }
 
-CodePageDecoder::~CodePageDecoder() {
-  auto* converter = static_cast<Converter*>(converter_);
-  if (converter->iconv != reinterpret_cast<iconv_t>(-1)) iconv_close(converter->iconv);
-  delete converter;
+CodePage::~CodePage() {
+  if (encoder_ == nullptr) return;
+  iconv_close(static_cast<iconv_t>(encoder_));
+  iconv_close(static_cast<iconv_t>(decoder_));
 }
 
-std::optional<std::string> CodePageDecoder::decode(std::string_view bytes) const {
-  const auto* converter = static_cast<const Converter*>(converter_);
-  if (converter->browserDecoder != nullptr) {
-    return decodeInBrowser(converter->browserDecoder, bytes);
+std::optional<std::string> CodePage::decode(std::string_view bytes) const {
+  if (encoder_ == nullptr) {
+    return convertInBrowser(static_cast<const char*>(decoder_), false, bytes);
   }
-  return decodeWithIconv(converter->iconv, bytes);
+  return convertWithIconv(decoder_, bytes);
+}
+
+std::optional<std::string> CodePage::encode(std::string_view utf8) const {
+  if (encoder_ == nullptr) {
+    return convertInBrowser(static_cast<const char*>(decoder_), true, utf8);
+  }
+  return convertWithIconv(encoder_, utf8);
 }
 
 }  // namespace quillmark::harness

@@ -14,13 +14,14 @@ void (*faultHandler)() = nullptr;
 
 }  // namespace
 
-void writeRaw(ReportStream stream, std::string_view bytes) {
+bool writeRaw(ReportStream stream, std::string_view bytes) {
   const int fd = stream == ReportStream::transcript ? 1 : 2;
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written <= 0) return;
+    if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  return true;
 }
 
 void endAtOnce(int status) {

@@ -8,13 +8,16 @@
 //       record, steps, status}: script is the text, or its bytes (a
 //       Uint8Array) in any encoding the command reads; options: encoding
 //       (the game's code page), name (the script's file name in messages),
-//       strict, escapeNonAscii, check, format. transcript and errors are what the
-//       command writes to its output and its error output, record the record
-//       file's bytes or null when none was written, status the exit status.
+//       strict, escapeNonAscii, check, format, steps. transcript and errors
+//       are what the command writes to its output and its error output,
+//       record the record file's bytes or null when none was written, status
+//       the exit status. steps are the objects of the command's --format json
+//       output: from a second run with --format json when no format is asked
+//       for and options.steps is not false (the command writes one of its
+//       outputs per run), from the run itself with format 'json', else null.
 //   quillmark.scriptFromRecord(record, options)   a promise of {script,
 //       errors, status}: the event script that records the bytes again;
 //       options: name (the record's file name in messages).
-// steps is null: the objects of the command's JSON output are not yet made.
 const quillmark = (() => {
   // The folder a run works in, and the folder the plug-in runs in inside it.
   const workFolder = '/rehearsal';
@@ -105,7 +108,19 @@ const quillmark = (() => {
     return utf8(program.HEAPU8.subarray(start, end));
   }
 
+  const jsonLines = (text) => text.split('\n').filter((line) => line !== '').map((line) => JSON.parse(line));
+
   async function rehearse(script, options = {}) {
+    const run = await rehearseOnce(script, options);
+    if (options.format === 'json') {
+      run.steps = jsonLines(run.transcript);
+    } else if (options.format === undefined && options.steps !== false && !options.check) {
+      run.steps = jsonLines((await rehearseOnce(script, {...options, format: 'json'})).transcript);
+    }
+    return run;
+  }
+
+  async function rehearseOnce(script, options) {
     const name = options.name ?? 'script.events';
     const args = [];
     if (options.encoding !== undefined && options.encoding !== null) {

@@ -76,15 +76,14 @@
     for (let i = 0; i < text.length; ++i) view.setUint16(2 + 2 * i, text.charCodeAt(i), littleEndian);
     return out;
   }
-  // The script's bytes: as its file keeps them (forSaving), or as the
-  // rehearsal reads them, where a UTF-16 file's text is in the game's code
-  // page or UTF-8, as the game reads it.
-  function scriptBytes(forSaving = false) {
+  // The script's bytes as its file keeps them, which is how the rehearsal
+  // takes them too: the command reads UTF-16 itself.
+  function scriptBytes() {
     const text = editor.value;
     const note = $('encoding-note');
     note.textContent = '';
-    if (forSaving && form === 'utf16le') return utf16(text, true);
-    if (forSaving && form === 'utf16be') return utf16(text, false);
+    if (form === 'utf16le') return utf16(text, true);
+    if (form === 'utf16be') return utf16(text, false);
     const page = gamePage();
     if (form !== 'utf8-bom' && singleByteText(page)) {
       const {bytes, missing} = encodeInCodePage(text, page);
@@ -220,22 +219,16 @@
       default: return '';
     }
   }
-  // The state as the harness words it, in its parts.
-  function stateParts(state) {
-    const parts = {text: '', values: '', armed: '', recording: '', index: ''};
-    let rest = state;
-    const text = /^text ("(?:[^"\\]|\\.)*"(?:\.\.\. \(\d+ bytes\))?)(, |$)/.exec(rest);
-    if (text) {
-      parts.text = text[1];
-      rest = rest.slice(text[0].length);
-    }
-    for (const item of rest.split(', ')) {
-      if (item.startsWith('values ')) parts.values = item.slice(7);
-      else if (item === 'armed') parts.armed = 'yes';
-      else if (item === 'recording') parts.recording = 'yes';
-      else if (item.startsWith('index ')) parts.index = item.slice(6);
-    }
-    return parts;
+  // The state in its parts (the JSON's stateFields), as the table shows them.
+  function stateParts(fields) {
+    const yes = (flag) => (flag ? 'yes' : '');
+    return {
+      text: fields.text === null ? '' : `"${fields.text}"`,
+      values: fields.values.map(([index, value]) => `[${index}]=${value}`).join(' '),
+      armed: yes(fields.armed),
+      recording: yes(fields.recording),
+      index: String(fields.index),
+    };
   }
   // An escaped text in its escapes, so that a change is found escape by escape.
   const tokens = (text) => text.match(/\\x[0-9A-Fa-f]{2}|\\.|[^\\]/gsu) ?? [];
@@ -380,8 +373,8 @@
         el('td', {}, document.createTextNode(describe(step)), ...remarks(step)));
       row.dataset.line = String(step.line);
       stepsBody.append(row);
-      if (step.state !== undefined) {
-        const s = stateParts(step.state);
+      if (step.stateFields !== undefined) {
+        const s = stateParts(step.stateFields);
         stateBody.append(el('tr', {}, el('td', {}, lineLink(step.line)), el('td', {textContent: step.kind}),
           el('td', {}, el('code', {textContent: s.text})), el('td', {}, el('code', {textContent: s.values})),
           el('td', {textContent: s.armed}), el('td', {textContent: s.recording}), el('td', {textContent: s.index})));
@@ -494,7 +487,7 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
-  $('save-script').addEventListener('click', () => download(scriptBytes(true), scriptName));
+  $('save-script').addEventListener('click', () => download(scriptBytes(), scriptName));
   $('download-record').addEventListener('click', () => {
     if (record !== null) download(record, 'QuillmarkRecord.txt');
   });
