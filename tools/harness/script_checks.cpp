@@ -181,9 +181,8 @@ AsciiReading readAsAscii(std::string_view text, bool stopAtColon) {
     }
     text.remove_prefix(character.length);
     const bool colon = found->ascii == ":";
-    if (std::ranges::none_of(reading.found, [&](const LookAlike& seen) {
-          return seen.codePoint == found->codePoint;
-        })) {
+    if (std::none_of(reading.found.begin(), reading.found.end(),
+                     [&](const LookAlike& seen) { return seen.codePoint == found->codePoint; })) {
       reading.found.push_back(*found);
     }
     if (colon && stopAtColon) {
