@@ -50,7 +50,9 @@ run_ctest() {
   log="$dir/ctest.log"
   junit="$PWD/$dir/ctest-junit.xml"
   rm -rf "$dir/test-results" "$junit"
-  (cd "$dir" && ctest --output-on-failure --output-junit "$junit" "$@") >"$log" 2>&1
+  # As many at once as the machine has cores: the Windows tests spend much of
+  # their time starting Wine.
+  (cd "$dir" && ctest -j "$(nproc)" --output-on-failure --output-junit "$junit" "$@") >"$log" 2>&1
   if [ ! -s "$junit" ]; then
     record_failure "$preset: ctest did not run"
     cat "$log"
