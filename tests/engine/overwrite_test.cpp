@@ -233,75 +233,36 @@ TEST_P(PlanTest, SaysWhatTheOverwriteDoes) {
 }
 
 const std::vector<ParamOverride> kQueued{{2, 7}, {0, 1}, {3, -3}, {4, 9}, {-1, 5}, {2, 8}};
+// Which of kQueued land on a line of three parameters, and on one of none.
+const std::vector<bool> kLandOnThree{true, false, true, false, false, true};
+const std::vector<bool> kLandOnNone(kQueued.size(), false);
+// On a line of the largest count the largest index lands; the smallest does not.
+const std::vector<ParamOverride> kAtTheLimits{{INT32_MAX, 1}, {INT32_MIN, 2}};
+const std::vector<bool> kLandAtTheLimits{true, false};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlanTest,
-    testing::Values(
-        PlanCase{"not armed", false, true, kQueued, 101, 3, OverwriteKind::notArmed, false, {}},
-        PlanCase{
-            "passed over", true, true, kQueued, 20141, 3, OverwriteKind::passedOver, false, {}},
-        PlanCase{"passed over and not armed",
-                 false,
-                 true,
-                 kQueued,
-                 0,
-                 3,
-                 OverwriteKind::notArmed,
-                 false,
-                 {}},
-        PlanCase{"applies",
-                 true,
-                 true,
-                 kQueued,
-                 101,
-                 3,
-                 OverwriteKind::applies,
-                 true,
-                 {true, false, true, false, false, true}},
-        PlanCase{"applies without text",
-                 true,
-                 false,
-                 kQueued,
-                 101,
-                 3,
-                 OverwriteKind::applies,
-                 false,
-                 {true, false, true, false, false, true}},
-        PlanCase{"nothing queued", true, true, {}, 101, 3, OverwriteKind::applies, true, {}},
-        PlanCase{"no parameters",
-                 true,
-                 false,
-                 kQueued,
-                 101,
-                 0,
-                 OverwriteKind::applies,
-                 false,
-                 {false, false, false, false, false, false}},
-        PlanCase{"a negative count",
-                 true,
-                 false,
-                 kQueued,
-                 101,
-                 -2,
-                 OverwriteKind::applies,
-                 false,
-                 {false, false, false, false, false, false}},
-        PlanCase{"the largest count and index",
-                 true,
-                 false,
-                 {{INT32_MAX, 1}, {INT32_MIN, 2}},
-                 INT32_MIN,
-                 INT32_MAX,
-                 OverwriteKind::applies,
-                 false,
-                 {true, false}}),
-    [](const testing::TestParamInfo<PlanCase>& param) {
-      std::string name = param.param.name;
-      for (char& c : name) {
-        if (c == ' ') c = '_';
-      }
-      return name;
-    });
+const PlanCase kPlanCases[] = {
+    // name, armed, textPending, queued, code, parameterCount, kind, writesText, lands
+    {"not armed", false, true, kQueued, 101, 3, OverwriteKind::notArmed, false, {}},
+    {"passed over", true, true, kQueued, 20141, 3, OverwriteKind::passedOver, false, {}},
+    {"passed over and not armed", false, true, kQueued, 0, 3, OverwriteKind::notArmed, false, {}},
+    {"applies", true, true, kQueued, 101, 3, OverwriteKind::applies, true, kLandOnThree},
+    {"applies without text", true, false, kQueued, 101, 3, OverwriteKind::applies, false,
+     kLandOnThree},
+    {"nothing queued", true, true, {}, 101, 3, OverwriteKind::applies, true, {}},
+    {"no parameters", true, false, kQueued, 101, 0, OverwriteKind::applies, false, kLandOnNone},
+    {"a negative count", true, false, kQueued, 101, -2, OverwriteKind::applies, false, kLandOnNone},
+    {"the largest count and index", true, false, kAtTheLimits, INT32_MIN, INT32_MAX,
+     OverwriteKind::applies, false, kLandAtTheLimits},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanTest, testing::ValuesIn(kPlanCases),
+                         [](const testing::TestParamInfo<PlanCase>& param) {
+                           std::string name = param.param.name;
+                           for (char& c : name) {
+                             if (c == ' ') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace quillmark

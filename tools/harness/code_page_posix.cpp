@@ -1,66 +1,25 @@
-// Code pages on Linux: iconv, which knows Windows code page N as CPN.
-#include <iconv.h>
-
-#include <stdexcept>
-
+// Code pages on Linux: iconv's (iconv_converter.h).
 #include "tools/harness/code_page.h"
+#include "tools/harness/iconv_converter.h"
 
 namespace quillmark::harness {
-namespace {
-
-void* openConverter(const std::string& to, const std::string& from, unsigned number) {
-  const iconv_t converter = iconv_open(to.c_str(), from.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    throw std::invalid_argument("this system has no converter for code page " +
-                                std::to_string(number));
-  }
-  return converter;
-}
-
-// The whole of bytes converted, or nullopt. A character takes at most four
-// bytes in a Windows code page and in UTF-8.
-std::optional<std::string> convert(void* handle, std::string_view bytes) {
-  const auto converter = static_cast<iconv_t>(handle);
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
-  std::string out(4 * bytes.size() + 4, '\0');
-  std::string in(bytes);
-  char* inNext = in.data();
-  std::size_t inLeft = in.size();
-  char* outNext = out.data();
-  std::size_t outLeft = out.size();
-  if (iconv(converter, &inNext, &inLeft, &outNext, &outLeft) == static_cast<std::size_t>(-1) ||
-      iconv(converter, nullptr, nullptr, &outNext, &outLeft) == static_cast<std::size_t>(-1) ||
-      inLeft != 0) {
-    return std::nullopt;
-  }
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-}  // namespace
 
 CodePage::CodePage(unsigned number) : number_(number) {
-  const std::string name = "CP" + std::to_string(number);
-  decoder_ = openConverter("UTF-8", name, number);
-  try {
-    encoder_ = openConverter(name, "UTF-8", number);
-  } catch (...) {
-    iconv_close(static_cast<iconv_t>(decoder_));
-    throw;
-  }
+  const IconvConverters converters = openIconvConverters(number);
+  decoder_ = converters.decoder;
+  encoder_ = converters.encoder;
 }
 
 CodePage::~CodePage() {
-  iconv_close(static_cast<iconv_t>(encoder_));
-  iconv_close(static_cast<iconv_t>(decoder_));
+  closeIconvConverters({decoder_, encoder_});
 }
 
 std::optional<std::string> CodePage::decode(std::string_view bytes) const {
-  return convert(decoder_, bytes);
+  return convertWithIconv(decoder_, bytes);
 }
 
 std::optional<std::string> CodePage::encode(std::string_view utf8) const {
-  return convert(encoder_, utf8);
+  return convertWithIconv(encoder_, utf8);
 }
 
 }  // namespace quillmark::harness

@@ -1,7 +1,7 @@
 // The crash report's platform part on Linux: signal handlers on an alternate
-// stack, so that a plug-in that overflows its stack is reported too.
+// stack, so that a plug-in that overflows its stack is reported too. Its
+// writes and its end are crash_report_unistd.cpp's.
 #include <signal.h>
-#include <unistd.h>
 
 #include <csignal>
 
@@ -17,20 +17,6 @@ void onSignal(int) {
 }
 
 }  // namespace
-
-bool writeRaw(ReportStream stream, std::string_view bytes) {
-  const int fd = stream == ReportStream::transcript ? 1 : 2;
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-void endAtOnce(int status) {
-  _exit(status);
-}
 
 void installFaultHandler(void (*onFault)()) {
   faultHandler = onFault;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "simulation/utf8_path.h"
@@ -101,7 +102,19 @@ const ParseCase kParseCases[] = {
        o.scriptFromRecord = "r.txt";
        o.scriptOut = "replay.events";
      }},
+    {"--format json",
+     {"--format=json", "s.events"},
+     [](Options& o) {
+       o.scripts = {"s.events"};
+       o.json = true;
+     }},
 };
+
+// Every field of the options, so that a row is compared whole.
+auto fields(const Options& o) {
+  return std::tie(o.scripts, o.plugin, o.runIn, o.recordOut, o.scriptFromRecord, o.scriptOut,
+                  o.encoding, o.escapeNonAscii, o.strict, o.check, o.json, o.help, o.version);
+}
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 
@@ -110,18 +123,7 @@ TEST_P(ParseTest, GivesTheOptions) {
   Options expected;
   GetParam().expected(expected);
   const Options options = parseOptions(GetParam().arguments);
-  EXPECT_EQ(options.scripts, expected.scripts);
-  EXPECT_EQ(options.plugin, expected.plugin);
-  EXPECT_EQ(options.runIn, expected.runIn);
-  EXPECT_EQ(options.recordOut, expected.recordOut);
-  EXPECT_EQ(options.scriptFromRecord, expected.scriptFromRecord);
-  EXPECT_EQ(options.scriptOut, expected.scriptOut);
-  EXPECT_EQ(options.encoding, expected.encoding);
-  EXPECT_EQ(options.strict, expected.strict);
-  EXPECT_EQ(options.check, expected.check);
-  EXPECT_EQ(options.help, expected.help);
-  EXPECT_EQ(options.escapeNonAscii, expected.escapeNonAscii);
-  EXPECT_EQ(options.version, expected.version);
+  EXPECT_EQ(fields(options), fields(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ParseTest, testing::ValuesIn(kParseCases));

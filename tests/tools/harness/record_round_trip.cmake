@@ -52,9 +52,9 @@ if(NOT printed EQUAL 0)
 endif()
 run_harness(run ${encoding} --strict --run-in run --record-out again.record from-record.events)
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${RECORD} ${WORK}/again.record
-  RESULT_VARIABLE differ OUTPUT_QUIET ERROR_QUIET)
-if(NOT differ EQUAL 0)
-  message(FATAL_ERROR "${record_name}: the script made from it records another file, or none: "
-                      "again.record (outputs kept in ${WORK})")
+include(${CMAKE_CURRENT_LIST_DIR}/compare_files.cmake)
+set(failures "")
+compare("the record of the script made from it, again.record," ${RECORD} ${WORK}/again.record)
+if(failures)
+  message(FATAL_ERROR "${record_name}:${failures}\n(outputs kept in ${WORK})")
 endif()

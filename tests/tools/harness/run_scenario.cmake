@@ -62,18 +62,7 @@ execute_process(
 file(WRITE ${WORK}/status "${status}\n")
 
 set(failures "")
-find_program(diff_program diff)
-
-function(compare what expected actual)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${expected} ${actual}
-    RESULT_VARIABLE differ OUTPUT_QUIET ERROR_QUIET)
-  if(NOT differ EQUAL 0)
-    set(failures "${failures}\n${what} differs from ${expected}" PARENT_SCOPE)
-    if(diff_program)
-      execute_process(COMMAND ${diff_program} -u --text ${expected} ${actual})
-    endif()
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/compare_files.cmake)
 
 # Compares a file that may be missing with the expected one, where a missing
 # expected file means that none may exist.

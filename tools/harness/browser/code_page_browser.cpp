@@ -5,15 +5,14 @@
 // pages 932, 936, 949 and 950, made into a table for both ways, since a
 // browser encodes only UTF-8 (quillmarkConvert).
 #include <emscripten/emscripten.h>
-#include <iconv.h>
 
 #include <array>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "tools/harness/code_page.h"
+#include "tools/harness/iconv_converter.h"
 
 namespace quillmark::harness {
 namespace {
@@ -117,34 +116,6 @@ std::optional<std::string> convertInBrowser(const char* decoder, bool toCodePage
   return out;
 }
 
-void* openIconv(const std::string& to, const std::string& from, unsigned number) {
-  const iconv_t converter = iconv_open(to.c_str(), from.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    throw std::invalid_argument("this system has no converter for code page " +
-                                std::to_string(number));
-  }
-  return converter;
-}
-
-// As on Linux (code_page_posix.cpp).
-std::optional<std::string> convertWithIconv(void* handle, std::string_view bytes) {
-  const auto converter = static_cast<iconv_t>(handle);
-  iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  std::string out(4 * bytes.size() + 4, '\0');
-  std::string in(bytes);
-  char* inNext = in.data();
-  std::size_t inLeft = in.size();
-  char* outNext = out.data();
-  std::size_t outLeft = out.size();
-  if (iconv(converter, &inNext, &inLeft, &outNext, &outLeft) == static_cast<std::size_t>(-1) ||
-      iconv(converter, nullptr, nullptr, &outNext, &outLeft) == static_cast<std::size_t>(-1) ||
-      inLeft != 0) {
-    return std::nullopt;
-  }
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
 const char* browserDecoder(unsigned number) {
   for (const auto& [known, name] : kBrowserDecoders) {
     if (known == number && quillmarkHasDecoder(name) != 0) return name;
@@ -161,20 +132,13 @@ CodePage::CodePage(unsigned number) : number_(number) {
     decoder_ = const_cast<char*>(name);
     return;
   }
-  const std::string name = "CP" + std::to_string(number);
-  decoder_ = openIconv("UTF-8", name, number);
-  try {
-    encoder_ = openIconv(name, "UTF-8", number);
-  } catch (...) {
-    iconv_close(static_cast<iconv_t>(decoder_));
-    throw;
-  }
+  const IconvConverters converters = openIconvConverters(number);
+  decoder_ = converters.decoder;
+  encoder_ = converters.encoder;
 }
 
 CodePage::~CodePage() {
-  if (encoder_ == nullptr) return;
-  iconv_close(static_cast<iconv_t>(encoder_));
-  iconv_close(static_cast<iconv_t>(decoder_));
+  if (encoder_ != nullptr) closeIconvConverters({decoder_, encoder_});
 }
 
 std::optional<std::string> CodePage::decode(std::string_view bytes) const {
