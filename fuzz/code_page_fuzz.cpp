@@ -16,7 +16,8 @@
 //     one precomposed character, so text of characters each given back alone
 //     may come back precomposed.
 //   - Text is given to the game as the code page's bytes for it when the code
-//     page gives each of its characters back as itself, else refused; and
+//     page gives each of its characters back as itself, else refused (bytes
+//     that are not UTF-8 too); and
 //     shown as the transcript shows a string in the code page, bytes read
 //     back from a script as they are.
 #include <cstddef>
@@ -85,6 +86,15 @@ void requireTextComesBack(std::string_view text, const CodePage& codePage) {
   require(game == bytes, "the game gets the code page's own bytes for its text");
 }
 
+void requireNotUtf8Refused(std::string_view bytes, const CodePage& codePage) {
+  try {
+    harness::gameBytes(bytes, &codePage);
+  } catch (const harness::UnencodableText&) {
+    return;
+  }
+  require(false, "bytes that are not UTF-8 are no text for the game");
+}
+
 void requireShownBytesReadBack(const std::string& bytes,
                                const std::shared_ptr<const CodePage>& codePage) {
   const std::string shown = harness::TextDisplay::decoding(codePage).quoted(bytes);
@@ -128,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   requireBytesComeBack(bytes, *codePage);
   if (quillmark::harness::firstNonUtf8(bytes) == std::string_view::npos) {
     requireTextComesBack(bytes, *codePage);
+  } else {
+    requireNotUtf8Refused(bytes, *codePage);
   }
   if (const std::optional<std::string> text = utf16Text(bytes)) {
     requireTextComesBack(*text, *codePage);
