@@ -10,11 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "byte_reader.h"
 #include "reader_checks.h"
@@ -24,16 +24,25 @@ namespace quillmark::fuzz {
 namespace {
 
 // The file the target writes each input to and reads again, of this process
-// alone (libFuzzer's -fork runs several).
-const std::string& scriptPath() {
-  static const std::string path = [] {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("quillmark-fuzz-" + std::to_string(getpid()) + ".events");
-    std::atexit([] { std::filesystem::remove(scriptPath()); });
-    return file.string();
-  }();
-  return path;
-}
+// alone (libFuzzer's -fork runs several); removed when the process ends.
+class ScriptFile {
+ public:
+  ScriptFile()
+      : path_((std::filesystem::temp_directory_path() /
+               ("quillmark-fuzz-" + std::to_string(getpid()) + ".events"))
+                  .string()) {}
+  ~ScriptFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 void write(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -82,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ByteReader in(data, size);
   const std::shared_ptr<const harness::CodePage> codePage = codePageChoice(in.byte());
   const std::string_view file = in.rest();
-  const std::string& path = scriptPath();
+  static const ScriptFile scriptFile;
+  const std::string& path = scriptFile.path();
   write(path, file);
   const std::size_t lines = fileLineCount(file);
   harness::EventScript script;
