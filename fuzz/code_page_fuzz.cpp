@@ -1,7 +1,7 @@
 // Fuzz target: the harness's converters between the game's code pages and
 // UTF-8. The first byte picks the code page (kCodePages, by choice %
-// kCodePages.size()); the rest is taken as bytes of the code page and as
-// text: its bytes as they are when they are UTF-8, and as UTF-16 (little
+// kCodePages.size()); the rest is taken as bytes of the code page, whole and
+// line by line, and as text: its bytes as they are when they are UTF-8, and as UTF-16 (little
 // endian) when they are that.
 //   - Bytes the code page decodes encode again to bytes that decode to the
 //     same text. They may differ from the bytes decoded: the code pages hold
@@ -135,7 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::shared_ptr<const quillmark::harness::CodePage> codePage =
       codePageChoice(static_cast<std::uint8_t>(1 + in.byte() % kCodePages.size()));
   const std::string bytes(in.rest());
+  // Line by line as well, as a script in a code page is read, so that one
+  // line's bytes of no character leave the others to be checked.
   requireBytesComeBack(bytes, *codePage);
+  for (std::string_view rest = bytes; !rest.empty();) {
+    const std::size_t lf = rest.find('\n');
+    requireBytesComeBack(rest.substr(0, lf), *codePage);
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  }
   if (quillmark::harness::firstNonUtf8(bytes) == std::string_view::npos) {
     requireTextComesBack(bytes, *codePage);
   } else {
