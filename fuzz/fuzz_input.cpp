@@ -110,13 +110,6 @@ constexpr std::size_t kParameterCost = 16;
 
 }  // namespace
 
-std::string_view Input::bytes(std::size_t count) {
-  count = std::min(count, size_ - std::min(at_, size_));
-  const std::string_view out(reinterpret_cast<const char*>(data_ + at_), count);
-  at_ += count;
-  return out;
-}
-
 std::size_t Input::longRecordBytes(std::size_t wanted) {
   const std::size_t granted = std::min(wanted, longRecordBudget_);
   longRecordBudget_ -= granted;

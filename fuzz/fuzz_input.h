@@ -39,30 +39,16 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_reader.h"
 #include "host/records.h"
 #include "simulation/simulated_host.h"
 #include "world.h"
 
 namespace quillmark::fuzz {
 
-class Input {
+class Input : public ByteReader {
  public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-  bool empty() const { return at_ >= size_; }
-
-  std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-
-  // Up to count bytes: fewer when the input ends.
-  std::string_view bytes(std::size_t count);
-
-  template <typename T>
-  T value() {
-    T out{};
-    const std::string_view raw = bytes(sizeof out);
-    std::memcpy(&out, raw.data(), raw.size());
-    return out;
-  }
+  using ByteReader::ByteReader;
 
   // Any double, a small whole number, an edge value or a fraction near any int32.
   double number();
@@ -72,9 +58,6 @@ class Input {
   std::size_t longRecordBytes(std::size_t wanted);
 
  private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
   std::size_t longRecordBudget_ = kLongRecordBudget;
   static constexpr std::size_t kLongRecordBudget = std::size_t{256} << 10;
 };

@@ -15,6 +15,7 @@
 #include "host/records.h"
 #include "simulation/host_structures.h"
 #include "simulation/simulated_host.h"
+#include "tools/harness/code_page.h"
 #include "tools/harness/event_script.h"
 #include "tools/harness/record_script.h"
 #include "tools/harness/steps/comment.h"
@@ -45,6 +46,14 @@ std::string firstDifference(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::shared_ptr<const harness::CodePage> codePageChoice(std::uint8_t choice) {
+  static std::array<std::shared_ptr<const harness::CodePage>, kCodePages.size()> opened;
+  const std::size_t n = choice % (kCodePages.size() + 1);
+  if (n == 0) return nullptr;
+  if (!opened[n - 1]) opened[n - 1] = std::make_shared<const harness::CodePage>(kCodePages[n - 1]);
+  return opened[n - 1];
+}
+
 void require(bool holds, std::string_view what) {
   if (holds) return;
   std::fprintf(stderr, "invariant broken: %.*s\n", static_cast<int>(what.size()), what.data());
@@ -61,10 +70,11 @@ std::string recordOf(const std::vector<EventLineData>& lines) {
   return record;
 }
 
-std::vector<EventLineData> recordedLines(const std::string& script) {
+std::vector<EventLineData> recordedLines(const std::string& script,
+                                         const harness::CodePage* codePage) {
   harness::EventScript parsed;
   try {
-    parsed = harness::parseEventScript(script, "fuzz-from-record.events");
+    parsed = harness::parseEventScript(script, "fuzz-from-record.events", codePage);
   } catch (const harness::ScriptError& e) {
     require(false, std::string("the script made from a record reads: ") + e.what());
   }
@@ -91,10 +101,13 @@ std::vector<EventLineData> recordedLines(const std::string& script) {
   return recorded;
 }
 
-void requireRoundTrip(std::string_view record) {
+void requireRoundTrip(std::string_view record,
+                      const std::shared_ptr<const harness::CodePage>& codePage) {
+  const harness::TextDisplay display =
+      codePage ? harness::TextDisplay::decoding(codePage) : harness::TextDisplay();
   harness::ScriptFromRecord fromRecord;
   try {
-    fromRecord = harness::scriptFromRecord(record, std::string(kRecordName));
+    fromRecord = harness::scriptFromRecord(record, std::string(kRecordName), display);
   } catch (const harness::ScriptError& e) {
     require(false, std::string("the record reader reads the plug-in's record: ") + e.what());
   }
@@ -103,13 +116,25 @@ void requireRoundTrip(std::string_view record) {
     const std::size_t line = namedLine(warning, kRecordName);
     require(line >= 1 && line <= lines, "a warning names a line of the record: " + warning);
   }
-  const std::string again = recordOf(recordedLines(fromRecord.script));
+  const std::string again = recordOf(recordedLines(fromRecord.script, codePage.get()));
   require(again == record, "the script made from a record records the same bytes, " +
                                firstDifference(again, record));
 }
 
 std::size_t lineCount(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+std::size_t fileLineCount(std::string_view file) {
+  if (!file.starts_with("\xFF\xFE") && !file.starts_with("\xFE\xFF")) return lineCount(file);
+  const bool bigEndian = file[0] == '\xFE';
+  std::size_t lines = 1;
+  for (std::size_t i = 2; i + 1 < file.size(); i += 2) {
+    const char low = bigEndian ? file[i + 1] : file[i];
+    const char high = bigEndian ? file[i] : file[i + 1];
+    if (low == '\n' && high == '\0') ++lines;
+  }
+  return lines;
 }
 
 std::size_t namedLine(std::string_view message, std::string_view name) {

@@ -1,16 +1,32 @@
 // What the fuzz targets of the harness's readers hold every input to: each
 // error a reader reports names a line of the file it read, and an event line's
-// record, read back into a script and run, records the same bytes again. A
-// broken rule stops the run with a finding.
+// record, read back into a script and run, records the same bytes again; and
+// the game's code pages those targets read in. A broken rule stops the run
+// with a finding.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace quillmark::harness {
+class CodePage;
+}
+
 namespace quillmark::fuzz {
+
+// The game code pages fuzzed: Windows' code pages for games' text, Thai,
+// Japanese, Chinese (simplified and traditional), Korean and 1250-1258.
+inline constexpr std::array<unsigned, 14> kCodePages{874,  932,  936,  949,  950,  1250, 1251,
+                                                     1252, 1253, 1254, 1255, 1256, 1257, 1258};
+
+// The code page a choice byte picks: choice % (kCodePages.size() + 1), 0 for
+// none named (null), n for kCodePages[n - 1]. Each is opened once.
+std::shared_ptr<const harness::CodePage> codePageChoice(std::uint8_t choice);
 
 // Stops the run with a finding unless holds.
 void require(bool holds, std::string_view what);
@@ -29,16 +45,24 @@ std::string recordOf(const std::vector<EventLineData>& lines);
 // The lines a run of the script records: its event steps, recorded while
 // recording is on. A finding when the script does not read or starts no
 // recording.
-std::vector<EventLineData> recordedLines(const std::string& script);
+// The script is read in codePage (the game's; none when null).
+std::vector<EventLineData> recordedLines(const std::string& script,
+                                         const harness::CodePage* codePage = nullptr);
 
 // The record read into a script by the harness's record reader, and that
 // script run, records these same bytes; its warnings name lines of the record.
-// A finding when the reader refuses it.
-void requireRoundTrip(std::string_view record);
+// The record's text is shown and read in codePage (the game's; none when
+// null). A finding when the reader refuses it.
+void requireRoundTrip(std::string_view record,
+                      const std::shared_ptr<const harness::CodePage>& codePage = nullptr);
 
 // The lines of a file as an editor shows them, counted by LF: one more than
 // its LFs (the last may be empty).
 std::size_t lineCount(std::string_view text);
+
+// The lines of an author's file as the harness reads it: in UTF-16 (after its
+// byte order mark) counted by LF characters, in any other encoding by LF bytes.
+std::size_t fileLineCount(std::string_view file);
 
 // The line a message "name:LINE: ..." names; 0 when it names none.
 std::size_t namedLine(std::string_view message, std::string_view name);

@@ -1,6 +1,6 @@
 # The fuzz targets of the harness's readers: the record reader (any record
 # file), the record round trip (any event lines), the script reader (any
-# script). The harness's code, the plug-in's record formatting and the
+# script), and the converters of the game's code pages they read in. The harness's code, the plug-in's record formatting and the
 # simulated host are built into one library with the fuzzer's coverage
 # instrumentation; each target links only the files it calls.
 get_target_property(harness_sources quillmark_harness_core SOURCES)
@@ -19,7 +19,7 @@ if(QUILLMARK_FUZZ_COVERAGE)
 endif()
 quillmark_warnings(quillmark_fuzz_readers)
 
-foreach(reader record_reader round_trip script_reader)
+foreach(reader code_page record_reader round_trip script_reader)
   set(name quillmark_${reader}_fuzz)
   add_executable(${name} ${reader}_fuzz.cpp)
   target_link_libraries(${name} PRIVATE quillmark_fuzz_readers)

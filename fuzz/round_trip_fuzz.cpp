@@ -19,12 +19,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "byte_reader.h"
 #include "engine/recorder.h"
 #include "reader_checks.h"
 #include "tools/harness/event_script.h"
@@ -75,25 +75,10 @@ constexpr std::array<std::int32_t, 8> kEdgeValues{
     0,   1,  -1, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
     101, 10, -10};
 
-class LineInput {
+class LineInput : public ByteReader {
  public:
-  LineInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  using ByteReader::ByteReader;
 
-  bool empty() const { return at_ >= size_; }
-  std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-  std::string_view bytes(std::size_t count) {
-    count = std::min(count, size_ - std::min(at_, size_));
-    const std::string_view out(reinterpret_cast<const char*>(data_) + at_, count);
-    at_ += count;
-    return out;
-  }
-  template <typename T>
-  T value() {
-    T out{};
-    const std::string_view raw = bytes(sizeof out);
-    std::memcpy(&out, raw.data(), raw.size());
-    return out;
-  }
   // Up to wanted, as far as the budget still allows; taken from it.
   std::size_t fromBudget(std::size_t wanted) {
     const std::size_t granted = std::min(wanted, budget_);
@@ -102,9 +87,6 @@ class LineInput {
   }
 
  private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
   std::size_t budget_ = std::size_t{64} << 10;
 };
 

@@ -166,14 +166,18 @@ ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
 
 std::string gameBytes(std::string_view text, const CodePage* codePage) {
   if (codePage == nullptr) return std::string(text);
-  // The text must come back as itself, not as a look-alike.
+  // Each character must come back as itself, not as a look-alike.
   const auto encoded = [&](std::string_view piece) -> std::optional<std::string> {
     std::optional<std::string> bytes = codePage->encode(piece);
     if (bytes && codePage->decode(*bytes) == piece) return bytes;
     return std::nullopt;
   };
   if (std::optional<std::string> bytes = encoded(text)) return std::move(*bytes);
+  // Character by character: some converters decode a letter and the combining
+  // mark after it as one precomposed character (iconv's 1255 and 1258), so
+  // text may not come back whole although each of its characters does.
   const std::string codePageName = "code page " + std::to_string(codePage->number());
+  std::string out;
   while (!text.empty()) {
     const Utf8Character character = firstUtf8Character(text);
     if (character.length == 0) {
@@ -183,15 +187,17 @@ std::string gameBytes(std::string_view text, const CodePage* codePage) {
                             codePageName + " (--encoding)");
     }
     const std::string_view piece = text.substr(0, character.length);
-    if (!encoded(piece)) {
+    const std::optional<std::string> bytes = encoded(piece);
+    if (!bytes) {
       throw UnencodableText(codePageName + " (--encoding) has no character " +
                             codePointName(character.codePoint) + " '" + shown(piece) +
                             "'; write it as a character the code page has, or the bytes the "
                             "game must get as \\xHH");
     }
+    out += *bytes;
     text.remove_prefix(piece.size());
   }
-  throw UnencodableText("this text cannot be written in " + codePageName);
+  return out;
 }
 
 std::string recordBytes(std::string_view bytes, const std::string& path, const CodePage* codePage) {

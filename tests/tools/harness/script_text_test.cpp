@@ -143,6 +143,11 @@ TEST(ScriptTextTest, TextBecomesTheGamesBytesInItsCodePage) {
       {932, "", ""},
       {1252, "caf\xc3\xa9 \xe2\x82\xac", "caf\xe9 \x80"},
       {1252, "NUL\0"s, "NUL\0"s},
+      // A letter and a combining acute accent, and the accented letter: the
+      // system's converter decodes the first as the second.
+      {1258, "a\xcc\x81 \xc3\xa1", "a\xec \xe1"},
+      // Hebrew bet with a dagesh (a combining point), which 1255 also holds precomposed.
+      {1255, "\xd7\x91\xd6\xbc", "\xe1\xcc"},
   };
   for (const EncodeCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.codePage) + " " + c.text);
