@@ -163,21 +163,24 @@ std::string stringParameter(std::string_view written) {
   return bytes;
 }
 
-// Record line numbers, 1-based, counted by LF as the file shows them. Asked
-// for in the file's order, as the reader goes, each LF is counted once; an
-// offset before the last one asked for counts again from the start.
+// Record line numbers, 1-based, counted by LF as the file shows them. Each
+// offset asked for is counted from the one before, so that asking in the
+// order the reader goes, near where it is, costs no more than the file's size.
 class LineNumbers {
  public:
   explicit LineNumbers(std::string_view text) : text_(text) {}
   std::size_t of(std::size_t offset) {
     offset = std::min(offset, text_.size());
-    if (offset < offset_) {
-      offset_ = 0;
-      line_ = 1;
+    const auto lineFeeds = [&](std::size_t from, std::size_t to) {
+      return static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                                                 text_.begin() + static_cast<std::ptrdiff_t>(to),
+                                                 '\n'));
+    };
+    if (offset >= offset_) {
+      line_ += lineFeeds(offset_, offset);
+    } else {
+      line_ -= lineFeeds(offset, offset_);
     }
-    line_ += static_cast<std::size_t>(
-        std::count(text_.begin() + static_cast<std::ptrdiff_t>(offset_),
-                   text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
     offset_ = offset;
     return line_;
   }
