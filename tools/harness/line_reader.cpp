@@ -1,6 +1,7 @@
 // Reading the words of one script line.
 #include "tools/harness/line_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -9,6 +10,10 @@
 
 namespace quillmark::harness {
 namespace {
+
+bool isBlank(char c) {
+  return std::ranges::find(kBlanks, c) != kBlanks.end();
+}
 
 bool parseWholeInt32(std::string_view text, std::int32_t& value) {
   const char* end = text.data() + text.size();
@@ -35,8 +40,9 @@ bool LineReader::atEnd() {
 
 std::string_view LineReader::word() {
   skipBlanks();
-  const auto end = rest_.find_first_of(kBlanks);
-  const std::string_view result = rest_.substr(0, end);
+  const std::string_view result(
+      rest_.data(),
+      static_cast<std::size_t>(std::find_if(rest_.begin(), rest_.end(), isBlank) - rest_.begin()));
   rest_.remove_prefix(result.size());
   return result;
 }
@@ -53,12 +59,20 @@ void LineReader::expectEnd() {
   if (!atEnd()) fail("takes nothing after it");
 }
 
-std::int32_t LineReader::int32(const std::string& what) {
+std::size_t LineReader::wordsLeft() const {
+  LineReader probe(rest_, path_, line_);
+  std::size_t words = 0;
+  while (!probe.word().empty()) ++words;
+  return words;
+}
+
+std::int32_t LineReader::int32(std::string_view what) {
   const std::string_view text = word();
-  if (text.empty()) fail(what + " is missing");
+  if (text.empty()) fail(std::string(what) + " is missing");
   std::int32_t value;
   if (!parseWholeInt32(text, value)) {
-    fail(what + " '" + shown(text) + "' is not a whole number from -2147483648 to 2147483647");
+    fail(std::string(what) + " '" + shown(text) +
+         "' is not a whole number from -2147483648 to 2147483647");
   }
   return value;
 }
@@ -70,21 +84,16 @@ std::string LineReader::quotedString() {
   }
   rest_.remove_prefix(1);
   std::string bytes;
-  std::string text;  // since the last escape
   while (true) {
-    if (rest_.empty()) fail("the string parameter has no closing double quote");
-    const char c = rest_.front();
-    rest_.remove_prefix(1);
+    // The text up to the next escape or the closing quote goes to the game as one piece.
+    const std::size_t end = rest_.find_first_of("\"\\");
+    if (end == std::string_view::npos) fail("the string parameter has no closing double quote");
+    appendGameText(bytes, rest_.substr(0, end));
+    const char c = rest_[end];
+    rest_.remove_prefix(end + 1);
     if (c == '"') break;
-    if (c == '\\') {
-      bytes += gameText(text);
-      text.clear();
-      bytes.push_back(escapedByte());
-    } else {
-      text.push_back(c);
-    }
+    bytes.push_back(escapedByte());
   }
-  bytes += gameText(text);
   if (!rest_.empty() && kBlanks.find(rest_.front()) == std::string_view::npos) {
     fail("a blank must follow the string parameter's closing double quote");
   }
@@ -95,7 +104,7 @@ std::string LineReader::escapedText() {
   std::string bytes;
   while (!rest_.empty()) {
     const std::string_view text = rest_.substr(0, rest_.find('\\'));
-    bytes += gameText(text);
+    appendGameText(bytes, text);
     rest_.remove_prefix(text.size());
     if (rest_.empty()) break;
     rest_.remove_prefix(1);
@@ -112,9 +121,18 @@ std::string LineReader::gameText(std::string_view text) const {
   }
 }
 
+void LineReader::appendGameText(std::string& out, std::string_view text) const {
+  // Without a code page the text is its own bytes: no copy on the way.
+  if (codePage_ == nullptr) {
+    out += text;
+  } else {
+    out += gameText(text);
+  }
+}
+
 void LineReader::skipBlanks() {
-  const auto first = rest_.find_first_not_of(kBlanks);
-  rest_.remove_prefix(first == std::string_view::npos ? rest_.size() : first);
+  rest_.remove_prefix(static_cast<std::size_t>(
+      std::find_if_not(rest_.begin(), rest_.end(), isBlank) - rest_.begin()));
 }
 
 char LineReader::escapedByte() {

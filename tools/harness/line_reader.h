@@ -49,7 +49,10 @@ class LineReader {
   void expectEnd();
 
   // The next word as a whole number; what names it in messages.
-  std::int32_t int32(const std::string& what);
+  std::int32_t int32(std::string_view what);
+
+  // How many words are left.
+  std::size_t wordsLeft() const;
 
   // A string in double quotes, its escapes decoded; its text in the game's
   // code page, an escape's byte as it is.
@@ -64,6 +67,8 @@ class LineReader {
   std::string gameText(std::string_view text) const;
 
  private:
+  // Appends gameText(text) to out.
+  void appendGameText(std::string& out, std::string_view text) const;
   void skipBlanks();
   char escapedByte();
 

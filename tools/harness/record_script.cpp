@@ -163,24 +163,38 @@ std::string stringParameter(std::string_view written) {
   return bytes;
 }
 
-// Record line numbers, 1-based, counted by LF as the file shows them.
+// Record line numbers, 1-based, counted by LF as the file shows them. Each
+// offset asked for is counted from the one before, so that asking in the
+// order the reader goes, near where it is, costs no more than the file's size.
 class LineNumbers {
  public:
-  explicit LineNumbers(std::string_view text) {
-    for (std::size_t lf = text.find('\n'); lf != kNone; lf = text.find('\n', lf + 1)) {
-      lineFeeds_.push_back(lf);
+  explicit LineNumbers(std::string_view text) : text_(text) {}
+  std::size_t of(std::size_t offset) {
+    offset = std::min(offset, text_.size());
+    const auto lineFeeds = [&](std::size_t from, std::size_t to) {
+      return static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                                                 text_.begin() + static_cast<std::ptrdiff_t>(to),
+                                                 '\n'));
+    };
+    if (offset >= offset_) {
+      line_ += lineFeeds(offset_, offset);
+    } else {
+      line_ -= lineFeeds(offset, offset_);
     }
+    offset_ = offset;
+    return line_;
   }
-  std::size_t of(std::size_t offset) const {
-    return static_cast<std::size_t>(std::lower_bound(lineFeeds_.begin(), lineFeeds_.end(), offset) -
-                                    lineFeeds_.begin()) +
-           1;
-  }
-  const std::vector<std::size_t>& lineFeeds() const { return lineFeeds_; }
 
  private:
-  std::vector<std::size_t> lineFeeds_;
+  std::string_view text_;
+  std::size_t offset_ = 0;  // the last offset asked for
+  std::size_t line_ = 1;    // its line
 };
+
+// The bytes of a record of code 0, an empty string and no numbers.
+constexpr std::size_t kShortestRecordSize = kTypeLabel.size() + 1 + kLineEnd.size() +
+                                            kStringLabel.size() + kStringEndAndHeading.size() +
+                                            kLineEnd.size();
 
 // The file's readings. A string parameter ends at a double quote followed by
 // CR LF and the heading line, but may hold that text itself; so each such
@@ -191,6 +205,9 @@ class LineNumbers {
 class Readings {
  public:
   explicit Readings(std::string_view text) : text_(text) {
+    // As many as the shortest records the file could hold; more only where
+    // strings hold the text that ends one.
+    stringEnds_.reserve(text.size() / kShortestRecordSize);
     for (std::size_t at = text.find(kStringEndAndHeading); at != kNone;
          at = text.find(kStringEndAndHeading, at + 1)) {
       stringEnds_.push_back(at);
@@ -248,7 +265,7 @@ void appendEventStep(std::string& script, std::string_view code, std::string_vie
 
 ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& name,
                                   const TextDisplay& display) {
-  const LineNumbers lines(record);
+  LineNumbers lines(record);
   const auto fail = [&](std::size_t at, std::string_view message) {
     throw ScriptError(name, lines.of(at), message);
   };
@@ -257,7 +274,7 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
   const auto warn = [&](std::size_t at, const std::string& message) {
     result.warnings.push_back(fileLineMessage(name, lines.of(at), "warning: " + message));
   };
-  for (const std::size_t lf : lines.lineFeeds()) {
+  for (std::size_t lf = record.find('\n'); lf != kNone; lf = record.find('\n', lf + 1)) {
     if (lf == 0 || record[lf - 1] != '\r') {
       fail(lf,
            "this line ends in LF alone; the plug-in ends every line, and writes every LF "
@@ -265,6 +282,9 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
     }
   }
   const Readings readings(record);
+  // The script is about as long as the record, shorter unless its strings
+  // need many escapes: one allocation rather than a copy at each doubling.
+  result.script.reserve(record.size());
   result.script = "comment quillmark_start_record\n";
   Fault why;
   for (std::size_t at = 0; at < record.size();) {

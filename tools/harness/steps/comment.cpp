@@ -1,6 +1,7 @@
 // The comment step.
 #include "tools/harness/steps/comment.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -47,6 +48,9 @@ ParsedComment parseComment(std::string_view rawText) {
   if (colon == std::string_view::npos) return parsed;
   std::string_view rest = rawText.substr(colon + 1);
   if (trimBlanks(rest).empty()) return parsed;
+  const auto count = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ',')) + 1;
+  parsed.parameterTexts.reserve(count);
+  parsed.numbers.reserve(count);
   while (true) {
     const auto comma = rest.find(',');
     const std::string_view text = trimBlanks(rest.substr(0, comma));
@@ -60,7 +64,7 @@ ParsedComment parseComment(std::string_view rawText) {
 }
 
 std::vector<std::string> CommentStep::check() const {
-  return commentWarnings(parsed_, written_);
+  return commentWarnings(parsed_, written_ ? *written_ : parsed_.rawText);
 }
 
 void CommentStep::run(StepRun& run, StepResult& result) const {
@@ -103,7 +107,7 @@ std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, const St
                 " bytes long; the host's field holds at most " +
                 std::to_string(CommentData::kCommandNameSize - 1));
   }
-  return std::make_unique<CommentStep>(line, std::move(parsed), std::string(written));
+  return std::make_unique<CommentStep>(line, std::move(parsed), written);
 }
 
 }  // namespace quillmark::harness

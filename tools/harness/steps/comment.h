@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +36,10 @@ class CommentStep : public Step {
  public:
   // written: the raw text as the author wrote it, before it was put in the
   // game's code page.
-  CommentStep(std::size_t line, ParsedComment parsed, std::string written)
-      : Step(line), parsed_(std::move(parsed)), written_(std::move(written)) {}
+  CommentStep(std::size_t line, ParsedComment parsed, std::string_view written)
+      : Step(line), parsed_(std::move(parsed)) {
+    if (written != parsed_.rawText) written_.emplace(written);
+  }
   std::string_view kind() const override { return "comment"; }
   std::vector<std::string> check() const override;
   bool checkNeedsRules() const override { return true; }
@@ -48,7 +51,7 @@ class CommentStep : public Step {
 
  private:
   ParsedComment parsed_;
-  std::string written_;
+  std::optional<std::string> written_;  // none when it is the raw text, as without a code page
 };
 
 std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, const Step* previous);

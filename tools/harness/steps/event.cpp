@@ -1,6 +1,10 @@
 // The event step.
 #include "tools/harness/steps/event.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+
 #include "host/host_string.h"
 #include "host/records.h"
 #include "simulation/host_rules.h"
@@ -95,15 +99,22 @@ EventLine readEventLine(LineReader& reader) {
   EventLine line;
   line.code = reader.int32("the code");
   line.text = reader.quotedString();
+  line.parameters.reserve(reader.wordsLeft());
+  constexpr std::string_view kParameter = "numeric parameter ";
+  std::array<char, kParameter.size() + 20> name;
+  std::copy(kParameter.begin(), kParameter.end(), name.begin());
   while (!reader.atEnd()) {
     // A remark here would be read as the next number; said plainly, since an
     // author used to remarks at a line's end meets this first.
-    if (reader.rest().find_first_not_of(kBlanks) == reader.rest().find('#')) {
+    if (reader.rest().front() == '#') {
       reader.fail("a remark after the line's parameters, which would be read as one; " +
                   std::string(kRemarksOwnLine));
     }
-    line.parameters.push_back(
-        reader.int32("numeric parameter " + std::to_string(line.parameters.size() + 1)));
+    const char* nameEnd = std::to_chars(name.data() + kParameter.size(), name.data() + name.size(),
+                                        line.parameters.size() + 1)
+                              .ptr;
+    line.parameters.push_back(reader.int32(
+        std::string_view(name.data(), static_cast<std::size_t>(nameEnd - name.data()))));
   }
   return line;
 }
