@@ -32,7 +32,8 @@ class ScriptFolder {
   ScriptFolder(const ScriptFolder&) = delete;
   ScriptFolder& operator=(const ScriptFolder&) = delete;
 
-  std::string file() const { return (folder_ / "script.events").string(); }
+  // Its name holds control characters, which a JSON string escapes as \u00XX.
+  std::string file() const { return (folder_ / "a\tscript\x1f.events").string(); }
 
   // The path of form, and the plain reason it cannot be read (none for the file).
   std::pair<std::string, std::string_view> path(PathForm form) const {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +67,8 @@ simulation::PluginExports linkedExports() {
   exports.onExit = &::onExit;
   return exports;
 }
+
+constexpr const char* kStrayFile = "notes.txt";
 
 // The host's folder of this process (libFuzzer's -fork runs several), removed
 // with what is in it when the process ends. Only the runs take place there.
@@ -403,18 +406,33 @@ void requireTranscript(const std::string& output, const Seen& seen) {
 
 // --- The run ------------------------------------------------------------------
 
+// How the input runs the script, besides the choice of script_input.h, whose
+// path's form the run does not use (the script is read from its file): the
+// choice byte's bits 4 to 6.
+struct RunChoice {
+  bool rulesKnown = true;
+  bool strict = false;     // bit 4: warnings fail the run
+  bool strayFile = false;  // bit 5: the record folder holds a file of another name
+  bool several = false;    // bit 6: shown as one of several scripts
+};
+
 // One run of script on a fresh module state into sink; what it showed.
-Seen runOnce(const harness::EventScript& script, bool rulesKnown, ResultSink& sink,
+Seen runOnce(const harness::EventScript& script, const RunChoice& choice, ResultSink& sink,
              const HostFolder& host) {
   static const simulation::PluginExports exports = linkedExports();
   Seen seen;
   Watched watched(sink, seen);
   bool loaded = true;
   harness::RunHooks hooks;
+  // As the command's hook: a folder that holds anything besides the record
+  // file is not removed, and the step stops.
   hooks.setRecordFolder = [](bool present) -> std::optional<std::string> {
     std::error_code error;
     if (present) {
       std::filesystem::create_directories(kRecordFolder, error);
+    } else if (std::filesystem::exists(std::filesystem::path(kRecordFolder) / kStrayFile)) {
+      return std::string("cannot remove the folder ") + kRecordFolder + ": it holds " + kStrayFile +
+             " besides the record file";
     } else {
       std::filesystem::remove_all(kRecordFolder, error);
     }
@@ -426,11 +444,14 @@ Seen runOnce(const harness::EventScript& script, bool rulesKnown, ResultSink& si
     loaded = false;
   };
   host.enterFresh();
-  watched.scriptBegins(script, false);
+  if (choice.strayFile) {
+    std::ofstream(std::filesystem::path(kRecordFolder) / kStrayFile) << "not the plug-in's";
+  }
+  watched.scriptBegins(script, choice.several);
   try {
-    harness::runEventScript(script, exports, rulesKnown, watched, hooks, seen.tally);
+    harness::runEventScript(script, exports, choice.rulesKnown, watched, hooks, seen.tally);
     std::ostringstream ignored;
-    seen.status = harness::exitStatus(seen.tally, false, ignored);
+    seen.status = harness::exitStatus(seen.tally, choice.strict, ignored);
     watched.runEnds(seen.tally, seen.status);
   } catch (const harness::StepError& e) {
     seen.stopMessage = e.what();
@@ -454,18 +475,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quillmark::fuzz;
   static const HostFolder host;
   ByteReader in(data, size);
-  ScriptChoice choice = scriptChoice(in.byte());
+  const std::uint8_t first = in.byte();
+  ScriptChoice choice = scriptChoice(first);
   choice.pathForm = PathForm::file;
   const std::optional<harness::EventScript> script = readScriptInput(in.rest(), choice);
   if (!script) return 0;
+  const RunChoice run{choice.rulesKnown, (first & 0x10) != 0, (first & 0x20) != 0,
+                      (first & 0x40) != 0};
   const harness::TextDisplay display =
       choice.codePage ? harness::TextDisplay::decoding(choice.codePage) : harness::TextDisplay();
   std::ostringstream textOut;
   harness::Transcript transcript(textOut, display);
-  const Seen text = runOnce(*script, choice.rulesKnown, transcript, host);
+  const Seen text = runOnce(*script, run, transcript, host);
   std::ostringstream jsonOut;
   harness::JsonSink json(jsonOut, display);
-  const Seen asJson = runOnce(*script, choice.rulesKnown, json, host);
+  const Seen asJson = runOnce(*script, run, json, host);
 
   bool known = false;
   for (const harness::ExitStatusMeaning& status : harness::kExitStatuses) {
