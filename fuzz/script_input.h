@@ -36,7 +36,8 @@ struct ScriptChoice {
 
 // The choice byte: its low 4 bits pick the code page (codePageChoice of them),
 // bits 4 to 6 the path's form (PathForm; a value past tooLong is a file) and
-// bit 7 a plug-in whose rules the harness does not know.
+// bit 7 a plug-in whose rules the harness does not know. The run target reads
+// every script from its file and gives bits 4 to 6 meanings of its own.
 ScriptChoice scriptChoice(std::uint8_t choice);
 
 // Writes file to a file of this process (libFuzzer's -fork runs several) and

@@ -16,11 +16,16 @@
 //     the lines of the steps run, in order, the record checks the lines of the
 //     'expect record' steps, and the end object the tally and status;
 //   - the transcript has a "line N: " for each step run, in order.
+// The choice byte's bits 4 to 6 pick --strict, a record folder that holds a
+// file of another name (so that 'folder missing' stops the run) and the
+// script shown as one of several.
 // The work per input is bounded by its length: a script runs each step once.
-// The pending text of quillmark_append_string grows with the script and is
-// shown after each step, so the output can grow as the square of the length.
+// The pending text of quillmark_append_string grows with the script, and the
+// JSON gives it whole after each step, so that output can grow as the square
+// of the length (the transcript shows at most its first 40 bytes).
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -208,7 +213,8 @@ class Watched : public ResultSink {
 
 // --- JSON ---------------------------------------------------------------------
 // Just enough of a reader to tell that a line is one JSON object and to give
-// its members at the top level, each value's text as written.
+// its members at the top level, each value's text as written. Its numbers are
+// those the sink writes: integers, and no exponent.
 class JsonLine {
  public:
   explicit JsonLine(std::string_view text) : text_(text) {}
