@@ -14,7 +14,9 @@
 //     and write nothing for some (the tag characters U+E0000-U+E007F); and
 //     1255's and 1258's converters decode a letter and a combining mark as
 //     one precomposed character, so text of characters each given back alone
-//     may come back precomposed.
+//     may come back precomposed, and so may a look-alike written for a mark
+//     (1258 writes U+0341 as the byte of U+0301): then it comes back as a
+//     text the code page gives back as itself.
 //   - Text is given to the game as the code page's bytes for it when the code
 //     page gives each of its characters back as itself, else refused (bytes
 //     that are not UTF-8 too); and
@@ -72,7 +74,14 @@ void requireTextComesBack(std::string_view text, const CodePage& codePage) {
   if (bytes) {
     const std::optional<std::string> again = codePage.decode(*bytes);
     require(again.has_value(), "encoded text decodes again");
-    require(*again == text || codePage.encode(*again) == bytes || (composes(codePage) && comesBack),
+    // A look-alike written for a combining mark may come back precomposed
+    // with the letter before it: then as a text of the code page's own.
+    const auto ownText = [&] {
+      const std::optional<std::string> own = codePage.encode(*again);
+      return own && codePage.decode(*own) == again;
+    };
+    require(*again == text || codePage.encode(*again) == bytes ||
+                (composes(codePage) && (comesBack || ownText())),
             "encoded text decodes to the same text or to one encoded as the same bytes");
   }
   std::string game;

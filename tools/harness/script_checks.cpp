@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "engine/comment_commands.h"
@@ -21,7 +20,8 @@ constexpr std::size_t kLongestNearMiss = 40;
 const CommentCommand* commandNamed(std::string_view name) {
   if (name.size() >= CommentData::kCommandNameSize) return nullptr;
   CommentData data{};
-  std::memcpy(data.commandName, name.data(), name.size());
+  // An empty name may have no bytes at all: memcpy may not be given its null.
+  std::copy(name.begin(), name.end(), data.commandName);
   return findCommentCommand(data);
 }
 

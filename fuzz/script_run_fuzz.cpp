@@ -1,0 +1,512 @@
+// Fuzz target: any script an author may rehearse, run as the harness runs it.
+// The input is the script target's (script_input.h), read from its file; a
+// script that reads is run with runEventScript on the simulated host through
+// the plug-in's own exports, linked in, twice: once into the text transcript
+// and once into JSON Lines, each run on a fresh module state (the state torn
+// down at the unload, as a host's loader does, and built again) in a fresh
+// host folder of this process's own. On every input:
+//   - the run ends with an exit status of the harness that a run can give;
+//   - both runs agree: the same steps begun and ended, stopped at the same
+//     step with the same message, the same results, tally, status and record
+//     file;
+//   - a run that stops names the script's path and the line of the step;
+//   - where the harness shows the state by the plug-in's rules, it is the
+//     plug-in's state;
+//   - every JSON line is one JSON object with a kind; the steps' objects name
+//     the lines of the steps run, in order, the record checks the lines of the
+//     'expect record' steps, and the end object the tally and status;
+//   - the transcript has a "line N: " for each step run, in order.
+// The choice byte's bits 4 to 6 pick --strict, a record folder that holds a
+// file of another name (so that 'folder missing' stops the run) and the
+// script shown as one of several.
+// The work per input is bounded by its length: a script runs each step once.
+// The pending text of quillmark_append_string grows with the script, and the
+// JSON gives it whole after each step, so that output can grow as the square
+// of the length (the transcript shows at most its first 40 bytes).
+#include <unistd.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "byte_reader.h"
+#include "engine/plugin_state.h"
+#include "host/record_path.h"
+#include "reader_checks.h"
+#include "script_input.h"
+#include "shell/exports.h"
+#include "shell/module_state_for_checks.h"
+#include "simulation/plugin_exports.h"
+#include "simulation/temp_directory.h"
+#include "tools/harness/exit_status.h"
+#include "tools/harness/json_sink.h"
+#include "tools/harness/options.h"
+#include "tools/harness/runner.h"
+#include "tools/harness/transcript.h"
+
+namespace quillmark::fuzz {
+namespace {
+
+using harness::ResultSink;
+using harness::Step;
+using harness::StepResult;
+
+// The plug-in linked in, its exports as a host resolves them.
+simulation::PluginExports linkedExports() {
+  simulation::PluginExports exports;
+  exports.linkVersion = &::linkVersion;
+  exports.onInitTitleScreen = &::onInitTitleScreen;
+  exports.onComment = &::onComment;
+  exports.onEventCommand = &::onEventCommand;
+  exports.onExit = &::onExit;
+  return exports;
+}
+
+constexpr const char* kStrayFile = "notes.txt";
+
+// The host's folder of this process (libFuzzer's -fork runs several), removed
+// with what is in it when the process ends. Only the runs take place there.
+class HostFolder {
+ public:
+  HostFolder()
+      : start_(std::filesystem::current_path()),
+        folder_(std::filesystem::temp_directory_path() /
+                ("quillmark-fuzz-" + std::to_string(getpid()) + "-run")) {}
+  ~HostFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  HostFolder(const HostFolder&) = delete;
+  HostFolder& operator=(const HostFolder&) = delete;
+
+  // Empties the folder, makes the record folder there and goes in.
+  void enterFresh() const {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / kRecordFolder);
+    std::filesystem::current_path(folder_);
+  }
+  void leave() const { std::filesystem::current_path(start_); }
+
+ private:
+  std::filesystem::path start_;
+  std::filesystem::path folder_;
+};
+
+// What a run showed, as the runner handed it to its sink.
+struct Seen {
+  std::vector<std::size_t> begun;
+  std::vector<std::size_t> ended;
+  std::vector<std::string> results;  // each ended step's result, in short
+  std::optional<std::size_t> stoppedAt;
+  std::string stopMessage;
+  std::vector<std::size_t> recordChecks;
+  bool unloaded = false;
+  std::optional<std::string> record;
+  harness::Tally tally;
+  int status = -1;
+
+  bool operator==(const Seen& other) const {
+    return begun == other.begun && ended == other.ended && results == other.results &&
+           stoppedAt == other.stoppedAt && stopMessage == other.stopMessage &&
+           recordChecks == other.recordChecks && unloaded == other.unloaded &&
+           record == other.record && tally.breaches == other.tally.breaches &&
+           tally.warnings == other.tally.warnings &&
+           tally.unmetExpectations == other.tally.unmetExpectations && status == other.status;
+  }
+};
+
+std::string shortly(const StepResult& result) {
+  std::ostringstream out;
+  out << result.callback.value_or("-") << " " << result.returned.value_or(false) << " "
+      << result.met.value_or(false) << " " << result.state.value_or("-");
+  if (result.after) {
+    out << " " << result.after->code << " " << result.after->text.size() << " "
+        << result.after->parameters.size();
+  }
+  for (const harness::Remark& remark : result.remarks) {
+    out << "\n" << static_cast<int>(remark.kind) << " " << remark.text;
+  }
+  return out.str();
+}
+
+// The state by the rules, as the runner shows it, is the plug-in's own.
+void requireStateIsThePlugins(const StepResult::StateFields& fields, std::size_t line) {
+  const PluginState& state = moduleState();
+  std::vector<std::pair<std::int32_t, std::int32_t>> values;
+  for (const ParamOverride& queued : state.pendingParams) {
+    values.emplace_back(queued.index, queued.value);
+  }
+  const std::optional<std::string> text =
+      state.textPending ? std::optional<std::string>(state.pendingText) : std::nullopt;
+  require(fields.text == text && fields.values == values && fields.armed == state.overwriteArmed &&
+              fields.recording == state.recording && fields.index == state.nextIndex,
+          "the state by the rules is the plug-in's after the step at line " + std::to_string(line));
+}
+
+// Hands everything on to the sink and keeps what it saw.
+class Watched : public ResultSink {
+ public:
+  Watched(ResultSink& sink, Seen& seen) : sink_(sink), seen_(seen) {}
+
+  const harness::TextDisplay& display() const override { return sink_.display(); }
+  void scriptBegins(const harness::EventScript& script, bool several) override {
+    sink_.scriptBegins(script, several);
+  }
+  void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) override {
+    sink_.pluginLoaded(linkVersion, rulesKnown);
+  }
+  void stepBegins(const Step& step) override {
+    seen_.begun.push_back(step.line());
+    sink_.stepBegins(step);
+  }
+  std::string crashOutput(const Step* step, const char* callback) const override {
+    return sink_.crashOutput(step, callback);
+  }
+  void stepEnds(const Step& step, const StepResult& result) override {
+    require(result.state.has_value() == result.stateFields.has_value(),
+            "the state is shown in its parts where it is shown");
+    if (result.stateFields) requireStateIsThePlugins(*result.stateFields, step.line());
+    seen_.ended.push_back(step.line());
+    seen_.results.push_back(shortly(result));
+    sink_.stepEnds(step, result);
+  }
+  void stepStopped(const Step& step, const std::string& why) override {
+    require(!seen_.stoppedAt, "a run stops once");
+    seen_.stoppedAt = step.line();
+    sink_.stepStopped(step, why);
+  }
+  void scriptEnds(const std::vector<harness::Remark>& remarks) override {
+    sink_.scriptEnds(remarks);
+  }
+  void pluginUnloaded() override {
+    seen_.unloaded = true;
+    sink_.pluginUnloaded();
+  }
+  void recordFile(const std::optional<std::string>& bytes) override {
+    seen_.record = bytes;
+    sink_.recordFile(bytes);
+  }
+  void recordExpectation(const Step& step, const std::optional<std::string>& expected, bool met,
+                         const std::optional<std::string>& actual) override {
+    seen_.recordChecks.push_back(step.line());
+    sink_.recordExpectation(step, expected, met, actual);
+  }
+  void runEnds(const harness::Tally& tally, int exitStatus) override {
+    sink_.runEnds(tally, exitStatus);
+  }
+
+ private:
+  ResultSink& sink_;
+  Seen& seen_;
+};
+
+// --- JSON ---------------------------------------------------------------------
+// Just enough of a reader to tell that a line is one JSON object and to give
+// its members at the top level, each value's text as written. Its numbers are
+// those the sink writes: integers, and no exponent.
+class JsonLine {
+ public:
+  explicit JsonLine(std::string_view text) : text_(text) {}
+
+  // The object's members; nullopt when the text is not one JSON object.
+  std::optional<std::map<std::string, std::string>> object() {
+    std::map<std::string, std::string> members;
+    space();
+    if (!take('{')) return std::nullopt;
+    space();
+    if (!take('}')) {
+      do {
+        space();
+        const std::size_t keyAt = at_;
+        if (!string()) return std::nullopt;
+        const std::string key(text_.substr(keyAt + 1, at_ - keyAt - 2));
+        space();
+        if (!take(':')) return std::nullopt;
+        space();
+        const std::size_t valueAt = at_;
+        if (!value()) return std::nullopt;
+        members[key] = std::string(text_.substr(valueAt, at_ - valueAt));
+        space();
+      } while (take(','));
+      if (!take('}')) return std::nullopt;
+    }
+    space();
+    if (at_ != text_.size()) return std::nullopt;
+    return members;
+  }
+
+ private:
+  bool take(char c) {
+    if (at_ >= text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  bool word(std::string_view w) {
+    if (!text_.substr(at_).starts_with(w)) return false;
+    at_ += w.size();
+    return true;
+  }
+  void space() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+  }
+  bool string() {
+    if (!take('"')) return false;
+    while (at_ < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[at_++]);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (at_ >= text_.size()) return false;
+      const char escaped = text_[at_++];
+      if (escaped == 'u') {
+        for (int i = 0; i < 4; ++i) {
+          if (at_ >= text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[at_++]))) {
+            return false;
+          }
+        }
+      } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool number() {
+    const std::size_t start = at_;
+    take('-');
+    const std::size_t digits = at_;
+    while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) ++at_;
+    if (at_ == digits) return false;
+    if (text_[digits] == '0' && at_ - digits > 1) return false;
+    if (take('.')) {
+      const std::size_t fraction = at_;
+      while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) ++at_;
+      if (at_ == fraction) return false;
+    }
+    return at_ > start;
+  }
+  bool value() {
+    if (at_ >= text_.size()) return false;
+    switch (text_[at_]) {
+      case '"':
+        return string();
+      case '{': {
+        // A nested object: its members are not needed.
+        JsonLine inner(text_.substr(at_, end(at_) - at_));
+        if (!inner.object()) return false;
+        at_ = end(at_);
+        return true;
+      }
+      case '[':
+        ++at_;
+        space();
+        if (take(']')) return true;
+        do {
+          space();
+          if (!value()) return false;
+          space();
+        } while (take(','));
+        return take(']');
+      case 't':
+        return word("true");
+      case 'f':
+        return word("false");
+      case 'n':
+        return word("null");
+      default:
+        return number();
+    }
+  }
+  // Past the object or array that starts at from, outside strings; the end
+  // of the text when it does not end.
+  std::size_t end(std::size_t from) const {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = from; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (inString) {
+        if (c == '\\') {
+          ++i;
+        } else if (c == '"') {
+          inString = false;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return text_.size();
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+std::size_t numberOf(const std::map<std::string, std::string>& object, const std::string& key) {
+  const auto found = object.find(key);
+  require(found != object.end(), "the JSON object has its " + key);
+  return static_cast<std::size_t>(std::stoull(found->second));
+}
+
+void requireJson(const std::string& output, const Seen& seen) {
+  std::vector<std::size_t> steps;
+  std::vector<std::size_t> checks;
+  std::size_t ends = 0;
+  std::istringstream lines(output);
+  std::string text;
+  while (std::getline(lines, text)) {
+    const std::optional<std::map<std::string, std::string>> object = JsonLine(text).object();
+    require(object.has_value(), "each JSON line is one object: " + text);
+    const auto kind = object->find("kind");
+    require(kind != object->end() && kind->second.starts_with('"'),
+            "each JSON object names its kind: " + text);
+    if (kind->second == "\"record checked\"") {
+      checks.push_back(numberOf(*object, "of"));
+    } else if (kind->second == "\"end\"") {
+      ++ends;
+      JsonLine countsLine(object->at("counts"));
+      const auto counts = countsLine.object();
+      require(counts && numberOf(*counts, "breaches") == std::size_t(seen.tally.breaches) &&
+                  numberOf(*counts, "warnings") == std::size_t(seen.tally.warnings) &&
+                  numberOf(*counts, "unmet") == std::size_t(seen.tally.unmetExpectations) &&
+                  numberOf(*object, "status") == std::size_t(seen.status),
+              "the JSON end gives the tally and status: " + text);
+    } else if (kind->second != "\"text note\"" && object->contains("line")) {
+      steps.push_back(numberOf(*object, "line"));
+    }
+  }
+  std::vector<std::size_t> run = seen.ended;
+  if (seen.stoppedAt) run.push_back(*seen.stoppedAt);
+  require(steps == run, "the JSON objects of the steps name the lines of the steps run, in order");
+  require(checks == seen.recordChecks, "the JSON record checks name the expect record steps");
+  require(ends == (seen.stoppedAt ? 0u : 1u), "a run that ends gives one JSON end");
+}
+
+void requireTranscript(const std::string& output, const Seen& seen) {
+  std::size_t at = 0;
+  std::vector<std::size_t> run = seen.ended;
+  if (seen.stoppedAt) run.push_back(*seen.stoppedAt);
+  for (const std::size_t line : run) {
+    const std::string heading = "line " + std::to_string(line) + ": ";
+    std::size_t found = output.find(heading, at);
+    while (found != std::string::npos && found != 0 && output[found - 1] != '\n') {
+      found = output.find(heading, found + 1);
+    }
+    require(found != std::string::npos, "the transcript shows each step run, in order: " + heading);
+    at = found + heading.size();
+  }
+}
+
+// --- The run ------------------------------------------------------------------
+
+// How the input runs the script, besides the choice of script_input.h, whose
+// path's form the run does not use (the script is read from its file): the
+// choice byte's bits 4 to 6.
+struct RunChoice {
+  bool rulesKnown = true;
+  bool strict = false;     // bit 4: warnings fail the run
+  bool strayFile = false;  // bit 5: the record folder holds a file of another name
+  bool several = false;    // bit 6: shown as one of several scripts
+};
+
+// One run of script on a fresh module state into sink; what it showed.
+Seen runOnce(const harness::EventScript& script, const RunChoice& choice, ResultSink& sink,
+             const HostFolder& host) {
+  static const simulation::PluginExports exports = linkedExports();
+  Seen seen;
+  Watched watched(sink, seen);
+  bool loaded = true;
+  harness::RunHooks hooks;
+  // As the command's hook: a folder that holds anything besides the record
+  // file is not removed, and the step stops.
+  hooks.setRecordFolder = [](bool present) -> std::optional<std::string> {
+    std::error_code error;
+    if (present) {
+      std::filesystem::create_directories(kRecordFolder, error);
+    } else if (std::filesystem::exists(std::filesystem::path(kRecordFolder) / kStrayFile)) {
+      return std::string("cannot remove the folder ") + kRecordFolder + ": it holds " + kStrayFile +
+             " besides the record file";
+    } else {
+      std::filesystem::remove_all(kRecordFolder, error);
+    }
+    if (error) return error.message();
+    return std::nullopt;
+  };
+  hooks.unload = [&] {
+    std::destroy_at(&moduleState());
+    loaded = false;
+  };
+  host.enterFresh();
+  if (choice.strayFile) {
+    std::ofstream(std::filesystem::path(kRecordFolder) / kStrayFile) << "not the plug-in's";
+  }
+  watched.scriptBegins(script, choice.several);
+  try {
+    harness::runEventScript(script, exports, choice.rulesKnown, watched, hooks, seen.tally);
+    std::ostringstream ignored;
+    seen.status = harness::exitStatus(seen.tally, choice.strict, ignored);
+    watched.runEnds(seen.tally, seen.status);
+  } catch (const harness::StepError& e) {
+    seen.stopMessage = e.what();
+    const std::string where = script.path + ":" + std::to_string(seen.stoppedAt.value_or(0)) + ": ";
+    require(seen.stoppedAt && seen.stopMessage.starts_with(where),
+            "a run that stops names the script and the step's line: " + seen.stopMessage);
+    seen.status = harness::kFailed;
+  }
+  // The next run starts from the state at load.
+  if (loaded) std::destroy_at(&moduleState());
+  std::construct_at(&moduleState());
+  host.leave();
+  return seen;
+}
+
+}  // namespace
+}  // namespace quillmark::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quillmark;
+  using namespace quillmark::fuzz;
+  static const HostFolder host;
+  ByteReader in(data, size);
+  const std::uint8_t first = in.byte();
+  ScriptChoice choice = scriptChoice(first);
+  choice.pathForm = PathForm::file;
+  const std::optional<harness::EventScript> script = readScriptInput(in.rest(), choice);
+  if (!script) return 0;
+  const RunChoice run{choice.rulesKnown, (first & 0x10) != 0, (first & 0x20) != 0,
+                      (first & 0x40) != 0};
+  const harness::TextDisplay display =
+      choice.codePage ? harness::TextDisplay::decoding(choice.codePage) : harness::TextDisplay();
+  std::ostringstream textOut;
+  harness::Transcript transcript(textOut, display);
+  const Seen text = runOnce(*script, run, transcript, host);
+  std::ostringstream jsonOut;
+  harness::JsonSink json(jsonOut, display);
+  const Seen asJson = runOnce(*script, run, json, host);
+
+  bool known = false;
+  for (const harness::ExitStatusMeaning& status : harness::kExitStatuses) {
+    known = known || status.status == text.status;
+  }
+  require(known && text.status != harness::kUsageError && text.status != harness::kCrashed,
+          "a run that ends gives an exit status a run can give");
+  require(text.stoppedAt || (text.begun == text.ended && text.unloaded),
+          "a run that does not stop ends every step it begins and unloads the plug-in");
+  require(text == asJson, "the text and the JSON runs agree");
+  requireTranscript(textOut.str(), text);
+  requireJson(jsonOut.str(), asJson);
+  return 0;
+}
