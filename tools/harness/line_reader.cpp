@@ -12,7 +12,7 @@ namespace quillmark::harness {
 namespace {
 
 bool isBlank(char c) {
-  return std::ranges::find(kBlanks, c) != kBlanks.end();
+  return kBlanks.find(c) != std::string_view::npos;
 }
 
 bool parseWholeInt32(std::string_view text, std::int32_t& value) {
