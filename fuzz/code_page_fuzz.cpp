@@ -1,6 +1,7 @@
 // Fuzz target: the harness's converters between the game's code pages and
 // UTF-8. The first byte picks the code page (kCodePages, by choice %
-// kCodePages.size()); the rest is taken as bytes of the code page, whole and
+// (kCodePages.size() + 1); the one past them: numbers no system converts,
+// which must be refused, naming the number); the rest is taken as bytes of the code page, whole and
 // line by line, and as text: its bytes as they are when they are UTF-8, and as UTF-16 (little
 // endian) when they are that.
 //   - Bytes the code page decodes encode again to bytes that decode to the
@@ -22,10 +23,12 @@
 //     that are not UTF-8 too); and
 //     shown as the transcript shows a string in the code page, bytes read
 //     back from a script as they are.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -134,15 +137,36 @@ std::optional<std::string> utf16Text(std::string_view bytes) {
   }
 }
 
+// Numbers that are no code page of any system.
+constexpr std::array<unsigned, 2> kNoCodePages{0, 99999};
+
+void requireNoCodePagesRefused() {
+  for (const unsigned number : kNoCodePages) {
+    try {
+      const CodePage codePage(number);
+    } catch (const std::invalid_argument& e) {
+      require(std::string_view(e.what()).ends_with(" " + std::to_string(number)),
+              std::string("a number that is no code page is refused naming it: ") + e.what());
+      continue;
+    }
+    require(false, "a number that is no code page is refused: " + std::to_string(number));
+  }
+}
+
 }  // namespace
 }  // namespace quillmark::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillmark::fuzz;
   ByteReader in(data, size);
-  // Choice 0 would be no code page at all: pick among the code pages alone.
+  const std::size_t choice = in.byte() % (kCodePages.size() + 1);
+  if (choice == kCodePages.size()) {
+    requireNoCodePagesRefused();
+    return 0;
+  }
+  // codePageChoice's 0 would be no code page at all.
   const std::shared_ptr<const quillmark::harness::CodePage> codePage =
-      codePageChoice(static_cast<std::uint8_t>(1 + in.byte() % kCodePages.size()));
+      codePageChoice(static_cast<std::uint8_t>(1 + choice));
   const std::string bytes(in.rest());
   // Line by line as well, as a script in a code page is read, so that one
   // line's bytes of no character leave the others to be checked.

@@ -36,7 +36,9 @@ void closeIconvConverters(IconvConverters converters) {
   iconv_close(static_cast<iconv_t>(converters.decoder));
 }
 
-// A character takes at most four bytes in a Windows code page and in UTF-8.
+// A character takes at most four bytes in a Windows code page and in UTF-8;
+// the four to spare hold what a code page with shift states writes to end in
+// its initial state.
 std::optional<std::string> convertWithIconv(void* handle, std::string_view bytes) {
   const auto converter = static_cast<iconv_t>(handle);
   iconv(converter, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
@@ -46,11 +48,14 @@ std::optional<std::string> convertWithIconv(void* handle, std::string_view bytes
   std::size_t inLeft = in.size();
   char* outNext = out.data();
   std::size_t outLeft = out.size();
-  if (iconv(converter, &inNext, &inLeft, &outNext, &outLeft) == static_cast<std::size_t>(-1) ||
-      iconv(converter, nullptr, nullptr, &outNext, &outLeft) == static_cast<std::size_t>(-1) ||
-      inLeft != 0) {
+  // iconv succeeds only when it has converted every byte: bytes of no
+  // character of the source, one cut short or one the target lacks fail it.
+  if (iconv(converter, &inNext, &inLeft, &outNext, &outLeft) == static_cast<std::size_t>(-1)) {
     return std::nullopt;
   }
+  // Back to the initial shift state: this can fail only for want of room,
+  // which is spared above.
+  iconv(converter, nullptr, nullptr, &outNext, &outLeft);
   out.resize(out.size() - outLeft);
   return out;
 }
