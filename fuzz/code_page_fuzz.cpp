@@ -35,9 +35,8 @@
 #include "byte_reader.h"
 #include "reader_checks.h"
 #include "tools/harness/code_page.h"
-#include "tools/harness/event_script.h"
+#include "tools/harness/script_error.h"
 #include "tools/harness/script_text.h"
-#include "tools/harness/steps/event.h"
 #include "tools/harness/text.h"
 
 namespace quillmark::fuzz {
@@ -109,19 +108,8 @@ void requireNotUtf8Refused(std::string_view bytes, const CodePage& codePage) {
 
 void requireShownBytesReadBack(const std::string& bytes,
                                const std::shared_ptr<const CodePage>& codePage) {
-  const std::string shown = harness::TextDisplay::decoding(codePage).quoted(bytes);
-  harness::EventScript script;
-  try {
-    script =
-        harness::parseEventScript("event 0 " + shown + "\n", "fuzz-shown.events", codePage.get());
-  } catch (const harness::ScriptError& e) {
-    require(false, std::string("text shown in a code page reads as a string: ") + e.what());
-  }
-  const auto* event = script.steps.size() == 1
-                          ? dynamic_cast<const harness::EventStep*>(script.steps[0].get())
-                          : nullptr;
-  require(event != nullptr && event->eventLine().text == bytes,
-          "text shown in a code page reads back as the same bytes: " + shown);
+  requireShownReadsBack(harness::TextDisplay::decoding(codePage).quoted(bytes), bytes,
+                        codePage.get());
 }
 
 // The bytes, to an even count, as UTF-16 little endian; nullopt when they

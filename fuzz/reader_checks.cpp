@@ -121,6 +121,21 @@ void requireRoundTrip(std::string_view record,
                                firstDifference(again, record));
 }
 
+void requireShownReadsBack(const std::string& shown, std::string_view bytes,
+                           const harness::CodePage* codePage) {
+  harness::EventScript script;
+  try {
+    script = harness::parseEventScript("event 0 " + shown + "\n", "fuzz-shown.events", codePage);
+  } catch (const harness::ScriptError& e) {
+    require(false, std::string("shown text reads as a string parameter: ") + e.what());
+  }
+  const auto* event = script.steps.size() == 1
+                          ? dynamic_cast<const harness::EventStep*>(script.steps[0].get())
+                          : nullptr;
+  require(event != nullptr && event->eventLine().text == bytes,
+          "shown text reads back as the same bytes: " + shown);
+}
+
 std::size_t lineCount(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }

@@ -56,6 +56,12 @@ std::vector<EventLineData> recordedLines(const std::string& script,
 void requireRoundTrip(std::string_view record,
                       const std::shared_ptr<const harness::CodePage>& codePage = nullptr);
 
+// shown, a string as the transcript shows it (in double quotes), read as an
+// event step's string in a script of codePage (null: none named), gives bytes.
+// A finding when it does not read or reads as other bytes.
+void requireShownReadsBack(const std::string& shown, std::string_view bytes,
+                           const harness::CodePage* codePage = nullptr);
+
 // The lines of a file as an editor shows them, counted by LF: one more than
 // its LFs (the last may be empty).
 std::size_t lineCount(std::string_view text);

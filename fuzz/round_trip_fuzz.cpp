@@ -27,8 +27,6 @@
 #include "byte_reader.h"
 #include "engine/recorder.h"
 #include "reader_checks.h"
-#include "tools/harness/event_script.h"
-#include "tools/harness/steps/event.h"
 #include "tools/harness/text.h"
 
 namespace quillmark::fuzz {
@@ -178,18 +176,7 @@ void requireShownTextReadsBack(const std::string& bytes) {
                          harness::quotedBytes(bytes)};
   for (const std::string& text : shown) {
     require(noControlBytes(text), "shown text holds every control byte escaped: " + text);
-    const std::string step = "event 0 " + text + "\n";
-    harness::EventScript script;
-    try {
-      script = harness::parseEventScript(step, "fuzz-shown.events");
-    } catch (const harness::ScriptError& e) {
-      require(false, std::string("shown text reads as a string parameter: ") + e.what());
-    }
-    const auto* event = script.steps.size() == 1
-                            ? dynamic_cast<const harness::EventStep*>(script.steps[0].get())
-                            : nullptr;
-    require(event != nullptr && event->eventLine().text == bytes,
-            "shown text reads back as the same bytes: " + text);
+    requireShownReadsBack(text, bytes);
   }
 }
 
