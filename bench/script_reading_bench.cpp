@@ -34,8 +34,8 @@
 #include "engine/for_checks.h"
 #include "simulation/host_structures.h"
 #include "simulation/simulated_host.h"
-#include "tools/harness/event_script.h"
-#include "tools/harness/record_script.h"
+#include "tools/harness/files/record_script.h"
+#include "tools/harness/steps/script.h"
 
 namespace {
 

@@ -34,10 +34,10 @@
 
 #include "byte_reader.h"
 #include "reader_checks.h"
-#include "tools/harness/code_page.h"
-#include "tools/harness/script_error.h"
-#include "tools/harness/script_text.h"
-#include "tools/harness/text.h"
+#include "tools/harness/platform/platform.h"
+#include "tools/harness/read/script_error.h"
+#include "tools/harness/read/script_text.h"
+#include "tools/harness/text/text.h"
 
 namespace quillmark::fuzz {
 namespace {

@@ -15,12 +15,12 @@
 #include "host/records.h"
 #include "simulation/host_structures.h"
 #include "simulation/simulated_host.h"
-#include "tools/harness/code_page.h"
-#include "tools/harness/event_script.h"
-#include "tools/harness/record_script.h"
+#include "tools/harness/files/record_script.h"
+#include "tools/harness/platform/platform.h"
 #include "tools/harness/steps/comment.h"
 #include "tools/harness/steps/event.h"
 #include "tools/harness/steps/exit.h"
+#include "tools/harness/steps/script.h"
 
 namespace quillmark::fuzz {
 namespace {

@@ -6,6 +6,8 @@
 # are built into one library with the fuzzer's coverage instrumentation; each
 # target links only the files it calls.
 get_target_property(harness_sources quillmark_harness_core SOURCES)
+get_target_property(platform_sources quillmark_harness_platform SOURCES)
+list(APPEND harness_sources ${platform_sources})
 list(TRANSFORM harness_sources PREPEND ${PROJECT_SOURCE_DIR}/tools/harness/)
 
 add_library(quillmark_fuzz_readers STATIC

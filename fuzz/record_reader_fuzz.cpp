@@ -12,9 +12,9 @@
 
 #include "byte_reader.h"
 #include "reader_checks.h"
-#include "tools/harness/event_script.h"
-#include "tools/harness/record_script.h"
-#include "tools/harness/script_text.h"
+#include "tools/harness/files/record_script.h"
+#include "tools/harness/read/script_text.h"
+#include "tools/harness/steps/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillmark;

@@ -27,7 +27,7 @@
 #include "byte_reader.h"
 #include "engine/recorder.h"
 #include "reader_checks.h"
-#include "tools/harness/text.h"
+#include "tools/harness/text/text.h"
 
 namespace quillmark::fuzz {
 namespace {

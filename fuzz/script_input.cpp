@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "reader_checks.h"
-#include "tools/harness/script_error.h"
+#include "tools/harness/read/script_error.h"
 
 namespace quillmark::fuzz {
 namespace {

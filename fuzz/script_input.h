@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "tools/harness/event_script.h"
+#include "tools/harness/steps/script.h"
 
 namespace quillmark::harness {
 class CodePage;

@@ -49,11 +49,11 @@
 #include "shell/module_state_for_checks.h"
 #include "simulation/plugin_exports.h"
 #include "simulation/temp_directory.h"
-#include "tools/harness/exit_status.h"
-#include "tools/harness/json_sink.h"
-#include "tools/harness/options.h"
-#include "tools/harness/runner.h"
-#include "tools/harness/transcript.h"
+#include "tools/harness/command/exit_status.h"
+#include "tools/harness/command/options.h"
+#include "tools/harness/report/json_sink.h"
+#include "tools/harness/report/transcript.h"
+#include "tools/harness/run/runner.h"
 
 namespace quillmark::fuzz {
 namespace {

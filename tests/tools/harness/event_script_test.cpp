@@ -7,13 +7,13 @@
 #include <string>
 
 #include "tests/tools/harness/step_of.h"
-#include "tools/harness/event_script.h"
 #include "tools/harness/steps/comment.h"
 #include "tools/harness/steps/event.h"
 #include "tools/harness/steps/exit.h"
 #include "tools/harness/steps/expect_line.h"
 #include "tools/harness/steps/expect_record.h"
 #include "tools/harness/steps/folder.h"
+#include "tools/harness/steps/script.h"
 #include "tools/harness/steps/title.h"
 
 namespace quillmark::harness {
@@ -106,13 +106,13 @@ TEST(EventScriptTest, TheHostsParseOfCommentLines) {
   };
   for (const CommentCase& c : cases) {
     SCOPED_TRACE(c.rawText);
-    const ParsedComment step = parseComment(c.rawText);
+    const ParsedComment step = simulation::parseComment(c.rawText);
     EXPECT_EQ(step.rawText, c.rawText);
     EXPECT_EQ(step.commandName, c.commandName);
     EXPECT_EQ(step.parameterCount, c.parameterCount);
     EXPECT_EQ(step.numbers, c.numbers);
   }
-  EXPECT_TRUE(std::isnan(parseComment("quillmark_append_number: nan").numbers.at(0)));
+  EXPECT_TRUE(std::isnan(simulation::parseComment("quillmark_append_number: nan").numbers.at(0)));
 }
 
 TEST(EventScriptTest, ANameOf199BytesFitsTheHostsFieldAndOf200DoesNot) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/harness/json_sink.h"
+#include "tools/harness/report/json_sink.h"
 
 namespace quillmark::harness {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "simulation/utf8_path.h"
-#include "tools/harness/file_names.h"
-#include "tools/harness/options.h"
-#include "tools/harness/path_form.h"
+#include "tools/harness/command/options.h"
+#include "tools/harness/platform/file_errors.h"
+#include "tools/harness/platform/platform.h"
 
 namespace quillmark::harness {
 namespace {

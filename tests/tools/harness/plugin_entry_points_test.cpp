@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/harness/plugin_entry_points.h"
+#include "tools/harness/run/plugin_entry_points.h"
 
 namespace quillmark::harness {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "simulation/temp_directory.h"
-#include "tools/harness/record_out.h"
+#include "tools/harness/files/record_out.h"
 
 namespace quillmark::harness {
 namespace {

@@ -13,14 +13,14 @@
 #include "engine/for_checks.h"
 #include "simulation/host_structures.h"
 #include "tests/tools/harness/step_of.h"
-#include "tools/harness/event_script.h"
-#include "tools/harness/record_script.h"
+#include "tools/harness/files/record_script.h"
 #include "tools/harness/steps/comment.h"
 #include "tools/harness/steps/event.h"
 #include "tools/harness/steps/exit.h"
 #include "tools/harness/steps/expect_line.h"
 #include "tools/harness/steps/expect_record.h"
 #include "tools/harness/steps/folder.h"
+#include "tools/harness/steps/script.h"
 #include "tools/harness/steps/title.h"
 
 namespace quillmark::harness {

@@ -1,6 +1,6 @@
 // How an author's file is read as text, in every encoding it may be saved in,
 // and how its text becomes the game's bytes, through the system's converters.
-#include "tools/harness/script_text.h"
+#include "tools/harness/read/script_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 
 #include "tests/tools/harness/step_of.h"
-#include "tools/harness/code_page.h"
-#include "tools/harness/event_script.h"
+#include "tools/harness/platform/platform.h"
 #include "tools/harness/steps/comment.h"
 #include "tools/harness/steps/event.h"
 #include "tools/harness/steps/expect_line.h"
+#include "tools/harness/steps/script.h"
 
 namespace quillmark::harness {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "tools/harness/step.h"
+#include "tools/harness/steps/step.h"
 
 namespace quillmark::harness {
 

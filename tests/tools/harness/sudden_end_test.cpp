@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/tools/harness/child_process.h"
-#include "tools/harness/interrupt.h"
+#include "tools/harness/process/interrupt.h"
 
 namespace quillmark::harness::testing {
 namespace {

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "tests/tools/harness/step_of.h"
-#include "tools/harness/code_page.h"
-#include "tools/harness/event_script.h"
+#include "tools/harness/platform/platform.h"
 #include "tools/harness/steps/comment.h"
 #include "tools/harness/steps/event.h"
 #include "tools/harness/steps/exit.h"
 #include "tools/harness/steps/expect_line.h"
 #include "tools/harness/steps/expect_record.h"
 #include "tools/harness/steps/folder.h"
+#include "tools/harness/steps/script.h"
 #include "tools/harness/steps/title.h"
-#include "tools/harness/text.h"
+#include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
 namespace {

@@ -1,14 +1,10 @@
 // The comment step.
 #include "tools/harness/steps/comment.h"
 
-#include <algorithm>
-#include <charconv>
-#include <system_error>
-
 #include "host/records.h"
 #include "simulation/host_structures.h"
-#include "tools/harness/rules_model.h"
-#include "tools/harness/script_checks.h"
+#include "tools/harness/check/script_checks.h"
+#include "tools/harness/rules/rules_model.h"
 
 namespace quillmark::harness {
 namespace {
@@ -30,38 +26,6 @@ std::string commentTaken(const StepResult& result, const TextDisplay& display) {
 }
 
 }  // namespace
-
-std::optional<double> parameterNumber(std::string_view text) {
-  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-  double value = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc{} || ptr != end || text.empty()) return std::nullopt;
-  return value;
-}
-
-ParsedComment parseComment(std::string_view rawText) {
-  ParsedComment parsed;
-  parsed.rawText = std::string(rawText);
-  const auto colon = rawText.find(':');
-  parsed.commandName = std::string(rawText.substr(0, colon));
-  if (colon == std::string_view::npos) return parsed;
-  std::string_view rest = rawText.substr(colon + 1);
-  if (trimBlanks(rest).empty()) return parsed;
-  const auto count = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ',')) + 1;
-  parsed.parameterTexts.reserve(count);
-  parsed.numbers.reserve(count);
-  while (true) {
-    const auto comma = rest.find(',');
-    const std::string_view text = trimBlanks(rest.substr(0, comma));
-    parsed.parameterTexts.emplace_back(text);
-    parsed.numbers.push_back(parameterNumber(text).value_or(0.0));
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
-  parsed.parameterCount = static_cast<std::int32_t>(parsed.numbers.size());
-  return parsed;
-}
 
 std::vector<std::string> CommentStep::check() const {
   return commentWarnings(parsed_, written_ ? *written_ : parsed_.rawText);

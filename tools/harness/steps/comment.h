@@ -9,28 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/harness/line_reader.h"
-#include "tools/harness/step.h"
+#include "simulation/host_comment.h"
+#include "tools/harness/read/line_reader.h"
+#include "tools/harness/steps/step.h"
 
 namespace quillmark::harness {
 
-// A comment line's raw text and the host's parse of it: the command word
-// before the first colon, the comma-separated parameters after it.
-struct ParsedComment {
-  std::string rawText;
-  std::string commandName;
-  std::int32_t parameterCount = 0;
-  std::vector<double> numbers;  // one per parameter; 0 for a parameter that is no number
-  std::vector<std::string> parameterTexts;  // each parameter as written, blanks trimmed
-};
-
-// A comment parameter's number as a host reads it (a leading plus sign is
-// allowed); none for text that is no number, which the host passes as 0.
-std::optional<double> parameterNumber(std::string_view text);
-
-// The host's parse of a comment line's raw text.
-// REQUIRES: rawText holds no NUL byte.
-ParsedComment parseComment(std::string_view rawText);
+using simulation::ParsedComment;
 
 class CommentStep : public Step {
  public:

@@ -9,8 +9,8 @@
 #include "host/records.h"
 #include "simulation/host_rules.h"
 #include "simulation/host_structures.h"
-#include "tools/harness/rules_model.h"
-#include "tools/harness/script_checks.h"
+#include "tools/harness/check/script_checks.h"
+#include "tools/harness/rules/rules_model.h"
 
 namespace quillmark::harness {
 namespace {

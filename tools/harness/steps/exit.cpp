@@ -1,7 +1,7 @@
 // The exit step.
 #include "tools/harness/steps/exit.h"
 
-#include "tools/harness/rules_model.h"
+#include "tools/harness/rules/rules_model.h"
 
 namespace quillmark::harness {
 

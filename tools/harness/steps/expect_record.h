@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "tools/harness/line_reader.h"
-#include "tools/harness/step.h"
+#include "tools/harness/read/line_reader.h"
+#include "tools/harness/steps/step.h"
 
 namespace quillmark::harness {
 

@@ -1,7 +1,7 @@
 // The title screen step.
 #include "tools/harness/steps/title.h"
 
-#include "tools/harness/rules_model.h"
+#include "tools/harness/rules/rules_model.h"
 
 namespace quillmark::harness {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "tools/harness/line_reader.h"
-#include "tools/harness/step.h"
+#include "tools/harness/read/line_reader.h"
+#include "tools/harness/steps/step.h"
 
 namespace quillmark::harness {
 

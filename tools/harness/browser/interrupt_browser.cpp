@@ -1,9 +1,0 @@
-// Interrupts in the browser build: none reach a run. A page has no Ctrl-C
-// and no signals, and a run, once called, ends by itself or by a trap.
-#include "tools/harness/interrupt.h"
-
-namespace quillmark::harness {
-
-void installInterruptHandler() {}
-
-}  // namespace quillmark::harness

@@ -1,0 +1,304 @@
+// quillmark-host: runs event scripts through the built plug-in and prints what
+// the plug-in did. Usage in options.h and --help.
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "simulation/loaded_module.h"
+#include "simulation/plugin_exports.h"
+#include "simulation/utf8_path.h"
+#include "tools/harness/check/script_checks.h"
+#include "tools/harness/command/exit_status.h"
+#include "tools/harness/command/options.h"
+#include "tools/harness/files/host_directory.h"
+#include "tools/harness/files/record_out.h"
+#include "tools/harness/files/record_script.h"
+#include "tools/harness/platform/file_errors.h"
+#include "tools/harness/platform/platform.h"
+#include "tools/harness/process/crash_report.h"
+#include "tools/harness/process/interrupt.h"
+#include "tools/harness/process/sudden_end.h"
+#include "tools/harness/report/json_sink.h"
+#include "tools/harness/report/transcript.h"
+#include "tools/harness/run/plugin_entry_points.h"
+#include "tools/harness/run/runner.h"
+#include "tools/harness/steps/script.h"
+#include "tools/harness/text/text.h"
+
+namespace quillmark::harness {
+namespace {
+
+// Scripts that cannot be read, among them one that is not there: a path that
+// cannot be used, as a missing plug-in is.
+class UnusableScript : public ScriptError {
+ public:
+  using ScriptError::ScriptError;
+};
+
+// Every script is read, and all of them checked, before anything runs.
+std::vector<EventScript> readScripts(const std::vector<std::string>& paths,
+                                     const CodePage* codePage) {
+  std::vector<EventScript> scripts;
+  std::string errors;
+  bool unusablePath = false;
+  for (const std::string& path : paths) {
+    unusablePath = unusablePath || notAFile(simulation::pathFromUtf8(path)).has_value();
+    try {
+      scripts.push_back(readEventScript(path, codePage));
+    } catch (const ScriptError& e) {
+      errors += std::string(e.what()) + "\n";
+    }
+  }
+  if (!errors.empty()) {
+    errors.pop_back();
+    if (unusablePath) throw UnusableScript(errors);
+    throw ScriptError(errors);
+  }
+  return scripts;
+}
+
+// Every warning that needs no plug-in, each with its script and line.
+int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
+  Tally tally;
+  for (const EventScript& script : scripts) {
+    if (script.textNote) {
+      std::cout << fileLineMessage(script.path, script.textNote->line,
+                                   "note: " + script.textNote->text)
+                << "\n";
+    }
+    const std::vector<StepWarning> warnings = scriptWarnings(script);
+    for (const StepWarning& warning : warnings) {
+      std::cout << script.path << ":" << warning.step->line() << ": warning: " << warning.text
+                << "\n";
+    }
+    std::cout << script.path << ": " << script.steps.size() << " steps, no bad line";
+    if (!warnings.empty()) std::cout << ", " << warnings.size() << " warning(s)";
+    std::cout << "\n";
+    tally.warnings += static_cast<int>(warnings.size());
+  }
+  std::cout.flush();
+  return exitStatus(tally, strict, std::cerr);
+}
+
+// The script goes to standard output, or to the file --script-out names;
+// warnings to the error output.
+int printScriptFromRecord(const std::string& record, const std::optional<std::string>& scriptOut,
+                          const TextDisplay& display, const CodePage* codePage) {
+  constexpr std::string_view kNoScript = "quillmark-host: no script was written\n";
+  std::optional<RecordOut> out;
+  if (scriptOut) {
+    try {
+      out.emplace(*scriptOut,
+                  std::vector<RunInput>{{"the record " + record, simulation::pathFromUtf8(record)},
+                                        {"quillmark-host itself", harnessExecutable()}},
+                  kScriptOutput);
+    } catch (const PathError& e) {
+      std::cerr << "quillmark-host: " << e.what() << "\n" << kNoScript;
+      return kUsageError;
+    }
+  }
+  try {
+    const ScriptFromRecord result = scriptFromRecordFile(record, display, codePage);
+    for (const std::string& warning : result.warnings) std::cerr << warning << "\n";
+    if (out) {
+      out->write(result.script);
+      return kSucceeded;
+    }
+    std::cout << result.script;
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "quillmark-host: the script could not be written to the standard output\n";
+      return kFailed;
+    }
+    return kSucceeded;
+  } catch (const ScriptError& e) {
+    std::cerr << e.what() << "\n" << kNoScript;
+  } catch (const std::runtime_error& e) {
+    std::cerr << "quillmark-host: " << e.what() << "\n";
+  }
+  return kFailed;
+}
+
+// The plug-in's absolute path, taken before the host's directory is made
+// current. Throws PathError for a plug-in that is missing or a directory,
+// given with --plugin or the one beside quillmark-host.
+std::string pluginPath(const std::string& given) {
+  if (given.empty()) {
+    const std::string beside = simulation::pluginPathBesideExecutable();
+    if (const std::optional<std::string> problem = notAFile(simulation::pathFromUtf8(beside))) {
+      throw PathError("the plug-in " + beside, *problem);
+    }
+    return beside;
+  }
+  const std::filesystem::path path = simulation::pathFromUtf8(given);
+  if (const std::optional<std::string> problem = notAFile(path)) {
+    throw PathError("--plugin " + given, *problem);
+  }
+  return simulation::utf8Name(std::filesystem::absolute(path));
+}
+
+// What --record-out must never replace.
+std::vector<RunInput> runInputs(const Options& options, const std::string& plugin) {
+  std::vector<RunInput> inputs;
+  for (const std::string& script : options.scripts) {
+    inputs.push_back({"the script " + script, simulation::pathFromUtf8(script)});
+  }
+  inputs.push_back({"the plug-in", simulation::pathFromUtf8(plugin)});
+  inputs.push_back({"quillmark-host itself", harnessExecutable()});
+  return inputs;
+}
+
+// The game's code page, named with --encoding; null when none is.
+std::shared_ptr<const CodePage> gameCodePage(const Options& options) {
+  if (!options.encoding) return nullptr;
+  try {
+    return std::make_shared<const CodePage>(*options.encoding);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError{"--encoding " + std::to_string(*options.encoding) + ": " + e.what()};
+  }
+}
+
+TextDisplay textDisplay(const Options& options, std::shared_ptr<const CodePage> codePage) {
+  if (options.escapeNonAscii) return TextDisplay::escapingNonAscii();
+  if (!codePage) return TextDisplay();
+  return TextDisplay::decoding(std::move(codePage));
+}
+
+// The harness knows the rules of the plug-in it is built beside, by its file
+// name; of any other it predicts nothing.
+bool rulesKnown(const std::string& pluginPath) {
+  return lowerCase(simulation::utf8Name(simulation::pathFromUtf8(pluginPath).filename())) ==
+         lowerCase(simulation::kPluginFileName);
+}
+
+// Loads the plug-in, runs the script through it and unloads it.
+void runScript(const EventScript& script, const std::string& plugin, ResultSink& sink,
+               Tally& tally) {
+  std::unique_ptr<simulation::LoadedModule> module;
+  try {
+    module = std::make_unique<simulation::LoadedModule>(plugin);
+  } catch (const std::runtime_error& e) {
+    throw PluginError(std::string("the plug-in could not be loaded: ") + e.what());
+  }
+  simulation::PluginExports exports;
+  try {
+    exports = simulation::requirePluginExports(*module);
+  } catch (const std::runtime_error& e) {
+    throw PluginError(plugin + ": " + e.what());
+  }
+  checkLinkVersion(exports, plugin);
+  RunHooks hooks;
+  hooks.guard = [](const CrashText& text, const std::function<void()>& call) {
+    const CrashGuard guard(text.output, text.errors);
+    call();
+  };
+  hooks.setRecordFolder = [](bool present) {
+    return present ? makeRecordFolder() : removeRecordFolder();
+  };
+  hooks.unload = [&] { module->unload(); };
+  runEventScript(script, exports, rulesKnown(plugin), sink, hooks, tally);
+}
+
+int run(const Options& options, const TextDisplay& display, const CodePage* codePage,
+        std::unique_ptr<ResultSink>& sink) {
+  refuseSplitPaths(options.scripts);
+  const std::vector<EventScript> scripts = readScripts(options.scripts, codePage);
+  if (options.check) return checkOnly(scripts, options.strict);
+  // Every path is checked before anything is made or run.
+  const std::string plugin = pluginPath(options.plugin);
+  refusePluginForOtherEntryPoints(plugin, options.plugin.empty() ? plugin : options.plugin,
+                                  options.plugin.empty());
+  std::optional<RecordOut> recordOut;
+  if (options.recordOut) recordOut.emplace(*options.recordOut, runInputs(options, plugin));
+
+  const HostDirectory directory(options.runIn);
+  if (options.json) {
+    sink = std::make_unique<JsonSink>(std::cout, display);
+  } else {
+    sink = std::make_unique<Transcript>(std::cout, display);
+  }
+  Tally tally;
+  for (const EventScript& script : scripts) {
+    sink->scriptBegins(script, scripts.size() > 1);
+    directory.prepareForScript();
+    runScript(script, plugin, *sink, tally);
+  }
+  std::cout.flush();
+  if (recordOut && !directory.keepRecordFile(*recordOut)) {
+    std::error_code error;
+    const bool existed = std::filesystem::exists(recordOut->path(), error);
+    std::cerr << "quillmark-host: the script wrote no record file, so " << recordOut->name()
+              << (existed ? " was left as it was\n" : " was not written\n");
+  }
+  const int status = exitStatus(tally, options.strict, std::cerr);
+  sink->runEnds(tally, status);
+  return status;
+}
+
+int runCommandLine(const std::vector<std::string>& arguments) {
+  Options options;
+  std::shared_ptr<const CodePage> codePage;
+  TextDisplay display;
+  try {
+    options = parseOptions(arguments);
+    codePage = gameCodePage(options);
+    display = textDisplay(options, codePage);
+  } catch (const UsageError& e) {
+    std::cerr << "quillmark-host: " << e.message << "\n" << kUsagePointer;
+    return kUsageError;
+  }
+  if (options.help) {
+    std::cout << usage();
+    return kSucceeded;
+  }
+  if (options.version) {
+    std::cout << "quillmark-host " << QUILLMARK_VERSION << "\n";
+    return kSucceeded;
+  }
+  putPathsInPlatformForm(options);
+  if (options.scriptFromRecord) {
+    return printScriptFromRecord(*options.scriptFromRecord, options.scriptOut, display,
+                                 codePage.get());
+  }
+  std::unique_ptr<ResultSink> sink;
+  try {
+    return run(options, display, codePage.get(), sink);
+  } catch (const PathError& e) {
+    std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
+    return kUsageError;
+  } catch (const UnusableScript& e) {
+    std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
+    return kUsageError;
+  } catch (const ScriptError& e) {
+    std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
+  } catch (const PluginError& e) {
+    std::cout.flush();
+    std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
+  } catch (const StepError& e) {
+    std::cout.flush();
+    std::cerr << e.what() << "\nquillmark-host: " << kStoppedThere << "\n";
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "quillmark-host: " << e.what() << "\n";
+  }
+  return kFailed;
+}
+
+}  // namespace
+}  // namespace quillmark::harness
+
+int main(int argc, char** argv) {
+  quillmark::harness::setUpStandardStreams();
+  quillmark::harness::watchTranscriptLines();
+  quillmark::harness::installCrashReport(quillmark::harness::kCrashed);
+  quillmark::harness::installInterruptReport();
+  return quillmark::harness::runCommandLine(quillmark::harness::commandLineArguments(argc, argv));
+}

@@ -1,0 +1,132 @@
+// Setting up the host's directory and its record file, without harm to what
+// the author keeps there.
+#include "tools/harness/files/host_directory.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "host/record_path.h"
+#include "simulation/utf8_path.h"
+#include "tools/harness/platform/file_errors.h"
+
+namespace quillmark::harness {
+namespace {
+
+namespace fs = std::filesystem;
+using simulation::pathFromUtf8;
+using simulation::utf8Name;
+
+// The record file's path as messages show it, the same on every platform.
+constexpr const char* kShownRecordFilePath = QUILLMARK_RECORD_FOLDER "/" QUILLMARK_RECORD_FILE_NAME;
+
+void checkRunIn(const std::string& name) {
+  const std::string option = "--run-in " + name;
+  const fs::path folder = pathFromUtf8(name);
+  std::error_code error;
+  const fs::file_status status = fs::status(folder, error);
+  if (fs::exists(status) && !fs::is_directory(status)) throw PathError(option, "not a directory");
+}
+
+// The checks of a folder this run holds the lock of: a record file there is
+// not another run's.
+void checkLockedRunIn(const std::string& name) {
+  const std::string option = "--run-in " + name;
+  const fs::path folder = pathFromUtf8(name);
+  std::error_code error;
+  if (fs::exists(folder / kRecordFilePath, error)) {
+    std::string shown = name;
+    if (!shown.ends_with('/') && !shown.ends_with('\\')) shown += '/';
+    throw PathError(option, "it holds a record file already, " + shown + kShownRecordFilePath +
+                                ", which the plug-in would empty; move it away or choose "
+                                "another folder");
+  }
+  const fs::file_status recordFolder = fs::status(folder / kRecordFolder, error);
+  if (fs::exists(recordFolder) && !fs::is_directory(recordFolder)) {
+    throw PathError(option, std::string("the plug-in's folder ") + kRecordFolder +
+                                " in it is a file, not a folder");
+  }
+}
+
+// Throws std::runtime_error with a plain message when the operation failed.
+void check(const std::error_code& error, const std::string& what) {
+  if (error) throw std::runtime_error(what + ": " + plainReason(error));
+}
+
+}  // namespace
+
+HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
+  if (runIn) {
+    checkRunIn(*runIn);
+    const std::string option = "--run-in " + *runIn;
+    const fs::path folder = pathFromUtf8(*runIn);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw PathError(option, plainReason(error));
+    try {
+      lock_ = RunLock::take(folder);
+    } catch (const std::runtime_error& e) {
+      throw PathError(option, std::string("cannot be locked for this run: ") + e.what());
+    }
+    if (!lock_) {
+      throw PathError(option,
+                      "another run of quillmark-host is using this folder now; wait for it to "
+                      "end or choose another folder");
+    }
+    checkLockedRunIn(*runIn);
+    fs::current_path(folder, error);
+    if (error) throw PathError(option, plainReason(error));
+  } else {
+    temporary_ = std::make_unique<simulation::TempDirectory>();
+    const fs::path& folder = temporary_->path();
+    removedOnSuddenEnd_ = std::make_unique<RemovedOnSuddenEnd>(
+        std::vector<fs::path>{folder / kRecordFilePath, folder / kRecordFolder, folder});
+  }
+}
+
+HostDirectory::~HostDirectory() {
+  removedOnSuddenEnd_.reset();
+  temporary_.reset();
+}
+
+void HostDirectory::prepareForScript() const {
+  // The record file was written by this run's script before: one already
+  // there was refused when the run began.
+  std::error_code error;
+  fs::remove(kRecordFilePath, error);
+  check(error, std::string("cannot remove the record file ") + kShownRecordFilePath);
+  if (const std::optional<std::string> problem = makeRecordFolder()) {
+    throw std::runtime_error(*problem);
+  }
+}
+
+bool HostDirectory::keepRecordFile(RecordOut& out) const {
+  return out.keep(fs::absolute(kRecordFilePath));
+}
+
+std::optional<std::string> makeRecordFolder() {
+  std::error_code error;
+  fs::create_directories(kRecordFolder, error);
+  if (!error) return std::nullopt;
+  return std::string("cannot make the folder ") + kRecordFolder + ": " + plainReason(error);
+}
+
+std::optional<std::string> removeRecordFolder() {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(kRecordFolder, error))) return std::nullopt;
+  const std::string cannot = std::string("cannot remove the folder ") + kRecordFolder + ": ";
+  if (!fs::is_directory(kRecordFolder, error)) return cannot + "it is a file, not a folder";
+  const fs::path recordFileName = fs::path(kRecordFilePath).filename();
+  for (const fs::directory_entry& entry : fs::directory_iterator(kRecordFolder, error)) {
+    if (entry.path().filename() != recordFileName) {
+      return cannot + "it holds " + utf8Name(entry.path().filename()) +
+             " besides the record file, and the harness removes only what the plug-in wrote";
+    }
+  }
+  if (error) return cannot + plainReason(error);
+  fs::remove(kRecordFilePath, error);
+  if (!error) fs::remove(kRecordFolder, error);
+  if (error) return cannot + plainReason(error);
+  return std::nullopt;
+}
+
+}  // namespace quillmark::harness

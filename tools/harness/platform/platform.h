@@ -1,0 +1,134 @@
+// The harness's one platform layer: everything that differs between Linux,
+// Windows and the browser, behind one interface. Each platform implements it
+// in a file of its own (posix.cpp, windows.cpp, browser.cpp; unistd.cpp holds
+// what Linux and the browser share), chosen by the build; nothing above this
+// layer knows which platform it runs on.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark::harness {
+
+// ---- The process: its standard streams, arguments and own program file.
+
+// The transcript's bytes are the same on every platform: no line end
+// translation on the standard streams; and a console shows them as UTF-8
+// text until the process ends (restoreStandardStreams).
+void setUpStandardStreams();
+
+// The console as it was before setUpStandardStreams; for a process that ends
+// at once, without the usual exit.
+void restoreStandardStreams();
+
+// The harness's own program file.
+std::filesystem::path harnessExecutable();
+
+// The arguments after the program's name, each in UTF-8.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// ---- Sudden ends: a crash of the plug-in, an interrupt.
+
+enum class ReportStream { transcript, errors };
+
+// Writes the bytes unbuffered; safe inside a fault or signal handler. Answers
+// whether all of them were written.
+bool writeRaw(ReportStream stream, std::string_view bytes);
+
+// Ends the process with this status without running any module's unload code.
+[[noreturn]] void endAtOnce(int status);
+
+// From now on a fault (or an abort) calls onFault, on a stack of its own where
+// the platform allows.
+void installFaultHandler(void (*onFault)());
+
+// From now on an interrupt (Ctrl-C, the console closed, SIGINT, SIGTERM,
+// SIGHUP) calls report, then ends the process with the platform's status for
+// it: 128 and the signal's number on Linux, STATUS_CONTROL_C_EXIT on Windows.
+// report must be safe in a signal handler.
+void installInterruptHandler(void (*report)());
+
+// Removes the file, or else the empty folder, at path; passes over what cannot
+// be removed. On Windows a file this process holds open is closed first: the
+// process ends next. Safe in a signal handler and an exception filter.
+void removeAtOnce(const std::filesystem::path::value_type* path);
+
+// ---- Files and folders.
+
+// The system's null device, where the rules model opens its copy of the
+// record file: the engine's own RecordFile marks it open, and nothing is kept.
+extern const char* const kNullDevice;
+
+// The same path in the platform's own form, for messages that name the
+// author's files: on Windows with backslashes (where '/' and '\' name the
+// same file), elsewhere as given.
+std::string platformPathForm(std::string path);
+
+// The lock file's name on Windows.
+inline constexpr const char* kRunLockFileName = "quillmark-host.lock";
+
+// One run at a time in a run folder: a run holds the folder's lock until it
+// ends, and the system drops the lock when the process ends however it ends,
+// so no stale lock blocks the next run. On Linux the folder itself is locked;
+// on Windows the lock is a file of the harness's own in it, which the system
+// removes with the last handle, and which is never an author's file.
+class RunLock {
+ public:
+  // Answers nullptr when another run holds folder's lock. Throws
+  // std::runtime_error, with a plain reason, when the lock cannot be taken.
+  // REQUIRES: folder is an existing directory.
+  static std::unique_ptr<RunLock> take(const std::filesystem::path& folder);
+  ~RunLock();
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+ private:
+  struct Held;
+  explicit RunLock(std::unique_ptr<Held> held);
+  std::unique_ptr<Held> held_;
+};
+
+// ---- The plug-in's module file.
+
+// The description in the plug-in file's version resource, if it has one
+// (Windows); none elsewhere.
+std::optional<std::string> pluginDescription(const std::string& path);
+
+// ---- Code pages.
+
+// A Windows code page's text to and from UTF-8 through the system's own
+// converters (iconv on Linux, MultiByteToWideChar and WideCharToMultiByte on
+// Windows, the browser's decoders).
+class CodePage {
+ public:
+  // Throws std::invalid_argument when the system has no converter for the
+  // code page.
+  explicit CodePage(unsigned number);
+  ~CodePage();
+  CodePage(const CodePage&) = delete;
+  CodePage& operator=(const CodePage&) = delete;
+
+  unsigned number() const { return number_; }
+
+  // The UTF-8 of bytes when they are whole, valid characters of the code
+  // page; nullopt for a sequence cut short or one the code page lacks.
+  std::optional<std::string> decode(std::string_view bytes) const;
+
+  // The code page's bytes of valid UTF-8 text; nullopt when the code page
+  // has no character for one of its characters. Some converters write a
+  // look-alike for a character they lack (iconv's 932 writes the bytes of
+  // U+FF5E for U+301C): a caller that must have the same text back decodes
+  // the bytes again and compares.
+  std::optional<std::string> encode(std::string_view utf8) const;
+
+ private:
+  unsigned number_;
+  void* decoder_ = nullptr;  // the platform's converters, where it has them
+  void* encoder_ = nullptr;
+};
+
+}  // namespace quillmark::harness

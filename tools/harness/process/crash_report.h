@@ -1,0 +1,26 @@
+// Survives a crash of the plug-in long enough to say so: while a callback runs,
+// a fatal signal (Linux) or an unhandled exception (Windows) writes a prepared
+// report to the transcript and the error output, removes what the run made
+// (sudden_end.h) and ends the harness with the status it was given. The
+// transcript must be flushed before each callback, so that every step before
+// the crash is kept.
+#pragma once
+
+#include <string>
+
+namespace quillmark::harness {
+
+// Installs the handlers; call once, before the first callback.
+void installCrashReport(int crashedStatus);
+
+// While a CrashGuard lives, a crash (a fault or an abort) writes
+// transcriptLines to standard output and errorLines to the error output.
+class CrashGuard {
+ public:
+  CrashGuard(std::string transcriptLines, std::string errorLines);
+  ~CrashGuard();
+  CrashGuard(const CrashGuard&) = delete;
+  CrashGuard& operator=(const CrashGuard&) = delete;
+};
+
+}  // namespace quillmark::harness

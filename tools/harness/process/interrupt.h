@@ -1,0 +1,25 @@
+// An interrupted run (Ctrl-C, the console closed, SIGINT, SIGTERM) stops at
+// once: the transcript ends with a line that says so, what the run made is
+// removed (sudden_end.h), and the harness ends with the platform's status for
+// the interrupt: 128 and the signal's number on Linux (130 for SIGINT, 143 for
+// SIGTERM, 129 for SIGHUP), STATUS_CONTROL_C_EXIT on Windows.
+#pragma once
+
+#include <string_view>
+
+namespace quillmark::harness {
+
+// The transcript's last line of an interrupted run.
+inline constexpr std::string_view kInterruptedLine = "interrupted: the run stopped here\n";
+// And the error output's.
+inline constexpr std::string_view kInterruptedError =
+    "quillmark-host: interrupted; the steps after it did not run\n";
+
+// Installs the handlers; call once, before anything is made.
+void installInterruptReport();
+
+// What the handlers do, on either platform: the lines written, what the run
+// made removed. Safe in a signal handler.
+void reportInterrupt();
+
+}  // namespace quillmark::harness

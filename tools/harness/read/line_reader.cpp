@@ -1,0 +1,171 @@
+// Reading the words of one script line.
+#include "tools/harness/read/line_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+#include "tools/harness/read/script_text.h"
+#include "tools/harness/text/text.h"
+
+namespace quillmark::harness {
+namespace {
+
+bool isBlank(char c) {
+  return kBlanks.find(c) != std::string_view::npos;
+}
+
+bool parseWholeInt32(std::string_view text, std::int32_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc{} && ptr == end && !text.empty();
+}
+
+}  // namespace
+
+std::string shown(std::string_view bytes) {
+  std::string out;
+  appendEscaped(out, bytes, false);
+  return out;
+}
+
+void LineReader::fail(const std::string& message) const {
+  throw ScriptError(path_, line_, step_.empty() ? message : std::string(step_) + ": " + message);
+}
+
+bool LineReader::atEnd() {
+  skipBlanks();
+  return rest_.empty();
+}
+
+std::string_view LineReader::word() {
+  skipBlanks();
+  const std::string_view result(
+      rest_.data(),
+      static_cast<std::size_t>(std::find_if(rest_.begin(), rest_.end(), isBlank) - rest_.begin()));
+  rest_.remove_prefix(result.size());
+  return result;
+}
+
+bool LineReader::restIs(std::initializer_list<std::string_view> words) const {
+  LineReader probe(rest_, path_, line_);
+  for (const std::string_view word : words) {
+    if (probe.word() != word) return false;
+  }
+  return probe.atEnd();
+}
+
+void LineReader::expectEnd() {
+  if (!atEnd()) fail("takes nothing after it");
+}
+
+std::size_t LineReader::wordsLeft() const {
+  LineReader probe(rest_, path_, line_);
+  std::size_t words = 0;
+  while (!probe.word().empty()) ++words;
+  return words;
+}
+
+std::int32_t LineReader::int32(std::string_view what) {
+  const std::string_view text = word();
+  if (text.empty()) fail(std::string(what) + " is missing");
+  std::int32_t value;
+  if (!parseWholeInt32(text, value)) {
+    fail(std::string(what) + " '" + shown(text) +
+         "' is not a whole number from -2147483648 to 2147483647");
+  }
+  return value;
+}
+
+std::string LineReader::quotedString() {
+  skipBlanks();
+  if (rest_.empty() || rest_.front() != '"') {
+    fail("the string parameter, in double quotes, must follow the code");
+  }
+  rest_.remove_prefix(1);
+  std::string bytes;
+  while (true) {
+    // The text up to the next escape or the closing quote goes to the game as one piece.
+    const std::size_t end = rest_.find_first_of("\"\\");
+    if (end == std::string_view::npos) fail("the string parameter has no closing double quote");
+    appendGameText(bytes, rest_.substr(0, end));
+    const char c = rest_[end];
+    rest_.remove_prefix(end + 1);
+    if (c == '"') break;
+    bytes.push_back(escapedByte());
+  }
+  if (!rest_.empty() && kBlanks.find(rest_.front()) == std::string_view::npos) {
+    fail("a blank must follow the string parameter's closing double quote");
+  }
+  return bytes;
+}
+
+std::string LineReader::escapedText() {
+  std::string bytes;
+  while (!rest_.empty()) {
+    const std::string_view text = rest_.substr(0, rest_.find('\\'));
+    appendGameText(bytes, text);
+    rest_.remove_prefix(text.size());
+    if (rest_.empty()) break;
+    rest_.remove_prefix(1);
+    bytes.push_back(escapedByte());
+  }
+  return bytes;
+}
+
+std::string LineReader::gameText(std::string_view text) const {
+  try {
+    return gameBytes(text, codePage_);
+  } catch (const UnencodableText& e) {
+    fail(e.what());
+  }
+}
+
+void LineReader::appendGameText(std::string& out, std::string_view text) const {
+  // Without a code page the text is its own bytes: no copy on the way.
+  if (codePage_ == nullptr) {
+    out += text;
+  } else {
+    out += gameText(text);
+  }
+}
+
+void LineReader::skipBlanks() {
+  rest_.remove_prefix(static_cast<std::size_t>(
+      std::find_if_not(rest_.begin(), rest_.end(), isBlank) - rest_.begin()));
+}
+
+char LineReader::escapedByte() {
+  if (rest_.empty()) fail("the text ends in a lone backslash");
+  const char c = rest_.front();
+  rest_.remove_prefix(1);
+  switch (c) {
+    case '"':
+    case '\\':
+      return c;
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    case '0':
+      return '\0';
+    case 'x': {
+      unsigned value = 0;
+      const std::string_view digits = rest_.substr(0, 2);
+      const auto [ptr, ec] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+      if (digits.size() != 2 || ec != std::errc{} || ptr != digits.data() + 2) {
+        fail("\\x must be followed by two hexadecimal digits");
+      }
+      rest_.remove_prefix(2);
+      return static_cast<char>(value);
+    }
+    default:
+      fail("unknown escape \\" + shown(std::string_view(&c, 1)) +
+           " (known: \\\" \\\\ \\n \\r \\t \\0 \\xHH)");
+  }
+}
+
+}  // namespace quillmark::harness

@@ -1,0 +1,44 @@
+// The JSON sink (--format json): JSON Lines on standard output, one object per
+// step and a closing object, with the schema in docs/harness.md. Bytes are in
+// the script's escapes as the transcript shows them, without the quotes, so
+// that the script reader reads them back to the same bytes.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "tools/harness/run/runner.h"
+
+namespace quillmark::harness {
+
+class JsonSink : public ResultSink {
+ public:
+  explicit JsonSink(std::ostream& out, TextDisplay display = {})
+      : out_(out), display_(std::move(display)) {}
+
+  const TextDisplay& display() const override { return display_; }
+  void scriptBegins(const EventScript& script, bool several) override;
+  void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) override;
+  void stepBegins(const Step&) override {}
+  std::string crashOutput(const Step* step, const char* callback) const override;
+  void stepEnds(const Step& step, const StepResult& result) override;
+  void stepStopped(const Step& step, const std::string& why) override;
+  void scriptEnds(const std::vector<Remark>& remarks) override;
+  void pluginUnloaded() override {}
+  void recordFile(const std::optional<std::string>& bytes) override;
+  void recordExpectation(const Step& step, const std::optional<std::string>& expected, bool met,
+                         const std::optional<std::string>& actual) override;
+  void runEnds(const Tally& tally, int exitStatus) override;
+
+ private:
+  void write(const std::string& object);
+  std::string bytes(std::string_view bytes) const;
+  std::ostream& out_;
+  const TextDisplay display_;
+};
+
+// text as a JSON string, in double quotes.
+std::string jsonString(std::string_view text);
+
+}  // namespace quillmark::harness

@@ -1,0 +1,63 @@
+// The state by the rules: what the plug-in holds between callbacks, predicted
+// for the script's author. The engine's own code runs on a state of the
+// model's own beside the plug-in (the overwrite asked for its plan, the
+// recorder for its next step), so the transcript can show the state the
+// plug-in's rules give after each step, and warn where a script likely does
+// not do what its author meant. It reads nothing from the plug-in, and never
+// changes what the plug-in is given or what runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/plugin_state.h"
+#include "host/records.h"
+#include "tools/harness/read/event_line.h"
+#include "tools/harness/remarks/remark.h"
+#include "tools/harness/text/text.h"
+
+namespace quillmark::harness {
+
+class RulesModel {
+ public:
+  // display: how the author's text is shown in the state and the remarks.
+  explicit RulesModel(TextDisplay display = {}) : display_(std::move(display)) {}
+
+  // After the plug-in got the comment: the command, if any, on the model's
+  // state, and what the change means that an author may not expect.
+  // REQUIRES: rawText and data are what the plug-in got.
+  std::vector<Remark> comment(const char* rawText, const CommentData& data);
+
+  // Before the plug-in gets the line: what the armed overwrite and the
+  // recorder will do with it that an author may not expect (passed over,
+  // values dropped or written twice, nothing to write, not recorded); then the
+  // same on the model's state. recordFolderPresent: whether the record file's
+  // folder exists now.
+  std::vector<Remark> event(const EventLine& line, bool recordFolderPresent);
+
+  // The title screen's reset, and what it dropped.
+  std::vector<Remark> titleScreen();
+  void exit();
+
+  // What is left at the end of the script that an author may have forgotten.
+  std::vector<Remark> endRemarks() const;
+
+  // The predicted state, shortly: "text "...", values [5]=10, armed, recording, index 6".
+  std::string stateText() const;
+  // The predicted state itself.
+  const PluginState& state() const { return state_; }
+
+ private:
+  void recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks);
+
+  const TextDisplay display_;
+  PluginState state_;
+  bool exited_ = false;
+  bool folderMissingSaid_ = false;  // since the folder was last seen
+  bool closedForGoodSaid_ = false;  // that nothing after exit is recorded
+};
+
+}  // namespace quillmark::harness

@@ -1,0 +1,169 @@
+// Reading event scripts and the host's parse of comment lines.
+#include "tools/harness/steps/script.h"
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "simulation/utf8_path.h"
+#include "tools/harness/platform/file_errors.h"
+#include "tools/harness/read/line_reader.h"
+#include "tools/harness/read/script_text.h"
+#include "tools/harness/steps/comment.h"
+#include "tools/harness/steps/event.h"
+#include "tools/harness/steps/exit.h"
+#include "tools/harness/steps/expect_record.h"
+#include "tools/harness/steps/folder.h"
+#include "tools/harness/steps/title.h"
+
+namespace quillmark::harness {
+namespace {
+
+// Each kind of step reads the rest of its line; previous is the step before
+// it in the script, if any.
+using StepReader = std::unique_ptr<Step> (*)(LineReader& reader, std::size_t line,
+                                             const Step* previous);
+
+struct StepKind {
+  std::string_view keyword;
+  StepReader read;
+};
+
+// The table of step kinds.
+constexpr std::array<StepKind, 6> kStepKinds{{
+    {"title", readTitle},
+    {"comment", readComment},
+    {"event", readEvent},
+    {"expect", readExpect},
+    {"exit", readExit},
+    {"folder", readFolder},
+}};
+
+std::unique_ptr<Step> readStep(std::string_view text, const std::string& path,
+                               std::size_t lineNumber, const Step* previous,
+                               const CodePage* codePage) {
+  LineReader reader(text, path, lineNumber, codePage);
+  const std::string_view keyword = reader.word();
+  for (const StepKind& kind : kStepKinds) {
+    if (kind.keyword != keyword) continue;
+    reader.setStep(keyword);
+    return kind.read(reader, lineNumber, previous);
+  }
+  if (keyword.starts_with("|")) {
+    reader.fail("a line starting with | belongs right after 'expect record' or another such line");
+  }
+  reader.fail("unknown step " + quotedBytes(keyword) + "; a step is " + stepKeywords());
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::string stepKeywords() {
+  std::string out;
+  for (std::size_t i = 0; i < kStepKinds.size(); ++i) {
+    if (i > 0) out += i + 1 == kStepKinds.size() ? " or " : ", ";
+    out += kStepKinds[i].keyword;
+  }
+  return out;
+}
+
+EventScript parseEventScript(std::string_view text, const std::string& path,
+                             const CodePage* codePage) {
+  EventScript script{path, {}, std::nullopt};
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  std::string errors;
+  std::size_t errorCount = 0;
+  std::size_t lineNumber = 0;
+  std::size_t recordExpectedAt = 0;  // the line of the script's one 'expect record'
+  while (!text.empty()) {
+    ++lineNumber;
+    const auto lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view content = trimBlanks(line);
+    if (content.empty() || content.front() == '#') continue;
+    Step* previous = script.steps.empty() ? nullptr : script.steps.back().get();
+    try {
+      if (content.front() == '|' && previous != nullptr &&
+          previous->addRecordLine(line, path, lineNumber, codePage)) {
+        continue;
+      }
+      std::unique_ptr<Step> step = readStep(line, path, lineNumber, previous, codePage);
+      const bool expectsRecord = step->recordExpected() != nullptr;
+      // Kept even when refused, so that its | lines are not named as well.
+      script.steps.push_back(std::move(step));
+      if (expectsRecord && recordExpectedAt != 0) {
+        throw ScriptError(path, lineNumber,
+                          "expect: line " + std::to_string(recordExpectedAt) +
+                              " already says what the record file holds; a script has one "
+                              "'expect record' or 'expect no record'");
+      }
+      if (expectsRecord) recordExpectedAt = lineNumber;
+    } catch (const ScriptError& e) {
+      if (++errorCount <= kMaxReportedErrors) errors += std::string(e.what()) + "\n";
+      // An expected line after a bad event line refers to it, not to the step before.
+      if (content.starts_with("event")) {
+        script.steps.push_back(std::make_unique<EventStep>(lineNumber, EventLine{}));
+      }
+    }
+  }
+  if (errorCount > kMaxReportedErrors) {
+    errors += path + ": " + std::to_string(errorCount - kMaxReportedErrors) +
+              " more bad line(s) not shown\n";
+  }
+  if (!errors.empty()) {
+    errors.pop_back();
+    throw ScriptError(errors);
+  }
+  return script;
+}
+
+EventScript readEventScript(const std::string& path, const CodePage* codePage) {
+  ScriptText text = decodeScriptText(readAuthorFile(path), path, codePage);
+  try {
+    EventScript script = parseEventScript(text.text, path, codePage);
+    script.textNote = std::move(text.note);
+    if (script.steps.empty() && !script.textNote) {
+      script.textNote =
+          TextNote{1,
+                   "the script has no steps, so there is nothing to rehearse: a "
+                   "step is a line that starts with " +
+                       stepKeywords() + " (blank lines and lines starting with # are skipped)"};
+    }
+    return script;
+  } catch (const ScriptError& e) {
+    if (!text.note) throw;
+    // Bad lines in a script saved in a code page come with the hint to name it.
+    throw ScriptError(std::string(e.what()) + "\n" +
+                      fileLineMessage(path, text.note->line, "note: " + text.note->text));
+  }
+}
+
+std::string readAuthorFile(const std::string& path) {
+  const std::filesystem::path file = simulation::pathFromUtf8(path);
+  if (const std::optional<std::string> problem = notAFile(file)) {
+    throw ScriptError(path, 0, *problem);
+  }
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ScriptError(path, 0, plainReasonOfErrno(errno));
+  std::ostringstream text;
+  if (in.peek() != std::ifstream::traits_type::eof()) text << in.rdbuf();
+  // The streams keep a failed read's library text to themselves.
+  if (in.bad() || text.fail()) throw ScriptError(path, 0, "cannot be read");
+  return text.str();
+}
+
+std::vector<StepWarning> scriptWarnings(const EventScript& script) {
+  std::vector<StepWarning> warnings;
+  for (const std::unique_ptr<Step>& step : script.steps) {
+    for (std::string& text : step->check()) warnings.push_back({step.get(), std::move(text)});
+  }
+  return warnings;
+}
+
+}  // namespace quillmark::harness

@@ -1,0 +1,244 @@
+// The harness's text: escapes and how text beyond ASCII is shown, trimming
+// and numbers.
+#include "tools/harness/text/text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "tools/harness/platform/platform.h"
+
+namespace quillmark::harness {
+
+std::string_view trimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+Utf8Character firstUtf8Character(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t smallest = 0;  // below it the sequence is overlong
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1Fu;
+    smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0Fu;
+    smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07u;
+    smallest = 0x10000;
+  } else {
+    return {};
+  }
+  if (bytes.size() < length) return {};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0u) != 0x80u) return {};
+    codePoint = (codePoint << 6) | (next & 0x3Fu);
+  }
+  if (codePoint < smallest || codePoint > 0x10FFFF ||
+      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    return {};
+  }
+  return {codePoint, length};
+}
+
+std::size_t firstNonUtf8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = firstUtf8Character(bytes.substr(at)).length;
+    if (length == 0) return at;
+    at += length;
+  }
+  return std::string_view::npos;
+}
+
+std::string codePointName(char32_t codePoint) {
+  char name[16];
+  const int size =
+      std::snprintf(name, sizeof name, "U+%04" PRIX32, static_cast<std::uint32_t>(codePoint));
+  return std::string(name, static_cast<std::size_t>(size));
+}
+
+namespace {
+
+void appendByteEscaped(std::string& out, unsigned char byte) {
+  char digits[2];
+  std::to_chars(digits, digits + 1, byte >> 4, 16);
+  std::to_chars(digits + 1, digits + 2, byte & 0xF, 16);
+  out += "\\x";
+  out.append(digits, 2);
+}
+
+void appendAscii(std::string& out, char c, bool escapeQuotes) {
+  switch (c) {
+    case '"':
+      out += escapeQuotes ? "\\\"" : "\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\0':
+      out += "\\0";
+      break;
+    default:
+      if (c >= 0x20 && c < 0x7F) {
+        out += c;
+      } else {
+        appendByteEscaped(out, static_cast<unsigned char>(c));
+      }
+  }
+}
+
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+// Characters beyond ASCII that are kept escaped: controls, blanks that look
+// like an ordinary blank or like nothing (a no-break space in a command word
+// must be seen), and the invisible ones that join, reorder or break a line.
+constexpr std::array<CodePointRange, 8> kKeptEscaped{{
+    {0x80, 0xA0},      // C1 controls, no-break space
+    {0xAD, 0xAD},      // soft hyphen
+    {0x2000, 0x200F},  // spaces of other widths, zero-width characters, marks
+    {0x2028, 0x202F},  // line and paragraph separators, embeddings, narrow space
+    {0x205F, 0x206F},  // medium space, invisible operators, isolates
+    {0x3000, 0x3000},  // ideographic space
+    {0xFEFF, 0xFEFF},  // zero-width no-break space
+    {0xD800, 0xDFFF},  // surrogates are no characters
+}};
+
+bool shownAsText(char32_t codePoint) {
+  return std::none_of(kKeptEscaped.begin(), kKeptEscaped.end(), [&](const CodePointRange& range) {
+    return codePoint >= range.first && codePoint <= range.last;
+  });
+}
+
+// The length of the valid UTF-8 sequence of a character shown as text at the
+// start of bytes, or 0.
+std::size_t utf8CharacterLength(std::string_view bytes) {
+  const Utf8Character character = firstUtf8Character(bytes);
+  return shownAsText(character.codePoint) ? character.length : 0;
+}
+
+}  // namespace
+
+void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes) {
+  TextDisplay::escapingNonAscii().appendEscaped(out, bytes, escapeQuotes);
+}
+
+std::string quotedBytes(std::string_view bytes) {
+  return TextDisplay::escapingNonAscii().quoted(bytes);
+}
+
+TextDisplay TextDisplay::escapingNonAscii() {
+  TextDisplay display;
+  display.beyond_ = Beyond::escaped;
+  return display;
+}
+
+TextDisplay TextDisplay::decoding(unsigned codePage) {
+  return decoding(std::make_shared<const CodePage>(codePage));
+}
+
+TextDisplay TextDisplay::decoding(std::shared_ptr<const CodePage> codePage) {
+  TextDisplay display;
+  display.beyond_ = Beyond::codePage;
+  display.codePage_ = std::move(codePage);
+  return display;
+}
+
+std::size_t TextDisplay::appendCharacter(std::string& out, std::string_view bytes) const {
+  if (beyond_ == Beyond::utf8) {
+    const std::size_t length = utf8CharacterLength(bytes);
+    out.append(bytes.substr(0, length));
+    return length;
+  }
+  if (beyond_ == Beyond::codePage) {
+    // The shortest run of bytes that is one whole character of the code page.
+    constexpr std::size_t kLongestCharacter = 4;
+    for (std::size_t length = 1; length <= std::min(kLongestCharacter, bytes.size()); ++length) {
+      const std::string_view character = bytes.substr(0, length);
+      const std::optional<std::string> text = codePage_->decode(character);
+      if (!text) continue;
+      // Shown text must read back as these bytes: a character the code page
+      // holds twice is encoded as only one of them.
+      if (text->empty() || utf8CharacterLength(*text) != text->size() ||
+          codePage_->encode(*text) != character) {
+        return 0;
+      }
+      out += *text;
+      return length;
+    }
+  }
+  return 0;
+}
+
+void TextDisplay::appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes) const {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x80) {
+      appendAscii(out, bytes[i], escapeQuotes);
+      ++i;
+    } else if (const std::size_t length = appendCharacter(out, bytes.substr(i))) {
+      i += length;
+    } else {
+      appendByteEscaped(out, byte);
+      ++i;
+    }
+  }
+}
+
+std::string TextDisplay::quoted(std::string_view bytes) const {
+  std::string out = "\"";
+  appendEscaped(out, bytes, true);
+  out += '"';
+  return out;
+}
+
+std::string numberText(double value) {
+  constexpr std::size_t kLongestPlain = 21;
+  // The largest finite double has 309 digits before the point.
+  char buffer[400];
+  const auto plain = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (plain.ec == std::errc{} && static_cast<std::size_t>(plain.ptr - buffer) <= kLongestPlain) {
+    return std::string(buffer, plain.ptr);
+  }
+  const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, shortest.ptr);
+}
+
+}  // namespace quillmark::harness
