@@ -2,6 +2,7 @@
 // resolves its exports by name; unloading runs the module's teardown.
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -47,5 +48,8 @@ extern const char* const kPluginFileName;
 // The built plug-in, which the build puts beside the programs that run it; in
 // UTF-8.
 std::string pluginPathBesideExecutable();
+
+// This program's own file; empty where a program has none (the browser).
+std::filesystem::path programFile();
 
 }  // namespace quillmark::simulation

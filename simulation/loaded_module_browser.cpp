@@ -64,6 +64,10 @@ const char* const kPluginFileName = "Quillmark.wasm";
 // The plug-in is part of this program; an empty file of its name in the
 // program's folder stands for it, so that a path to it can be checked as a
 // host checks one.
+std::filesystem::path programFile() {
+  return {};
+}
+
 std::string pluginPathBesideExecutable() {
   const std::filesystem::path path = std::filesystem::path("/") / kPluginFileName;
   if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary);

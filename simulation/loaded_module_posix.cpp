@@ -32,9 +32,13 @@ void* LoadedModule::symbol(const char* name) const {
 
 const char* const kPluginFileName = "Quillmark.so";
 
+std::filesystem::path programFile() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
 std::string pluginPathBesideExecutable() {
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe");
-  return (executable.parent_path() / kPluginFileName).string();
+  return (programFile().parent_path() / kPluginFileName).string();
 }
 
 }  // namespace quillmark::simulation

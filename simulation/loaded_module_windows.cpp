@@ -47,7 +47,7 @@ void* LoadedModule::symbol(const char* name) const {
 
 const char* const kPluginFileName = "Quillmark.dll";
 
-std::string pluginPathBesideExecutable() {
+std::filesystem::path programFile() {
   std::wstring buffer(MAX_PATH, L'\0');
   DWORD size = 0;
   // A longer path fills the buffer: try again with more room.
@@ -56,7 +56,11 @@ std::string pluginPathBesideExecutable() {
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(size);
-  return utf8Name(std::filesystem::path(buffer).parent_path() / kPluginFileName);
+  return std::filesystem::path(buffer);
+}
+
+std::string pluginPathBesideExecutable() {
+  return utf8Name(programFile().parent_path() / kPluginFileName);
 }
 
 }  // namespace quillmark::simulation

@@ -98,7 +98,7 @@ int printScriptFromRecord(const std::string& record, const std::optional<std::st
     try {
       out.emplace(*scriptOut,
                   std::vector<RunInput>{{"the record " + record, simulation::pathFromUtf8(record)},
-                                        {"quillmark-host itself", harnessExecutable()}},
+                                        {"quillmark-host itself", simulation::programFile()}},
                   kScriptOutput);
     } catch (const PathError& e) {
       std::cerr << "quillmark-host: " << e.what() << "\n" << kNoScript;
@@ -152,7 +152,7 @@ std::vector<RunInput> runInputs(const Options& options, const std::string& plugi
     inputs.push_back({"the script " + script, simulation::pathFromUtf8(script)});
   }
   inputs.push_back({"the plug-in", simulation::pathFromUtf8(plugin)});
-  inputs.push_back({"quillmark-host itself", harnessExecutable()});
+  inputs.push_back({"quillmark-host itself", simulation::programFile()});
   return inputs;
 }
 

@@ -25,9 +25,6 @@ void setUpStandardStreams();
 // at once, without the usual exit.
 void restoreStandardStreams();
 
-// The harness's own program file.
-std::filesystem::path harnessExecutable();
-
 // The arguments after the program's name, each in UTF-8.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 

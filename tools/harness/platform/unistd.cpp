@@ -47,11 +47,6 @@ void setUpStandardStreams() {}
 
 void restoreStandardStreams() {}
 
-std::filesystem::path harnessExecutable() {
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error);
-}
-
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }

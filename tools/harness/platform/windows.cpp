@@ -241,18 +241,6 @@ void restoreStandardStreams() {
   consoleCodePageBefore = 0;
 }
 
-std::filesystem::path harnessExecutable() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  DWORD size = 0;
-  // A longer path fills the buffer: try again with more room.
-  while ((size = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()))) ==
-         buffer.size()) {
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(size);
-  return std::filesystem::path(buffer);
-}
-
 std::vector<std::string> commandLineArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
