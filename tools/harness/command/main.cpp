@@ -272,29 +272,33 @@ int runCommandLine(const std::vector<std::string>& arguments) {
                                  codePage.get());
   }
   const std::unique_ptr<ResultSink> sink = resultSink(options, display);
+  // Every way the command ends here gives the sink its closing object, but a
+  // step that stopped the run: its own object says why, and comes last.
+  int status = kFailed;
   try {
     return run(options, codePage.get(), *sink);
   } catch (const PathError& e) {
     std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
-    return kUsageError;
+    status = kUsageError;
   } catch (const UnusableScript& e) {
     std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
-    sink->runEnds({}, kUsageError);
-    return kUsageError;
+    status = kUsageError;
   } catch (const ScriptError& e) {
     std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
-    sink->runEnds({}, kFailed);
   } catch (const PluginError& e) {
     std::cout.flush();
     std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
   } catch (const StepError& e) {
     std::cout.flush();
     std::cerr << e.what() << "\nquillmark-host: " << kStoppedThere << "\n";
+    return kFailed;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "quillmark-host: " << e.what() << "\n";
   }
-  return kFailed;
+  sink->runEnds({}, status);
+  std::cout.flush();
+  return status;
 }
 
 }  // namespace

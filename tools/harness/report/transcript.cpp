@@ -69,7 +69,7 @@ std::string routineCalls(const std::vector<RoutineCallSeen>& calls) {
     out += separator;
     out += routineName(call.routine);
     if (call.routine != simulation::HostRoutine::release) {
-      out += " " + std::to_string(call.count) + " bytes";
+      out.append(" ").append(std::to_string(call.count)).append(" bytes");
     }
     separator = ", ";
   }
