@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/records.h"
+#include "host/structures.h"
 #include "simulation/host_structures.h"
 #include "simulation/loaded_module.h"
 #include "simulation/loaded_plugin.h"

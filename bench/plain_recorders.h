@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "host/records.h"
+#include "host/structures.h"
 
 namespace quillmark::bench {
 

@@ -24,7 +24,7 @@
 
 #include "engine/plugin_state.h"
 #include "fuzz_input.h"
-#include "host/records.h"
+#include "host/structures.h"
 #include "simulation/host_rules.h"
 #include "simulation/simulated_host.h"
 #include "world.h"

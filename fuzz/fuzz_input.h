@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "byte_reader.h"
-#include "host/records.h"
+#include "host/structures.h"
 #include "simulation/simulated_host.h"
 #include "world.h"
 

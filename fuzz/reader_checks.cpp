@@ -12,7 +12,7 @@
 #include "engine/callbacks.h"
 #include "engine/for_checks.h"
 #include "engine/plugin_state.h"
-#include "host/records.h"
+#include "host/structures.h"
 #include "simulation/host_structures.h"
 #include "simulation/simulated_host.h"
 #include "tools/harness/files/record_script.h"

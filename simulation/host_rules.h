@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/records.h"
+#include "host/structures.h"
 #include "simulation/simulated_host.h"
 
 namespace quillmark::simulation {

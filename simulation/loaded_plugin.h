@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
+#include "host/structures.h"
 #include "simulation/loaded_module.h"
 #include "simulation/plugin_exports.h"
 

@@ -1,6 +1,6 @@
 // The stubs of a 32-bit host: the routines take their arguments in EAX, EDX
 // and ECX, so each stub stores the three registers before it jumps on. What
-// the simulated host records is what the plug-in's compiled code put there.
+// the simulated host's structures is what the plug-in's compiled code put there.
 #include "simulation/routine_stubs.h"
 #include "simulation/simulated_host.h"
 

@@ -1,5 +1,6 @@
-// A fresh, empty working directory for one test: created, made current, and
-// removed with everything in it when the test ends.
+// A fresh, empty working directory: created, made current, and removed with
+// everything in it when it goes. A test runs in one; so does a harness run
+// that names no folder of its own (tools/harness/files/host_directory).
 #pragma once
 
 #include <filesystem>

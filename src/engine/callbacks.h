@@ -8,7 +8,7 @@
 #include "engine/overwrite.h"
 #include "engine/plugin_state.h"
 #include "engine/recorder.h"
-#include "host/records.h"
+#include "host/structures.h"
 
 namespace quillmark {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/record_file.h"
-#include "host/records.h"
+#include "host/structures.h"
 
 namespace quillmark {
 

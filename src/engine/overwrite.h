@@ -10,7 +10,7 @@
 #include <span>
 
 #include "engine/plugin_state.h"
-#include "host/records.h"
+#include "host/structures.h"
 
 namespace quillmark {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/plugin_state.h"
-#include "host/records.h"
+#include "host/structures.h"
 
 namespace quillmark {
 

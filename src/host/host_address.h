@@ -1,5 +1,5 @@
-// 32-bit host addresses. The pointer fields inside host records hold them on
-// every build, so the records keep their 32-bit layout on a 64-bit build too;
+// 32-bit host addresses. The pointer fields inside the host's structures hold them on
+// every build, so the structures keep their 32-bit layout on a 64-bit build too;
 // a host on a 64-bit platform keeps what they point at below 4 GiB. This is the
 // one place where such an address and a pointer are converted into each other.
 #pragma once

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/records.h"
+#include "host/structures.h"
 
 #if defined(_WIN32)
 // The export list (with undecorated names) comes from the module definition file.

@@ -8,7 +8,7 @@
 
 #include "host/host_string.h"
 #include "host/record_path.h"
-#include "host/records.h"
+#include "host/structures.h"
 #include "simulation/host_structures.h"
 #include "simulation/loaded_plugin.h"
 #include "simulation/simulated_host.h"

@@ -19,7 +19,7 @@
 #include "engine/for_checks.h"
 #include "host/host_string.h"
 #include "host/record_path.h"
-#include "host/records.h"
+#include "host/structures.h"
 #include "simulation/counting_allocator.h"
 #include "simulation/host_structures.h"
 #include "simulation/loaded_plugin.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "host/host_address.h"
-#include "host/records.h"
+#include "host/structures.h"
 
 #if defined(_WIN32)
 #define ODD_EXPORT __declspec(dllexport)

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/comment_commands.h"
-#include "host/records.h"
+#include "host/structures.h"
 #include "tools/harness/text/text.h"
 
 namespace quillmark::harness {

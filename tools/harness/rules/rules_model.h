@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/plugin_state.h"
-#include "host/records.h"
+#include "host/structures.h"
 #include "tools/harness/read/event_line.h"
 #include "tools/harness/remarks/remark.h"
 #include "tools/harness/text/text.h"

@@ -1,7 +1,7 @@
 // The comment step.
 #include "tools/harness/steps/comment.h"
 
-#include "host/records.h"
+#include "host/structures.h"
 #include "simulation/host_structures.h"
 #include "tools/harness/check/script_checks.h"
 #include "tools/harness/rules/rules_model.h"

@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include "host/host_string.h"
-#include "host/records.h"
+#include "host/structures.h"
 #include "simulation/host_rules.h"
 #include "simulation/host_structures.h"
 #include "tools/harness/check/script_checks.h"

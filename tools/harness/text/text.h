@@ -50,9 +50,10 @@ std::string quotedBytes(std::string_view bytes);
 // each character of a Windows code page decoded to UTF-8 where that UTF-8,
 // encoded again, gives the same bytes back, or nothing. Whatever is not shown
 // so is escaped as \xHH: invalid or cut sequences, overlong forms,
-// surrogates, C1 controls (U+0080 to U+009F) and the invisible characters
-// that change how a line reads (U+200E, U+200F, U+2028 to U+202E, U+2066 to
-// U+2069, U+FEFF).
+// surrogates, and the characters text.cpp keeps escaped (kKeptEscaped): C1
+// controls, blanks that look like an ordinary blank or like nothing (the
+// no-break and ideographic spaces among them), and the invisible characters
+// that join, reorder or break a line.
 class TextDisplay {
  public:
   // Valid UTF-8 shown as text.

@@ -1,4 +1,4 @@
-// The host records handed to the callbacks, with the host's 32-bit byte layout
+// The host's structures handed to the callbacks, with the host's 32-bit byte layout
 // (little-endian, 32-bit pointers) on every build. The plug-in reads and writes
 // them in place; the layouts are checked at compile time below.
 #pragma once
