@@ -53,13 +53,13 @@
 #include "tools/harness/command/options.h"
 #include "tools/harness/report/json_sink.h"
 #include "tools/harness/report/transcript.h"
+#include "tools/harness/report/wording.h"
 #include "tools/harness/run/runner.h"
 
 namespace quillmark::fuzz {
 namespace {
 
 using harness::ResultSink;
-using harness::Step;
 using harness::StepResult;
 
 // The plug-in linked in, its exports as a host resolves them.
@@ -126,13 +126,19 @@ struct Seen {
   }
 };
 
-std::string shortly(const StepResult& result) {
+std::string shortly(const StepResult& result, const harness::TextDisplay& display) {
   std::ostringstream out;
-  out << result.callback.value_or("-") << " " << result.returned.value_or(false) << " "
-      << result.met.value_or(false) << " " << result.state.value_or("-");
-  if (result.after) {
-    out << " " << result.after->code << " " << result.after->text.size() << " "
-        << result.after->parameters.size();
+  out << harness::kindName(result.data) << " "
+      << (result.state ? harness::stateText(*result.state, display) : "-");
+  if (const auto* comment = std::get_if<harness::CommentResult>(&result.data)) {
+    out << " " << comment->returned;
+  }
+  if (const auto* expect = std::get_if<harness::ExpectLineResult>(&result.data)) {
+    out << " " << expect->met;
+  }
+  if (const auto* event = std::get_if<harness::EventResult>(&result.data)) {
+    out << " " << event->returned << " " << event->after.code << " " << event->after.text.size()
+        << " " << event->after.parameters.size();
   }
   for (const harness::Remark& remark : result.remarks) {
     out << "\n" << static_cast<int>(remark.kind) << " " << remark.text;
@@ -141,7 +147,7 @@ std::string shortly(const StepResult& result) {
 }
 
 // The state by the rules, as the runner shows it, is the plug-in's own.
-void requireStateIsThePlugins(const StepResult::StateFields& fields, std::size_t line) {
+void requireStateIsThePlugins(const harness::PredictedState& fields, std::size_t line) {
   const PluginState& state = moduleState();
   std::vector<std::pair<std::int32_t, std::int32_t>> values;
   for (const ParamOverride& queued : state.pendingParams) {
@@ -163,28 +169,31 @@ class Watched : public ResultSink {
   void scriptBegins(const harness::EventScript& script, bool several) override {
     sink_.scriptBegins(script, several);
   }
+  void scriptChecked(const harness::EventScript& script,
+                     const std::vector<harness::StepWarning>& warnings) override {
+    sink_.scriptChecked(script, warnings);
+  }
+  void scriptsRefused(const std::string& errors) override { sink_.scriptsRefused(errors); }
   void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) override {
     sink_.pluginLoaded(linkVersion, rulesKnown);
   }
-  void stepBegins(const Step& step) override {
-    seen_.begun.push_back(step.line());
-    sink_.stepBegins(step);
+  void stepBegins(const StepResult& result) override {
+    seen_.begun.push_back(result.line);
+    sink_.stepBegins(result);
   }
-  std::string crashOutput(const Step* step, const char* callback) const override {
-    return sink_.crashOutput(step, callback);
+  harness::CrashText crashText(const std::string& path, const StepResult* step) const override {
+    return sink_.crashText(path, step);
   }
-  void stepEnds(const Step& step, const StepResult& result) override {
-    require(result.state.has_value() == result.stateFields.has_value(),
-            "the state is shown in its parts where it is shown");
-    if (result.stateFields) requireStateIsThePlugins(*result.stateFields, step.line());
-    seen_.ended.push_back(step.line());
-    seen_.results.push_back(shortly(result));
-    sink_.stepEnds(step, result);
+  void stepEnds(const StepResult& result) override {
+    if (result.state) requireStateIsThePlugins(*result.state, result.line);
+    seen_.ended.push_back(result.line);
+    seen_.results.push_back(shortly(result, sink_.display()));
+    sink_.stepEnds(result);
   }
-  void stepStopped(const Step& step, const std::string& why) override {
+  void stepStopped(const StepResult& result, const std::string& why) override {
     require(!seen_.stoppedAt, "a run stops once");
-    seen_.stoppedAt = step.line();
-    sink_.stepStopped(step, why);
+    seen_.stoppedAt = result.line;
+    sink_.stepStopped(result, why);
   }
   void scriptEnds(const std::vector<harness::Remark>& remarks) override {
     sink_.scriptEnds(remarks);
@@ -197,14 +206,14 @@ class Watched : public ResultSink {
     seen_.record = bytes;
     sink_.recordFile(bytes);
   }
-  void recordExpectation(const Step& step, const std::optional<std::string>& expected, bool met,
-                         const std::optional<std::string>& actual) override {
-    seen_.recordChecks.push_back(step.line());
-    sink_.recordExpectation(step, expected, met, actual);
+  void recordChecked(const harness::RecordChecked& check) override {
+    seen_.recordChecks.push_back(check.line);
+    sink_.recordChecked(check);
   }
   void runEnds(const harness::Tally& tally, int exitStatus) override {
     sink_.runEnds(tally, exitStatus);
   }
+  std::string interruptedOutput() const override { return sink_.interruptedOutput(); }
 
  private:
   ResultSink& sink_;

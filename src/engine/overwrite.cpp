@@ -20,8 +20,8 @@ OverwritePlan planOverwrite(const PluginState& state, std::int32_t code,
   return plan;
 }
 
-void settleOverwrite(const OverwritePlan& plan, PluginState& state) {
-  if (plan.kind == OverwriteKind::applies) clearPending(state);
+void settleOverwrite(const OverwritePlan&, PluginState& state) {
+  clearPending(state);
 }
 
 void applyOverwrite(PluginState& state, ScriptLine& line) {

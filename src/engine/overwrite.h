@@ -57,9 +57,10 @@ struct OverwritePlan {
 OverwritePlan planOverwrite(const PluginState& state, std::int32_t code,
                             std::int32_t parameterCount);
 
-// The change an overwrite makes to the state: clearPending when the plan
-// applies, nothing otherwise. REQUIRES: plan came from planOverwrite(state, ...)
-// with no change to state since.
+// The change an overwrite that applies makes to the state: clearPending.
+// REQUIRES: plan came from planOverwrite(state, ...) with no change to state
+// since, and plan.kind == OverwriteKind::applies (a plan that does not apply
+// changes nothing, so there is nothing to settle).
 void settleOverwrite(const OverwritePlan& plan, PluginState& state);
 
 // Plans the overwrite of the line, writes into it as the plan says and settles

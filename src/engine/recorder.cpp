@@ -178,18 +178,10 @@ RecordStep nextRecordStep(const PluginState& state) {
 
 void recordLine(PluginState& state, const ScriptLine& line) {
   RecordFile& file = state.recordFile;
-  switch (nextRecordStep(state)) {
-    case RecordStep::off:
-    case RecordStep::closedForGood:
-    case RecordStep::dropped:
-      return;
-    case RecordStep::opens:
-      file.open(kRecordFilePath);
-      if (!file.good()) return;
-      break;
-    case RecordStep::appends:
-      break;
-  }
+  if (nextRecordStep(state) == RecordStep::opens) file.open(kRecordFilePath);
+  // Opened, the file takes the line at once; a failed open leaves it to be
+  // tried again at the next line.
+  if (nextRecordStep(state) != RecordStep::appends) return;
   FileTarget target(file);
   writeRecord(line, target);
 }

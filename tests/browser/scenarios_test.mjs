@@ -65,9 +65,9 @@ function differences(what, expected, actual) {
 }
 
 // The JSON run ends as the text run did: its closing object has the same
-// status, or a crash is its last object and the status is a crash's. A
-// script that is not run (--check, a usage or script error, which the error
-// output tells) has no objects.
+// status (also for scripts refused, which a "refused" object names), or a
+// crash is its last object and the status is a crash's. A usage error, which
+// the error output tells, has no objects.
 function stepsEndAsRun(result, options) {
   if (options.check) return result.steps === null ? [] : ['steps given for --check'];
   if (!Array.isArray(result.steps)) return ['no steps'];

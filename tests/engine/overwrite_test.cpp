@@ -224,8 +224,9 @@ TEST_P(PlanTest, SaysWhatTheOverwriteDoes) {
   EXPECT_EQ(state.pendingParams.size(), c.queued.size()) << "planning changes nothing";
   EXPECT_EQ(state.overwriteArmed, c.armed) << "planning changes nothing";
 
-  settleOverwrite(plan, state);
+  // Only a plan that applies is settled; one that does not leaves the state as it was.
   const bool applied = c.kind == OverwriteKind::applies;
+  if (applied) settleOverwrite(plan, state);
   EXPECT_EQ(state.overwriteArmed, c.armed && !applied);
   EXPECT_EQ(state.pendingParams.empty(), applied || c.queued.empty());
   EXPECT_EQ(state.textPending, c.textPending && !applied);

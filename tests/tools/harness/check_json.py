@@ -8,7 +8,12 @@ the steps; a step's "stateFields" agree with its "state" (the text pending or
 not, armed, recording, the index); the closing object's status is the exit status (3 after a crash,
 whose object is the last line).
 
-Usage: check_json.py TRANSCRIPT JSON STATUS
+When nothing ran (--check, or the scripts were refused), the JSON still
+parses to its last line and ends with the closing object: --check's warnings
+and notes are those the text gives, at the same lines, and refused scripts
+give a "refused" object with the error output's lines about them.
+
+Usage: check_json.py TRANSCRIPT JSON STATUS ERRORS
 """
 import json
 import re
@@ -60,8 +65,36 @@ def state_disagreements(obj):
     return [] if told == given else [f"state {state!r}, yet stateFields {fields!r}"]
 
 
+def check_without_run(text, objects, status, errors):
+    """--check's lines ("path:N: warning: ..."), or refused scripts (no text)."""
+    failures = []
+    told = [(int(m.group(1)), m.group(2), m.group(3))
+            for m in re.finditer(r"^[^\n]*?:(\d+): (warning|note): ([^\n]*)$", text, re.M)]
+    given = []
+    for o in objects:
+        for kind in ("warnings", "notes"):
+            given += [(o.get("line"), kind[:-1], t) for t in o.get(kind, [])]
+    if told != given:
+        failures.append(f"the text tells {told!r}, the JSON {given!r}")
+    refused = [o for o in objects if o.get("kind") == "refused"]
+    about_scripts = [e for e in errors.split("\n") if re.match(r"\S+\.events:\d+: ", e)]
+    if about_scripts and not refused:
+        failures.append("bad scripts were refused, yet no object says so")
+    for o in refused:
+        if o.get("errors") != errors.split("\n")[:len(o.get("errors", []))]:
+            failures.append(f"the refused object's errors {o.get('errors')!r} are not the error output's")
+    if not objects:
+        if status != 2:
+            failures.append("no JSON, yet the command read its scripts")
+    elif objects[-1].get("kind") != "end" or objects[-1].get("status") != status:
+        failures.append(f"the last object {objects[-1]!r} is not the closing one with status {status}")
+    return failures
+
+
 def main():
     transcript_path, json_path, status = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    with open(sys.argv[4], encoding="utf-8", errors="surrogateescape") as f:
+        errors = f.read()
     with open(transcript_path, encoding="utf-8", errors="surrogateescape") as f:
         text = f.read()
     with open(json_path, encoding="utf-8", errors="surrogateescape") as f:
@@ -75,6 +108,12 @@ def main():
             objects.append(json.loads(line))
         except ValueError as e:
             failures.append(f"JSON line {number} does not parse: {e}: {line}")
+    if "plug-in loaded" not in text:
+        failures += check_without_run(text, objects, status, errors)
+        if failures:
+            print("\n".join(failures))
+            sys.exit(1)
+        return
     steps, outside = text_blocks(text)
     step_objects = [o for o in objects if "line" in o]
     other_objects = [o for o in objects if "line" not in o]

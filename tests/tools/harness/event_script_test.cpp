@@ -245,13 +245,16 @@ TEST(EventScriptTest, ExpectStepsReadTheLineAndTheRecordFile) {
   EXPECT_EQ(line.parameters, (std::vector<std::int32_t>{7, -1}));
   // A second expected line after the same event.
   EXPECT_EQ(stepAs<ExpectLineStep>(script.steps[2]).expected().code, 102);
-  EXPECT_EQ(*stepAs<ExpectRecordStep>(script.steps[3]).recordExpected(),
+  EXPECT_EQ(stepAs<ExpectRecordStep>(script.steps[3]).recordExpected(),
             "EventCommand type: 101\r\n\r\n\"quoted\" \x80\\\r\n");
+  // The run finds it there, to check it once the plug-in is unloaded.
+  EXPECT_EQ(script.recordExpected, &stepAs<ExpectRecordStep>(script.steps[3]));
 
-  EXPECT_FALSE(*stepAs<ExpectRecordStep>(parseEventScript("expect no record", "s").steps[0])
-                    .recordExpected());
+  EXPECT_FALSE(stepAs<ExpectRecordStep>(parseEventScript("expect no record", "s").steps[0])
+                   .recordExpected()
+                   .has_value());
   EXPECT_EQ(
-      *stepAs<ExpectRecordStep>(parseEventScript("expect record", "s").steps[0]).recordExpected(),
+      stepAs<ExpectRecordStep>(parseEventScript("expect record", "s").steps[0]).recordExpected(),
       "");
 }
 

@@ -1,9 +1,13 @@
 // The JSON sink's strings: what JSON requires escaped is escaped, and every
-// other byte (UTF-8 text among them) goes through as it is.
+// other byte (UTF-8 text among them) goes through as it is; and each ending
+// it prepares or writes is one whole JSON line.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 
+#include "tests/tools/harness/json_lines.h"
 #include "tools/harness/report/json_sink.h"
 
 namespace quillmark::harness {
@@ -29,6 +33,46 @@ TEST(JsonSinkTest, StringsEscapeWhatJsonRequires) {
   for (const JsonStringCase& c : cases) {
     SCOPED_TRACE(c.json);
     EXPECT_EQ(jsonString(c.text), c.json);
+  }
+}
+
+struct EndingCase {
+  std::string name;
+  std::string output;
+  std::map<std::string, std::string> members;  // some of the object's, as written
+};
+
+TEST(JsonSinkTest, EveryEndingIsOneWholeObjectOnALineOfItsOwn) {
+  std::ostringstream written;
+  JsonSink sink(written);
+  const StepResult event{4, EventResult{{13, "crash \"here\"", {0}}, false, {}, {}}, {}, {}};
+  sink.scriptsRefused(
+      "bad.events:4: event: the string parameter has no closing double quote\n"
+      "bad.events:6: a \"quoted\" word");
+  const std::string refused = written.str();
+  const EndingCase cases[] = {
+      {"crash in a step",
+       sink.crashText("s.events", &event).output,
+       {{"line", "4"}, {"kind", "\"event\""}, {"crash", "\"onEventCommand\""}}},
+      {"crash while unloaded",
+       sink.crashText("s.events", nullptr).output,
+       {{"kind", "\"crash\""}, {"while", "\"unloading\""}}},
+      {"interrupt", sink.interruptedOutput(), {{"kind", "\"interrupted\""}}},
+      {"refused scripts",
+       refused,
+       {{"kind", "\"refused\""},
+        {"errors",
+         "[\"bad.events:4: event: the string parameter has no closing double quote\","
+         "\"bad.events:6: a \\\"quoted\\\" word\"]"}}},
+  };
+  for (const EndingCase& c : cases) {
+    SCOPED_TRACE(c.name + ": " + c.output);
+    const auto objects = testing::jsonLines(c.output);
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_TRUE(objects[0].has_value());
+    for (const auto& [name, value] : c.members) {
+      EXPECT_EQ(objects[0]->count(name) == 1 ? objects[0]->at(name) : "(none)", value) << name;
+    }
   }
 }
 

@@ -56,7 +56,7 @@ std::vector<Line> eventsOf(const std::string& script) {
     if (step == parsed.steps.front()) {
       EXPECT_EQ(stepAs<CommentStep>(step).parsed().rawText, "quillmark_start_record");
     } else if (step == parsed.steps.back()) {
-      EXPECT_EQ(step->kind(), "exit");
+      EXPECT_TRUE(isStep<ExitStep>(step));
     } else {
       events.push_back(stepAs<EventStep>(step).eventLine());
     }

@@ -130,12 +130,12 @@ else()
   endif()
 endif()
 
-# The same run again as JSON Lines, checked against the transcript: when the
-# script ran (the transcript shows the plug-in loaded), and a run that a step
-# stopped writes no closing object.
-file(READ ${WORK}/transcript text_transcript)
+# The same run again as JSON Lines, checked against the transcript; also when
+# nothing ran (--check, the scripts refused), but not for a run that a step
+# stopped or a crash ended (those are the sudden-end tests'), and not for
+# what is no run (--help, --version, --script-from-record write text either way).
 file(READ ${WORK}/errors text_errors)
-if(text_transcript MATCHES "plug-in loaded" AND NOT text_errors MATCHES "stopped there")
+if(NOT text_errors MATCHES "stopped there" AND NOT extra_args MATCHES "^(--help|/\\?|--version|--script-from-record)")
   find_program(python3 python3 REQUIRED)
   # The JSON run keeps its record file afresh, as the first run did.
   if(record_out)
@@ -152,7 +152,7 @@ if(text_transcript MATCHES "plug-in loaded" AND NOT text_errors MATCHES "stopped
   endif()
   execute_process(
     COMMAND ${python3} ${CMAKE_CURRENT_LIST_DIR}/check_json.py ${WORK}/transcript ${WORK}/json
-            ${status}
+            ${status} ${WORK}/json-errors
     OUTPUT_VARIABLE json_failures
     RESULT_VARIABLE json_differs)
   if(NOT json_differs EQUAL 0)

@@ -224,7 +224,9 @@ struct GameBytesCase {
 std::string firstStepBytes(const EventScript& script) {
   const std::unique_ptr<Step>& step = script.steps.at(0);
   if (isStep<CommentStep>(step)) return stepAs<CommentStep>(step).parsed().rawText;
-  if (const auto* expected = step->recordExpected()) return expected->value();
+  if (isStep<ExpectRecordStep>(step)) {
+    return stepAs<ExpectRecordStep>(step).recordExpected().value();
+  }
   return stepAs<EventStep>(step).eventLine().text;
 }
 

@@ -1,6 +1,7 @@
 // The harness ended at once: interrupted while a long script runs, or by a
 // crash of the plug-in, it leaves no temporary folder and no file beside
-// --record-out's, and says so on a line of its own; and a second run in a run
+// --record-out's, and says so on a line of its own, in the transcript's
+// format (JSON Lines parse to the last line); and a second run in a run
 // folder is refused while the first holds it, but not after it was killed.
 // Usage: quillmark_sudden_end_tests HARNESS PLUGIN CRASHING_PLUGIN WORK
 #include <gtest/gtest.h>
@@ -8,13 +9,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/tools/harness/child_process.h"
+#include "tests/tools/harness/json_lines.h"
 #include "tools/harness/process/interrupt.h"
 
 namespace quillmark::harness::testing {
+
+// Shown by name in the tests' names and failures.
+void PrintTo(const Interrupt& how, std::ostream* out) {
+  *out << how.name;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,6 +70,41 @@ std::string lastLine(const std::string& transcript) {
   return start == std::string::npos ? transcript : transcript.substr(start + 1);
 }
 
+// The transcript's formats.
+struct Format {
+  std::string name;
+  std::vector<std::string> arguments;
+  bool json;
+};
+const std::vector<Format> kFormats{{"text", {}, false}, {"json", {"--format", "json"}, true}};
+
+// Shown by name in the tests' names and failures.
+void PrintTo(const Format& format, std::ostream* out) {
+  *out << format.name;
+}
+
+std::vector<std::string> withFormat(const Format& format, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), format.arguments.begin(), format.arguments.end());
+  return arguments;
+}
+
+// Every line of JSON output is one whole object: each that is not fails the
+// test, shown shortly; answers the last object's members.
+std::map<std::string, std::string> lastJsonObject(const std::string& output) {
+  const auto objects = jsonLines(output);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const std::size_t end = output.find('\n', at);
+    if (!objects[i]) {
+      ADD_FAILURE() << "JSON line " << i + 1 << " of " << objects.size() << " is not one object: "
+                    << output.substr(at, std::min<std::size_t>(200, end - at));
+    }
+    at = end + 1;
+  }
+  if (objects.empty() || !objects.back()) return {};
+  return *objects.back();
+}
+
 // A folder of the test's own: files/ where the harness runs, temp/ for its
 // temporary folder.
 class SuddenEndTest : public ::testing::Test {
@@ -81,14 +127,17 @@ class SuddenEndTest : public ::testing::Test {
   fs::path folder_;
 };
 
-class InterruptTest : public SuddenEndTest, public ::testing::WithParamInterface<Interrupt> {};
+class InterruptTest : public SuddenEndTest,
+                      public ::testing::WithParamInterface<std::tuple<Interrupt, Format>> {};
 
 TEST_P(InterruptTest, StopsTheRunRemovesWhatItMadeAndSaysSoOnALineOfItsOwn) {
-  const Interrupt& how = GetParam();
+  const auto& [how, format] = GetParam();
   writeFile(files() / "long.events", longScript(true));
   writeFile(files() / "kept.txt", kEarlierRecord);
-  Child child(harness, {"--plugin", plugin.string(), "--record-out", "kept.txt", "long.events"},
-              files(), temp(), errors());
+  Child child(
+      harness,
+      withFormat(format, {"--plugin", plugin.string(), "--record-out", "kept.txt", "long.events"}),
+      files(), temp(), errors());
   std::string transcript = child.readSome();
   ASSERT_FALSE(transcript.empty()) << readFile(errors());
   ASSERT_NE(entries(temp()), std::vector<std::string>{})
@@ -97,8 +146,13 @@ TEST_P(InterruptTest, StopsTheRunRemovesWhatItMadeAndSaysSoOnALineOfItsOwn) {
   transcript += child.readRest();
 
   EXPECT_EQ(child.wait(), how.status);
-  EXPECT_EQ(lastLine(transcript), kInterruptedLine);
-  EXPECT_EQ(transcript[transcript.size() - kInterruptedLine.size() - 1], '\n');
+  if (format.json) {
+    EXPECT_EQ(lastJsonObject(transcript),
+              (std::map<std::string, std::string>{{"kind", "\"interrupted\""}}));
+  } else {
+    EXPECT_EQ(lastLine(transcript), kInterruptedLine);
+    EXPECT_EQ(transcript[transcript.size() - kInterruptedLine.size() - 1], '\n');
+  }
   EXPECT_NE(readFile(errors()).find(kInterruptedError), std::string::npos) << readFile(errors());
   EXPECT_EQ(entries(temp()), std::vector<std::string>{});
   EXPECT_EQ(entries(files()), (std::vector<std::string>{"kept.txt", "long.events"}));
@@ -106,8 +160,8 @@ TEST_P(InterruptTest, StopsTheRunRemovesWhatItMadeAndSaysSoOnALineOfItsOwn) {
 }
 
 // Test names take letters, digits and underscores only.
-std::string interruptName(const ::testing::TestParamInfo<Interrupt>& param) {
-  std::string name = param.param.name;
+std::string interruptName(const ::testing::TestParamInfo<std::tuple<Interrupt, Format>>& param) {
+  std::string name = std::get<0>(param.param).name + "_" + std::get<1>(param.param).name;
   for (char& c : name) {
     if (c == '-') c = '_';
   }
@@ -116,20 +170,37 @@ std::string interruptName(const ::testing::TestParamInfo<Interrupt>& param) {
 
 // Empty where a test program cannot send them.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InterruptTest);
-INSTANTIATE_TEST_SUITE_P(EveryWay, InterruptTest, ::testing::ValuesIn(platformInterrupts()),
+INSTANTIATE_TEST_SUITE_P(EveryWay, InterruptTest,
+                         ::testing::Combine(::testing::ValuesIn(platformInterrupts()),
+                                            ::testing::ValuesIn(kFormats)),
                          interruptName);
 
-TEST_F(SuddenEndTest, ACrashOfThePlugInLeavesNoTemporaryFolder) {
+class CrashTest : public SuddenEndTest, public ::testing::WithParamInterface<Format> {};
+
+TEST_P(CrashTest, ACrashOfThePlugInIsSaidOnALineOfItsOwnAndLeavesNoTemporaryFolder) {
+  const Format& format = GetParam();
   // The crashing plug-in crashes at an event line with code 13.
   writeFile(files() / "crash.events",
             "comment quillmark_start_record\nevent 101 \"before\" 1\nevent 13 \"crash\" 0\n");
-  Child child(harness, {"--plugin", crashingPlugin.string(), "crash.events"}, files(), temp(),
-              errors());
+  Child child(harness, withFormat(format, {"--plugin", crashingPlugin.string(), "crash.events"}),
+              files(), temp(), errors());
   const std::string transcript = child.readRest();
   EXPECT_EQ(child.wait(), 3) << transcript << readFile(errors());
-  EXPECT_NE(transcript.find("crashed"), std::string::npos) << transcript;
+  if (format.json) {
+    const std::map<std::string, std::string> last = lastJsonObject(transcript);
+    EXPECT_EQ(last.count("crash") == 1 ? last.at("crash") : "", "\"onEventCommand\"") << transcript;
+    EXPECT_EQ(last.count("line") == 1 ? last.at("line") : "", "3") << transcript;
+  } else {
+    EXPECT_TRUE(transcript.ends_with("\n  !! the plug-in crashed in onEventCommand\n"))
+        << transcript;
+  }
   EXPECT_EQ(entries(temp()), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(EachFormat, CrashTest, ::testing::ValuesIn(kFormats),
+                         [](const ::testing::TestParamInfo<Format>& param) {
+                           return param.param.name;
+                         });
 
 TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfterItIsKilled) {
   writeFile(files() / "long.events", longScript(false));

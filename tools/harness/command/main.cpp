@@ -66,26 +66,16 @@ std::vector<EventScript> readScripts(const std::vector<std::string>& paths,
 }
 
 // Every warning that needs no plug-in, each with its script and line.
-int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
+int checkOnly(const std::vector<EventScript>& scripts, bool strict, ResultSink& sink) {
   Tally tally;
   for (const EventScript& script : scripts) {
-    if (script.textNote) {
-      std::cout << fileLineMessage(script.path, script.textNote->line,
-                                   "note: " + script.textNote->text)
-                << "\n";
-    }
     const std::vector<StepWarning> warnings = scriptWarnings(script);
-    for (const StepWarning& warning : warnings) {
-      std::cout << script.path << ":" << warning.step->line() << ": warning: " << warning.text
-                << "\n";
-    }
-    std::cout << script.path << ": " << script.steps.size() << " steps, no bad line";
-    if (!warnings.empty()) std::cout << ", " << warnings.size() << " warning(s)";
-    std::cout << "\n";
+    sink.scriptChecked(script, warnings);
     tally.warnings += static_cast<int>(warnings.size());
   }
-  std::cout.flush();
-  return exitStatus(tally, strict, std::cerr);
+  const int status = exitStatus(tally, strict, std::cerr);
+  sink.runEnds(tally, status);
+  return status;
 }
 
 // The script goes to standard output, or to the file --script-out names;
@@ -207,11 +197,16 @@ void runScript(const EventScript& script, const std::string& plugin, ResultSink&
   runEventScript(script, exports, rulesKnown(plugin), sink, hooks, tally);
 }
 
-int run(const Options& options, const TextDisplay& display, const CodePage* codePage,
-        std::unique_ptr<ResultSink>& sink) {
+int run(const Options& options, const CodePage* codePage, ResultSink& sink) {
   refuseSplitPaths(options.scripts);
-  const std::vector<EventScript> scripts = readScripts(options.scripts, codePage);
-  if (options.check) return checkOnly(scripts, options.strict);
+  std::vector<EventScript> scripts;
+  try {
+    scripts = readScripts(options.scripts, codePage);
+  } catch (const ScriptError& e) {
+    sink.scriptsRefused(e.what());
+    throw;
+  }
+  if (options.check) return checkOnly(scripts, options.strict, sink);
   // Every path is checked before anything is made or run.
   const std::string plugin = pluginPath(options.plugin);
   refusePluginForOtherEntryPoints(plugin, options.plugin.empty() ? plugin : options.plugin,
@@ -220,16 +215,11 @@ int run(const Options& options, const TextDisplay& display, const CodePage* code
   if (options.recordOut) recordOut.emplace(*options.recordOut, runInputs(options, plugin));
 
   const HostDirectory directory(options.runIn);
-  if (options.json) {
-    sink = std::make_unique<JsonSink>(std::cout, display);
-  } else {
-    sink = std::make_unique<Transcript>(std::cout, display);
-  }
   Tally tally;
   for (const EventScript& script : scripts) {
-    sink->scriptBegins(script, scripts.size() > 1);
+    sink.scriptBegins(script, scripts.size() > 1);
     directory.prepareForScript();
-    runScript(script, plugin, *sink, tally);
+    runScript(script, plugin, sink, tally);
   }
   std::cout.flush();
   if (recordOut && !directory.keepRecordFile(*recordOut)) {
@@ -239,8 +229,21 @@ int run(const Options& options, const TextDisplay& display, const CodePage* code
               << (existed ? " was left as it was\n" : " was not written\n");
   }
   const int status = exitStatus(tally, options.strict, std::cerr);
-  sink->runEnds(tally, status);
+  sink.runEnds(tally, status);
   return status;
+}
+
+// The sink of the format asked for; an interrupt from now on writes its last
+// line in that format.
+std::unique_ptr<ResultSink> resultSink(const Options& options, const TextDisplay& display) {
+  std::unique_ptr<ResultSink> sink;
+  if (options.json) {
+    sink = std::make_unique<JsonSink>(std::cout, display);
+  } else {
+    sink = std::make_unique<Transcript>(std::cout, display);
+  }
+  prepareInterruptReport(sink->interruptedOutput(), options.json);
+  return sink;
 }
 
 int runCommandLine(const std::vector<std::string>& arguments) {
@@ -268,15 +271,18 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     return printScriptFromRecord(*options.scriptFromRecord, options.scriptOut, display,
                                  codePage.get());
   }
-  std::unique_ptr<ResultSink> sink;
+  const std::unique_ptr<ResultSink> sink = resultSink(options, display);
+  // Every way the command ends here gives the sink its closing object, but a
+  // step that stopped the run: its own object says why, and comes last.
+  int status = kFailed;
   try {
-    return run(options, display, codePage.get(), sink);
+    return run(options, codePage.get(), *sink);
   } catch (const PathError& e) {
     std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
-    return kUsageError;
+    status = kUsageError;
   } catch (const UnusableScript& e) {
     std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
-    return kUsageError;
+    status = kUsageError;
   } catch (const ScriptError& e) {
     std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
   } catch (const PluginError& e) {
@@ -285,11 +291,14 @@ int runCommandLine(const std::vector<std::string>& arguments) {
   } catch (const StepError& e) {
     std::cout.flush();
     std::cerr << e.what() << "\nquillmark-host: " << kStoppedThere << "\n";
+    return kFailed;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "quillmark-host: " << e.what() << "\n";
   }
-  return kFailed;
+  sink->runEnds({}, status);
+  std::cout.flush();
+  return status;
 }
 
 }  // namespace

@@ -181,6 +181,8 @@ namespace quillmark::harness {
 // a run, once called, ends by itself or by a trap.
 
 void installInterruptHandler(void (*)()) {}
+void holdInterrupts() {}
+void releaseInterrupts() {}
 
 // ---- The run folder's lock in the browser build: always taken. Each run has an instance of the
 // program of its own, with its own in-memory files, so no other run can share its folder.

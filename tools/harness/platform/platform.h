@@ -49,6 +49,12 @@ void installFaultHandler(void (*onFault)());
 // report must be safe in a signal handler.
 void installInterruptHandler(void (*report)());
 
+// While held, an interrupt waits: it is reported once released (on Windows,
+// where the report runs on a thread of its own, it waits a few seconds at
+// most). Not nested.
+void holdInterrupts();
+void releaseInterrupts();
+
 // Removes the file, or else the empty folder, at path; passes over what cannot
 // be removed. On Windows a file this process holds open is closed first: the
 // process ends next. Safe in a signal handler and an exception filter.

@@ -85,6 +85,27 @@ void installInterruptHandler(void (*report)()) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+namespace {
+
+sigset_t interruptSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+  return signals;
+}
+
+}  // namespace
+
+void holdInterrupts() {
+  const sigset_t signals = interruptSignals();
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void releaseInterrupts() {
+  const sigset_t signals = interruptSignals();
+  sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
 // ---- The run folder's lock on Linux: flock on the folder itself, so no file is made in it; the
 // kernel drops it with the descriptor.
 

@@ -128,6 +128,11 @@ constexpr UINT kInterruptedStatus = 0xC000013A;
 
 HANDLE mainThread = nullptr;
 void (*interruptReport)() = nullptr;
+// Set while the main thread writes a line that must stay whole.
+volatile LONG interruptsHeld = 0;
+// How long the report waits for such a line to end: a transcript written into
+// a full pipe may never end it.
+constexpr int kHeldWaitMilliseconds = 2000;
 
 BOOL WINAPI onControlEvent(DWORD event) {
   switch (event) {
@@ -137,6 +142,9 @@ BOOL WINAPI onControlEvent(DWORD event) {
       break;
     default:
       return FALSE;
+  }
+  for (int waited = 0; interruptsHeld != 0 && waited < kHeldWaitMilliseconds; waited += 10) {
+    Sleep(10);
   }
   if (mainThread != nullptr && SuspendThread(mainThread) != static_cast<DWORD>(-1)) {
     // Suspension is asynchronous: asking for the context waits for it.
@@ -153,6 +161,14 @@ BOOL WINAPI onControlEvent(DWORD event) {
 }
 
 }  // namespace
+
+void holdInterrupts() {
+  InterlockedExchange(&interruptsHeld, 1);
+}
+
+void releaseInterrupts() {
+  InterlockedExchange(&interruptsHeld, 0);
+}
 
 void installInterruptHandler(void (*report)()) {
   interruptReport = report;

@@ -21,7 +21,7 @@ int crashed = 1;  // the status a crash ends the harness with
 void reportAndEnd() {
   const Report* report = activeReport;
   if (report != nullptr) {
-    writeTranscriptRaw(report->transcriptLines);
+    writeTranscriptLastLine(report->transcriptLines);
     writeRaw(ReportStream::errors, report->errorLines);
   } else {
     writeRaw(ReportStream::errors, "quillmark-host: crashed outside the plug-in's callbacks\n");

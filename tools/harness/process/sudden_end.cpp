@@ -22,6 +22,8 @@ std::array<std::atomic<const NativeChar*>, kSlots> slots{};
 
 // Whether the last byte that reached the transcript was not a line end.
 volatile std::sig_atomic_t transcriptMidLine = 0;
+// Whether an interrupt waits for the line being written to end.
+volatile std::sig_atomic_t linesWhole = 0;
 
 // std::cout's buffer: written out whole on each flush, so that the handlers
 // know what reached the transcript.
@@ -95,15 +97,25 @@ void watchTranscriptLines() {
 
 bool writeTranscriptRaw(std::string_view bytes) {
   if (bytes.empty()) return true;
+  // Held from a line's first byte to its end: an interrupt that comes
+  // between is reported once the line is whole.
+  if (linesWhole && !transcriptMidLine) holdInterrupts();
   // Cut short by a signal, the write may have stopped anywhere: a last line
   // then starts on a line of its own, at worst after an empty one.
   transcriptMidLine = 1;
   const bool written = writeRaw(ReportStream::transcript, bytes);
   transcriptMidLine = bytes.back() != '\n';
+  if (linesWhole && !transcriptMidLine) releaseInterrupts();
   return written;
 }
 
+void keepTranscriptLinesWhole(bool whole) {
+  linesWhole = whole ? 1 : 0;
+}
+
 void writeTranscriptLastLine(std::string_view line) {
+  // The handlers that write it run with interrupts held already.
+  linesWhole = 0;
   if (transcriptMidLine) writeTranscriptRaw("\n");
   writeTranscriptRaw(line);
 }

@@ -43,4 +43,8 @@ bool writeTranscriptRaw(std::string_view bytes);
 // stopped mid-line. Safe in a signal handler.
 void writeTranscriptLastLine(std::string_view line);
 
+// whole: from now on an interrupt waits while the transcript is mid-line, so
+// that a line a reader parses whole is never cut short by the last line.
+void keepTranscriptLinesWhole(bool whole);
+
 }  // namespace quillmark::harness

@@ -1,8 +1,11 @@
 // The JSON Lines of a run.
 #include "tools/harness/report/json_sink.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+
+#include "tools/harness/report/wording.h"
 
 namespace quillmark::harness {
 namespace {
@@ -84,6 +87,37 @@ void JsonSink::write(const std::string& object) {
   out_.flush();
 }
 
+void JsonSink::scriptChecked(const EventScript& script, const std::vector<StepWarning>& warnings) {
+  scriptBegins(script, false);
+  // One object per step with warnings, as a run gives them.
+  for (auto warning = warnings.begin(); warning != warnings.end();) {
+    const Step& step = *warning->step;
+    std::vector<Remark> list;
+    for (; warning != warnings.end() && warning->step == &step; ++warning) {
+      list.push_back({RemarkKind::warning, warning->text});
+    }
+    Object object;
+    object.number("line", static_cast<long long>(step.line()))
+        .text("kind", kindName(step.reading()));
+    remarks(object, list);
+    write(object.done());
+  }
+  write(Object()
+            .text("kind", "checked")
+            .number("steps", static_cast<long long>(script.steps.size()))
+            .done());
+}
+
+void JsonSink::scriptsRefused(const std::string& errors) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < errors.size();) {
+    const std::size_t end = std::min(errors.find('\n', start), errors.size());
+    lines.push_back(jsonString(std::string_view(errors).substr(start, end - start)));
+    start = end + 1;
+  }
+  write(Object().text("kind", "refused").raw("errors", array(lines)).done());
+}
+
 void JsonSink::scriptBegins(const EventScript& script, bool) {
   write(Object().text("kind", "script").text("path", script.path).done());
   if (script.textNote) {
@@ -99,31 +133,26 @@ void JsonSink::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {
   object.text("kind", "plug-in loaded").number("linkVersion", linkVersion);
   object.boolean("rulesKnown", rulesKnown);
   std::vector<Remark> notes;
-  if (!rulesKnown) {
-    notes.push_back({RemarkKind::note,
-                     "the plug-in's file name is not Quillmark's, so the harness shows no state "
-                     "by the rules and no warnings about commands"});
-  }
+  if (!rulesKnown) notes.push_back({RemarkKind::note, std::string(kRulesUnknownNote)});
   remarks(object, notes);
   write(object.done());
 }
 
-std::string JsonSink::crashOutput(const Step* step, const char* callback) const {
+CrashText JsonSink::crashText(const std::string& path, const StepResult* step) const {
   Object object;
   if (step == nullptr) {
     object.text("kind", "crash").text("while", "unloading");
-    remarks(object, {{RemarkKind::breach, "the plug-in crashed while it was unloaded"}});
   } else {
-    object.number("line", static_cast<long long>(step->line())).text("kind", step->kind());
-    object.text("crash", callback);
-    remarks(object, {{RemarkKind::breach, std::string("the plug-in crashed in ") + callback}});
+    object.number("line", static_cast<long long>(step->line)).text("kind", kindName(step->data));
+    object.text("crash", callbackName(step->data).value_or(""));
   }
-  return object.done() + "\n";
+  remarks(object, {{RemarkKind::breach, crashBreach(step)}});
+  return {object.done() + "\n", crashErrors(path, step)};
 }
 
-void JsonSink::stepEnds(const Step& step, const StepResult& result) {
+void JsonSink::stepEnds(const StepResult& result) {
   Object object;
-  object.number("line", static_cast<long long>(step.line())).text("kind", step.kind());
+  object.number("line", static_cast<long long>(result.line)).text("kind", kindName(result.data));
   const auto line = [&](const EventLine& seen) {
     std::vector<std::string> parameters;
     for (const std::int32_t value : seen.parameters) parameters.push_back(std::to_string(value));
@@ -133,60 +162,69 @@ void JsonSink::stepEnds(const Step& step, const StepResult& result) {
         .raw("parameters", array(parameters))
         .done();
   };
-  if (result.callback) object.text("callback", *result.callback);
-  if (result.handedText) object.raw("text", bytes(*result.handedText));
-  if (result.command) {
-    object.raw("command", bytes(*result.command));
-    std::vector<std::string> numbers;
-    for (const double number : result.numbers) numbers.push_back(jsonString(numberText(number)));
-    object.raw("numbers", array(numbers));
-  }
-  if (result.takesText) object.raw("takesText", bytes(*result.takesText));
-  if (result.before) object.raw("before", line(*result.before));
-  if (result.returned) object.boolean("returned", *result.returned);
-  if (result.after) object.raw("after", line(*result.after));
-  if (result.callback == "onEventCommand") {
-    std::vector<std::string> calls;
-    for (const RoutineCallSeen& call : result.calls) {
-      Object seen;
-      if (call.routine == simulation::HostRoutine::release) {
-        seen.text("routine", "releaseHostString");
-      } else {
-        seen.text("routine", "setHostString").number("bytes", call.count);
-      }
-      calls.push_back(seen.done());
-    }
-    object.raw("calls", array(calls));
-  }
-  if (result.expected) object.raw("expected", line(*result.expected));
-  if (result.met) object.boolean("met", *result.met);
-  if (result.folderPresent) object.boolean("present", *result.folderPresent);
-  if (const std::optional<std::string>* record = step.recordExpected()) {
-    object.raw("record", *record ? bytes(**record) : "null");
-  }
+  if (const auto callback = callbackName(result.data)) object.text("callback", *callback);
+  std::visit(Each{
+                 [&](const CommentResult& comment) {
+                   object.raw("text", bytes(comment.rawText));
+                   object.raw("command", bytes(comment.command));
+                   std::vector<std::string> numbers;
+                   for (const double number : comment.numbers) {
+                     numbers.push_back(jsonString(numberText(number)));
+                   }
+                   object.raw("numbers", array(numbers));
+                   if (comment.takesText) object.raw("takesText", bytes(*comment.takesText));
+                   object.boolean("returned", comment.returned);
+                 },
+                 [&](const EventResult& event) {
+                   object.raw("before", line(event.before));
+                   object.boolean("returned", event.returned);
+                   object.raw("after", line(event.after));
+                   std::vector<std::string> calls;
+                   for (const RoutineCallSeen& call : event.calls) {
+                     Object seen;
+                     seen.text("routine", routineName(call.routine));
+                     if (call.routine != simulation::HostRoutine::release) {
+                       seen.number("bytes", call.count);
+                     }
+                     calls.push_back(seen.done());
+                   }
+                   object.raw("calls", array(calls));
+                 },
+                 [&](const ExpectLineResult& expect) {
+                   object.raw("after", line(expect.actual));
+                   object.raw("expected", line(expect.expected));
+                   object.boolean("met", expect.met);
+                 },
+                 [&](const FolderResult& folder) { object.boolean("present", folder.present); },
+                 [&](const ExpectRecordResult& record) {
+                   object.raw("record", record.expected ? bytes(*record.expected) : "null");
+                 },
+                 [](const auto&) {},
+             },
+             result.data);
   remarks(object, result.remarks);
-  if (result.state) object.text("state", *result.state);
-  if (const auto& fields = result.stateFields) {
+  if (const std::optional<PredictedState>& state = result.state) {
+    object.text("state", stateText(*state, display_));
     std::vector<std::string> values;
-    for (const auto& [index, value] : fields->values) {
+    for (const auto& [index, value] : state->values) {
       std::string pair = "[";
       pair.append(std::to_string(index)).append(",").append(std::to_string(value)).append("]");
       values.push_back(std::move(pair));
     }
-    Object state;
-    state.raw("text", fields->text ? bytes(*fields->text) : "null")
+    Object fields;
+    fields.raw("text", state->text ? bytes(*state->text) : "null")
         .raw("values", array(values))
-        .boolean("armed", fields->armed)
-        .boolean("recording", fields->recording)
-        .number("index", fields->index);
-    object.raw("stateFields", state.done());
+        .boolean("armed", state->armed)
+        .boolean("recording", state->recording)
+        .number("index", state->index);
+    object.raw("stateFields", fields.done());
   }
   write(object.done());
 }
 
-void JsonSink::stepStopped(const Step& step, const std::string& why) {
+void JsonSink::stepStopped(const StepResult& result, const std::string& why) {
   Object object;
-  object.number("line", static_cast<long long>(step.line())).text("kind", step.kind());
+  object.number("line", static_cast<long long>(result.line)).text("kind", kindName(result.data));
   object.text("stopped", why);
   remarks(object, {});
   write(object.done());
@@ -203,12 +241,11 @@ void JsonSink::recordFile(const std::optional<std::string>& record) {
   write(Object().text("kind", "record file").raw("bytes", record ? bytes(*record) : "null").done());
 }
 
-void JsonSink::recordExpectation(const Step& step, const std::optional<std::string>&, bool met,
-                                 const std::optional<std::string>&) {
+void JsonSink::recordChecked(const RecordChecked& check) {
   write(Object()
             .text("kind", "record checked")
-            .number("of", static_cast<long long>(step.line()))
-            .boolean("met", met)
+            .number("of", static_cast<long long>(check.line))
+            .boolean("met", check.met)
             .done());
 }
 
@@ -222,6 +259,10 @@ void JsonSink::runEnds(const Tally& tally, int exitStatus) {
                                .done())
             .number("status", exitStatus)
             .done());
+}
+
+std::string JsonSink::interruptedOutput() const {
+  return Object().text("kind", "interrupted").done() + "\n";
 }
 
 }  // namespace quillmark::harness

@@ -1,11 +1,21 @@
 // The transcript's text.
 #include "tools/harness/report/transcript.h"
 
+#include <algorithm>
+
 #include "engine/recorder.h"
+#include "host/record_path.h"
+#include "tools/harness/process/interrupt.h"
+#include "tools/harness/report/wording.h"
 #include "tools/harness/steps/expect_record.h"
 
 namespace quillmark::harness {
 namespace {
+
+using record_text::kLineEnd;
+
+// How many bytes on each side of a difference a string shows.
+constexpr std::size_t kContextBytes = 8;
 
 const char* markOf(RemarkKind kind) {
   switch (kind) {
@@ -19,7 +29,152 @@ const char* markOf(RemarkKind kind) {
   return "";
 }
 
+const char* answer(bool returned) {
+  return returned ? " -> true\n" : " -> false\n";
+}
+
+// What the comment's command takes from it, as the host parsed it.
+std::string commentTaken(const CommentResult& comment, const TextDisplay& display) {
+  if (comment.takesText) {
+    // The host's parameters mean nothing to this command: show what it takes.
+    return "text " + display.quoted(*comment.takesText);
+  }
+  const std::vector<double>& numbers = comment.numbers;
+  if (numbers.empty()) return "no parameters";
+  std::string out =
+      std::to_string(numbers.size()) + (numbers.size() == 1 ? " parameter [" : " parameters [");
+  out += numberText(numbers[0]);
+  if (numbers.size() > 1) out += ", " + numberText(numbers[1]);
+  if (numbers.size() > 2) out += ", ...";
+  return out + "]";
+}
+
+// What an event step changed: ", the code, parameter 2", empty for nothing.
+std::string changes(const EventLine& before, const EventLine& after) {
+  std::string changed;
+  if (after.code != before.code) changed += ", the code";
+  if (after.text != before.text) changed += ", the string parameter";
+  for (std::size_t i = 0; i < after.parameters.size() && i < before.parameters.size(); ++i) {
+    if (after.parameters[i] != before.parameters[i]) {
+      changed += ", parameter " + std::to_string(i + 1);
+    }
+  }
+  return changed;
+}
+
+std::string routineCalls(const std::vector<RoutineCallSeen>& calls) {
+  std::string out = "  host routines:";
+  const char* separator = " ";
+  for (const RoutineCallSeen& call : calls) {
+    out += separator;
+    out += routineName(call.routine);
+    if (call.routine != simulation::HostRoutine::release) {
+      out.append(" ").append(std::to_string(call.count)).append(" bytes");
+    }
+    separator = ", ";
+  }
+  return out + "\n";
+}
+
+// The bytes of text around byte at, in quotes and escapes; "..." where cut.
+std::string around(std::string_view text, std::size_t at, const TextDisplay& display) {
+  const std::size_t from = at > kContextBytes ? at - kContextBytes : 0;
+  std::string out = "\"";
+  if (from > 0) out += "...";
+  display.appendEscaped(out, text.substr(from, at - from + kContextBytes), true);
+  if (at + kContextBytes < text.size()) out += "...";
+  out += '"';
+  if (at >= text.size()) out += " (ends before that byte)";
+  return out;
+}
+
+// Where an expected line first differs from the line that came.
+std::string lineDifference(const EventLine& wanted, const EventLine& got,
+                           const TextDisplay& display) {
+  if (wanted.code != got.code) {
+    return "the code: wanted " + std::to_string(wanted.code) + ", got " + std::to_string(got.code);
+  }
+  if (wanted.text != got.text) {
+    const auto mismatch =
+        std::mismatch(wanted.text.begin(), wanted.text.end(), got.text.begin(), got.text.end());
+    const auto at = static_cast<std::size_t>(mismatch.first - wanted.text.begin());
+    return "the string parameter at byte " + std::to_string(at + 1) + ": wanted " +
+           around(wanted.text, at, display) + ", got " + around(got.text, at, display);
+  }
+  if (wanted.parameters.size() != got.parameters.size()) {
+    return "the parameter count: wanted " + std::to_string(wanted.parameters.size()) + ", got " +
+           std::to_string(got.parameters.size());
+  }
+  for (std::size_t i = 0; i < wanted.parameters.size(); ++i) {
+    if (wanted.parameters[i] != got.parameters[i]) {
+      return "parameter " + std::to_string(i + 1) + ": wanted " +
+             std::to_string(wanted.parameters[i]) + ", got " + std::to_string(got.parameters[i]);
+    }
+  }
+  return "none";
+}
+
+// One record line as the transcript shows it, after "| ".
+std::string recordLineText(std::string_view line, const TextDisplay& display) {
+  std::string out = "|";
+  if (!line.empty()) out += ' ';
+  display.appendEscaped(out, line, false);
+  return out;
+}
+
+// How the record file's lines are shown, each "  |", a blank and the line in
+// the script's escapes: what an 'expect record' step reads back.
+std::string recordLinesText(std::string_view bytes, const TextDisplay& display) {
+  const std::vector<std::string_view> lines = recordLines(bytes);
+  const bool endsInLineEnd = bytes.empty() || bytes.ends_with(kLineEnd);
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += "  " + recordLineText(lines[i], display);
+    if (i + 1 == lines.size() && !endsInLineEnd) out += "   (no line end)";
+    out += "\n";
+  }
+  return out;
+}
+
+// Where an expected record file first differs from the one written.
+std::string recordDifference(std::string_view wanted, std::string_view got,
+                             const TextDisplay& display) {
+  const std::vector<std::string_view> wantedLines = recordLines(wanted);
+  const std::vector<std::string_view> gotLines = recordLines(got);
+  for (std::size_t i = 0; i < wantedLines.size() || i < gotLines.size(); ++i) {
+    const std::string where = "record line " + std::to_string(i + 1) + ": ";
+    if (i >= gotLines.size()) {
+      return where + "wanted " + recordLineText(wantedLines[i], display) +
+             ", but the record file ends before it";
+    }
+    if (i >= wantedLines.size()) {
+      return where + "got " + recordLineText(gotLines[i], display) +
+             ", but the expected record ends before it";
+    }
+    if (wantedLines[i] != gotLines[i]) {
+      return where + "wanted " + recordLineText(wantedLines[i], display) + ", got " +
+             recordLineText(gotLines[i], display);
+    }
+  }
+  return "the last line's end";
+}
+
 }  // namespace
+
+void Transcript::scriptChecked(const EventScript& script,
+                               const std::vector<StepWarning>& warnings) {
+  if (script.textNote) {
+    out_ << fileLineMessage(script.path, script.textNote->line, "note: " + script.textNote->text)
+         << "\n";
+  }
+  for (const StepWarning& warning : warnings) {
+    out_ << script.path << ":" << warning.step->line() << ": warning: " << warning.text << "\n";
+  }
+  out_ << script.path << ": " << script.steps.size() << " steps, no bad line";
+  if (!warnings.empty()) out_ << ", " << warnings.size() << " warning(s)";
+  out_ << "\n";
+  out_.flush();
+}
 
 void Transcript::scriptBegins(const EventScript& script, bool several) {
   if (several) out_ << "script " << script.path << "\n";
@@ -30,34 +185,75 @@ void Transcript::scriptBegins(const EventScript& script, bool several) {
 
 void Transcript::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {
   out_ << "plug-in loaded, linkVersion " << linkVersion << "\n";
-  if (!rulesKnown) {
-    out_ << "  note: the plug-in's file name is not Quillmark's, so the harness shows no state "
-            "by the rules and no warnings about commands\n";
-  }
+  if (!rulesKnown) remarks({{RemarkKind::note, std::string(kRulesUnknownNote)}});
   out_.flush();
 }
 
-void Transcript::stepBegins(const Step& step) {
-  const std::string heading = step.heading(display_);
-  out_ << "line " << step.line() << ": " << heading;
-  midLine_ = !heading.ends_with('\n');
+void Transcript::stepBegins(const StepResult& result) {
+  out_ << "line " << result.line << ": ";
+  std::visit(
+      Each{
+          [&](const TitleResult&) { out_ << "title screen\n"; },
+          [&](const CommentResult& comment) {
+            out_ << "comment " << display_.quoted(comment.rawText) << "\n";
+          },
+          // The plug-in's answer follows on the same line.
+          [&](const EventResult& event) { out_ << "event " << lineText(event.before, display_); },
+          [&](const ExitResult&) { out_ << "exit\n"; },
+          [&](const FolderResult& folder) {
+            out_ << "folder " << kRecordFolder << (folder.present ? " present\n" : " missing\n");
+          },
+          [&](const ExpectLineResult& expect) {
+            out_ << "expect " << lineText(expect.expected, display_) << "\n";
+          },
+          [&](const ExpectRecordResult& record) {
+            out_ << kindName(record) << ", checked once the plug-in is unloaded\n";
+          },
+      },
+      result.data);
   out_.flush();
 }
 
-std::string Transcript::crashOutput(const Step* step, const char* callback) const {
-  if (step == nullptr) return "  !! the plug-in crashed while it was unloaded\n";
-  return std::string(midLine_ ? "\n" : "") + "  !! the plug-in crashed in " + callback + "\n";
+CrashText Transcript::crashText(const std::string& path, const StepResult* step) const {
+  // Written on a line of its own: after the line end an event step waits for.
+  return {"  !! " + crashBreach(step) + "\n", crashErrors(path, step)};
 }
 
-void Transcript::stepEnds(const Step& step, const StepResult& result) {
-  out_ << step.shown(result, display_);
+void Transcript::stepEnds(const StepResult& result) {
+  std::visit(Each{
+                 [&](const CommentResult& comment) {
+                   out_ << "  command " << display_.quoted(comment.command) << ", "
+                        << commentTaken(comment, display_) << answer(comment.returned);
+                 },
+                 [&](const EventResult& event) {
+                   out_ << answer(event.returned);
+                   const std::string changed = changes(event.before, event.after);
+                   if (changed.empty()) {
+                     out_ << "  unchanged\n";
+                   } else {
+                     out_ << "  now " << lineText(event.after, display_) << "\n";
+                     out_ << "  changed" << changed.substr(1) << "\n";
+                   }
+                   if (!event.calls.empty()) out_ << routineCalls(event.calls);
+                 },
+                 [&](const ExpectLineResult& expect) {
+                   if (expect.met) {
+                     out_ << "  met\n";
+                     return;
+                   }
+                   out_ << "  not met: the line is " << lineText(expect.actual, display_) << "\n"
+                        << "  first difference: "
+                        << lineDifference(expect.expected, expect.actual, display_) << "\n";
+                 },
+                 [](const auto&) {},
+             },
+             result.data);
   remarks(result.remarks);
-  if (result.state) out_ << "  state by the rules: " << *result.state << "\n";
+  if (result.state) out_ << "  state by the rules: " << stateText(*result.state, display_) << "\n";
   out_.flush();
-  midLine_ = false;
 }
 
-void Transcript::stepStopped(const Step&, const std::string& why) {
+void Transcript::stepStopped(const StepResult&, const std::string& why) {
   out_ << "  stopped: " << why << "\n";
   out_.flush();
 }
@@ -83,20 +279,24 @@ void Transcript::recordFile(const std::optional<std::string>& bytes) {
   out_ << recordLinesText(*bytes, display_);
 }
 
-void Transcript::recordExpectation(const Step& step, const std::optional<std::string>& expected,
-                                   bool met, const std::optional<std::string>& actual) {
-  out_ << step.kind() << " of line " << step.line() << ": ";
-  if (met) {
+void Transcript::recordChecked(const RecordChecked& check) {
+  out_ << kindName(ExpectRecordResult{check.expected}) << " of line " << check.line << ": ";
+  if (check.met) {
     out_ << "met\n";
-  } else if (!expected) {
+  } else if (!check.expected) {
     out_ << "not met: the plug-in wrote a record file\n";
   } else {
-    out_ << "not met: expected this record file\n" << recordLinesText(*expected, display_);
+    out_ << "not met: expected this record file\n" << recordLinesText(*check.expected, display_);
     out_ << "  first difference: "
-         << (actual ? recordDifference(*expected, *actual, display_) : "there is no record file")
+         << (check.actual ? recordDifference(*check.expected, *check.actual, display_)
+                          : "there is no record file")
          << "\n";
   }
   out_.flush();
+}
+
+std::string Transcript::interruptedOutput() const {
+  return std::string(kInterruptedLine);
 }
 
 void Transcript::remarks(const std::vector<Remark>& list) {

@@ -22,24 +22,26 @@ class Transcript : public ResultSink {
       : out_(out), display_(std::move(display)) {}
 
   const TextDisplay& display() const override { return display_; }
+  void scriptChecked(const EventScript& script, const std::vector<StepWarning>& warnings) override;
+  // The error output says it all.
+  void scriptsRefused(const std::string&) override {}
   void scriptBegins(const EventScript& script, bool several) override;
   void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) override;
-  void stepBegins(const Step& step) override;
-  std::string crashOutput(const Step* step, const char* callback) const override;
-  void stepEnds(const Step& step, const StepResult& result) override;
-  void stepStopped(const Step& step, const std::string& why) override;
+  void stepBegins(const StepResult& result) override;
+  CrashText crashText(const std::string& path, const StepResult* step) const override;
+  void stepEnds(const StepResult& result) override;
+  void stepStopped(const StepResult& result, const std::string& why) override;
   void scriptEnds(const std::vector<Remark>& remarks) override;
   void pluginUnloaded() override;
   void recordFile(const std::optional<std::string>& bytes) override;
-  void recordExpectation(const Step& step, const std::optional<std::string>& expected, bool met,
-                         const std::optional<std::string>& actual) override;
+  void recordChecked(const RecordChecked& check) override;
   void runEnds(const Tally&, int) override {}
+  std::string interruptedOutput() const override;
 
  private:
   void remarks(const std::vector<Remark>& remarks);
   std::ostream& out_;
   const TextDisplay display_;
-  bool midLine_ = false;  // the step's first line waits for the plug-in's answer
 };
 
 }  // namespace quillmark::harness

@@ -15,14 +15,6 @@
 #include "tools/harness/platform/platform.h"
 
 namespace quillmark::harness {
-namespace {
-
-// How much of the pending text and queue the state line shows.
-constexpr std::size_t kShownTextBytes = 40;
-constexpr std::size_t kShownValues = 8;
-
-}  // namespace
-
 std::vector<Remark> RulesModel::comment(const char* rawText, const CommentData& data) {
   std::vector<Remark> remarks;
   const bool wasRecording = state_.recording;
@@ -74,7 +66,7 @@ std::vector<Remark> RulesModel::event(const EventLine& line, bool recordFolderPr
     remarks.push_back({RemarkKind::note, "parameter " + std::to_string(index) + " gets " + written +
                                              ": the last value queued for it stays"});
   }
-  settleOverwrite(plan, state_);
+  settleOverwrite(plan, state_);  // asked only of a plan that applies
   return remarks;
 }
 
@@ -158,29 +150,16 @@ std::vector<Remark> RulesModel::endRemarks() const {
   return remarks;
 }
 
-std::string RulesModel::stateText() const {
-  std::string out;
-  if (state_.textPending) {
-    const std::string_view text = state_.pendingText;
-    out += ", text " + display_.quoted(text.substr(0, kShownTextBytes));
-    if (text.size() > kShownTextBytes) out += "... (" + std::to_string(text.size()) + " bytes)";
+PredictedState RulesModel::predicted() const {
+  PredictedState predicted;
+  if (state_.textPending) predicted.text = state_.pendingText;
+  for (const ParamOverride& queued : state_.pendingParams) {
+    predicted.values.emplace_back(queued.index, queued.value);
   }
-  if (!state_.pendingParams.empty()) {
-    out += ", values";
-    const std::size_t shown = std::min(state_.pendingParams.size(), kShownValues);
-    for (std::size_t i = 0; i < shown; ++i) {
-      const ParamOverride& queued = state_.pendingParams[i];
-      out += " [" + std::to_string(queued.index) + "]=" + std::to_string(queued.value);
-    }
-    if (shown < state_.pendingParams.size()) {
-      out += " ... (" + std::to_string(state_.pendingParams.size()) + " values)";
-    }
-  }
-  if (out.empty()) out = ", nothing pending";
-  if (state_.overwriteArmed) out += ", armed";
-  if (state_.recording) out += ", recording";
-  out += ", index " + std::to_string(state_.nextIndex);
-  return out.substr(2);
+  predicted.armed = state_.overwriteArmed;
+  predicted.recording = state_.recording;
+  predicted.index = state_.nextIndex;
+  return predicted;
 }
 
 }  // namespace quillmark::harness

@@ -7,6 +7,7 @@
 // changes what the plug-in is given or what runs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,17 @@
 #include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
+
+// The predicted state, as data for the sinks to show.
+struct PredictedState {
+  std::optional<std::string> text;  // the pending text's bytes, when one is pending
+  std::vector<std::pair<std::int32_t, std::int32_t>> values;  // queued (index, value)
+  bool armed = false;
+  bool recording = false;
+  std::int32_t index = 0;  // the next parameter's index
+
+  bool operator==(const PredictedState&) const = default;
+};
 
 class RulesModel {
  public:
@@ -45,10 +57,8 @@ class RulesModel {
   // What is left at the end of the script that an author may have forgotten.
   std::vector<Remark> endRemarks() const;
 
-  // The predicted state, shortly: "text "...", values [5]=10, armed, recording, index 6".
-  std::string stateText() const;
-  // The predicted state itself.
-  const PluginState& state() const { return state_; }
+  // The predicted state.
+  PredictedState predicted() const;
 
  private:
   void recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks);

@@ -16,18 +16,6 @@
 namespace quillmark::harness {
 namespace {
 
-StepResult::StateFields stateFields(const PluginState& state) {
-  StepResult::StateFields fields;
-  if (state.textPending) fields.text = state.pendingText;
-  for (const ParamOverride& queued : state.pendingParams) {
-    fields.values.emplace_back(queued.index, queued.value);
-  }
-  fields.armed = state.overwriteArmed;
-  fields.recording = state.recording;
-  fields.index = state.nextIndex;
-  return fields;
-}
-
 std::optional<std::string> readRecordFile() {
   std::error_code error;
   if (!std::filesystem::is_regular_file(kRecordFilePath, error)) return std::nullopt;
@@ -50,18 +38,14 @@ class Run : public StepRun {
     if (rulesKnown) rules_.emplace(sink.display());
   }
 
-  void setStep(const Step& step) { step_ = &step; }
+  void setStep(const StepResult& step) { step_ = &step; }
 
   const simulation::PluginExports& plugin() const override { return exports_; }
   simulation::SimulatedHost& host() override { return simulation::SimulatedHost::instance(); }
   RulesModel* rules() override { return rules_ ? &*rules_ : nullptr; }
 
-  void callPlugin(const char* callback, const std::function<void()>& call) override {
-    const CrashText text{sink_.crashOutput(step_, callback),
-                         "quillmark-host: " + script_.path + ":" + std::to_string(step_->line()) +
-                             ": the plug-in crashed in " + callback +
-                             "\nquillmark-host: " + std::string(kStoppedThere) + "\n"};
-    guarded(hooks_, text, call);
+  void callPlugin(const std::function<void()>& call) override {
+    guarded(hooks_, sink_.crashText(script_.path, step_), call);
   }
 
   std::optional<std::string> setRecordFolder(bool present) override {
@@ -79,7 +63,7 @@ class Run : public StepRun {
   ResultSink& sink_;
   const RunHooks& hooks_;
   std::optional<RulesModel> rules_;
-  const Step* step_ = nullptr;
+  const StepResult* step_ = nullptr;
 };
 
 }  // namespace
@@ -102,13 +86,13 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
   auto warning = warnings.begin();
   Run run(exports, script, sink, hooks, rulesKnown);
   for (const std::unique_ptr<Step>& step : script.steps) {
-    run.setStep(*step);
-    sink.stepBegins(*step);
-    StepResult result;
+    StepResult result{step->line(), step->reading(), {}, std::nullopt};
+    run.setStep(result);
+    sink.stepBegins(result);
     try {
       step->run(run, result);
     } catch (const StepError& e) {
-      sink.stepStopped(*step, e.what());
+      sink.stepStopped(result, e.what());
       throw StepError(script.path + ":" + std::to_string(step->line()) + ": " + e.what());
     }
     run.host().reset();  // the host frees the structures of the step
@@ -120,29 +104,23 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
     }
     for (Remark& remark : result.remarks) remarks.push_back(std::move(remark));
     result.remarks = std::move(remarks);
-    if (result.state && run.rules()) result.stateFields = stateFields(run.rules()->state());
-    sink.stepEnds(*step, result);
+    sink.stepEnds(result);
     tally.count(result);
   }
   const std::vector<Remark> endRemarks =
       run.rules() ? run.rules()->endRemarks() : std::vector<Remark>{};
   sink.scriptEnds(endRemarks);
   tally.count(endRemarks);
-  guarded(hooks,
-          {sink.crashOutput(nullptr, nullptr),
-           "quillmark-host: " + script.path + ": the plug-in crashed while it was unloaded\n"},
-          [&] {
-            if (hooks.unload) hooks.unload();
-          });
+  guarded(hooks, sink.crashText(script.path, nullptr), [&] {
+    if (hooks.unload) hooks.unload();
+  });
   sink.pluginUnloaded();
   const std::optional<std::string> record = readRecordFile();
   sink.recordFile(record);
-  for (const std::unique_ptr<Step>& step : script.steps) {
-    const std::optional<std::string>* expected = step->recordExpected();
-    if (expected == nullptr) continue;
-    const bool met = record == *expected;
-    sink.recordExpectation(*step, *expected, met, record);
-    if (!met) ++tally.unmetExpectations;
+  if (script.recordExpected != nullptr) {
+    const RecordChecked check = script.recordExpected->checkOnceUnloaded(record);
+    sink.recordChecked(check);
+    if (!check.met) ++tally.unmetExpectations;
   }
 }
 

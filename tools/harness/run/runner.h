@@ -38,7 +38,7 @@ class PluginError : public std::runtime_error {
 // Throws PluginError unless the plug-in speaks kHostLinkVersion; path names it.
 void checkLinkVersion(const simulation::PluginExports& exports, const std::string& path);
 
-// What a crash writes, prepared before the plug-in is called.
+// What a crash writes, prepared by the sink before the plug-in is called.
 struct CrashText {
   std::string output;  // to standard output, where the sink writes
   std::string errors;  // to the error output
@@ -56,43 +56,54 @@ struct RunHooks {
   std::function<void()> unload;
 };
 
-// Where results go: the text transcript or JSON Lines. Each piece is written
-// and flushed as it comes, so that a crash keeps every step before it.
+// Where results go: the text transcript or JSON Lines. The sinks alone show
+// what a run gave, its every ending included. Each piece is written and
+// flushed as it comes, so that a crash keeps every step before it.
 class ResultSink {
  public:
   virtual ~ResultSink() = default;
   // How the author's bytes are shown, in the remarks too.
   virtual const TextDisplay& display() const = 0;
+
+  // --check: a script read, with every warning its text alone gives.
+  virtual void scriptChecked(const EventScript& script,
+                             const std::vector<StepWarning>& warnings) = 0;
+  // Scripts that could not be read, or were bad, and the error output's
+  // lines about them; nothing ran.
+  virtual void scriptsRefused(const std::string& errors) = 0;
+
   // several: more than one script runs. Shows the note about the script's
   // encoding, if it has one.
   virtual void scriptBegins(const EventScript& script, bool several) = 0;
   // rulesKnown: the harness knows the plug-in's rules and predicts its state.
   virtual void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) = 0;
-  // Before the step runs (and the plug-in is called).
-  virtual void stepBegins(const Step& step) = 0;
-  // What to write should the plug-in crash in callback during step; step is
-  // null for a crash while the plug-in is unloaded.
-  virtual std::string crashOutput(const Step* step, const char* callback) const = 0;
-  virtual void stepEnds(const Step& step, const StepResult& result) = 0;
+  // Before the step runs (and the plug-in is called): result holds its
+  // reading.
+  virtual void stepBegins(const StepResult& result) = 0;
+  // What to write should the plug-in crash in the step's callback; step is
+  // null for a crash while the plug-in is unloaded. path: the script's.
+  virtual CrashText crashText(const std::string& path, const StepResult* step) const = 0;
+  virtual void stepEnds(const StepResult& result) = 0;
   // The step could not be carried out, for this reason; the run stops.
-  virtual void stepStopped(const Step& step, const std::string& why) = 0;
+  virtual void stepStopped(const StepResult& result, const std::string& why) = 0;
   // After the last step: what the author may have forgotten.
   virtual void scriptEnds(const std::vector<Remark>& remarks) = 0;
   virtual void pluginUnloaded() = 0;
   // The record file as the plug-in left it, or none.
   virtual void recordFile(const std::optional<std::string>& bytes) = 0;
-  // An 'expect record' or 'expect no record' step, checked.
-  virtual void recordExpectation(const Step& step, const std::optional<std::string>& expected,
-                                 bool met, const std::optional<std::string>& actual) = 0;
-  // The run as a whole, once every script ran.
+  // The script's 'expect record' or 'expect no record' step, checked.
+  virtual void recordChecked(const RecordChecked& check) = 0;
+  // The run (or --check, or the refusal) as a whole: its exit status.
   virtual void runEnds(const Tally& tally, int exitStatus) = 0;
+  // What an interrupt writes: the last line, whenever it comes.
+  virtual std::string interruptedOutput() const = 0;
 };
 
 // REQUIRES: the current directory is the host's: the record file's folder is
 // resolved against it; exports passed checkLinkVersion. Adds what the script
 // gave to tally. Unloads the plug-in through hooks.unload before it returns,
 // then shows the record file, if there is one, and checks the script's
-// 'expect record' steps. Throws StepError "path:line: why" when a step cannot
+// 'expect record' step. Throws StepError "path:line: why" when a step cannot
 // be carried out; the steps before it ran.
 void runEventScript(const EventScript& script, const simulation::PluginExports& exports,
                     bool rulesKnown, ResultSink& sink, const RunHooks& hooks, Tally& tally);

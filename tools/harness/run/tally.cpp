@@ -12,7 +12,8 @@ void Tally::count(const std::vector<Remark>& remarks) {
 
 void Tally::count(const StepResult& result) {
   count(result.remarks);
-  if (result.met == false) ++unmetExpectations;
+  const auto* expected = std::get_if<ExpectLineResult>(&result.data);
+  if (expected != nullptr && !expected->met) ++unmetExpectations;
 }
 
 Tally& Tally::operator+=(const Tally& other) {

@@ -7,25 +7,11 @@
 #include "tools/harness/rules/rules_model.h"
 
 namespace quillmark::harness {
-namespace {
-
-// What the comment's command takes from it, as the host parsed it.
-std::string commentTaken(const StepResult& result, const TextDisplay& display) {
-  if (result.takesText) {
-    // The host's parameters mean nothing to this command: show what it takes.
-    return "text " + display.quoted(*result.takesText);
-  }
-  const std::vector<double>& numbers = result.numbers;
-  if (numbers.empty()) return "no parameters";
-  std::string out =
-      std::to_string(numbers.size()) + (numbers.size() == 1 ? " parameter [" : " parameters [");
-  out += numberText(numbers[0]);
-  if (numbers.size() > 1) out += ", " + numberText(numbers[1]);
-  if (numbers.size() > 2) out += ", ...";
-  return out + "]";
+StepData CommentStep::reading() const {
+  CommentResult reading{parsed_.rawText, parsed_.commandName, parsed_.numbers, std::nullopt, false};
+  if (const auto text = appendedText(parsed_)) reading.takesText = std::string(*text);
+  return reading;
 }
-
-}  // namespace
 
 std::vector<std::string> CommentStep::check() const {
   return commentWarnings(parsed_, written_ ? *written_ : parsed_.rawText);
@@ -38,28 +24,15 @@ void CommentStep::run(StepRun& run, StepResult& result) const {
   const CommentData* data = simulation::inHostMemory(simulation::commentData(
       parsed_.commandName, parsed_.parameterCount, numbers.empty() ? 0.0 : numbers[0],
       numbers.size() > 1 ? numbers[1] : 0.0));
-  result.callback = "onComment";
-  result.handedText = parsed_.rawText;
-  result.command = parsed_.commandName;
-  result.numbers = numbers;
-  if (const auto text = appendedText(parsed_)) result.takesText = std::string(*text);
-  run.callPlugin("onComment", [&] { result.returned = run.plugin().onComment(raw, data); });
+  CommentResult& gave = std::get<CommentResult>(result.data);
+  run.callPlugin([&] { gave.returned = run.plugin().onComment(raw, data); });
   if (RulesModel* rules = run.rules()) {
     result.remarks = rules->comment(raw, *data);
-    result.state = rules->stateText();
+    result.state = rules->predicted();
   }
 }
 
-std::string CommentStep::heading(const TextDisplay& display) const {
-  return "comment " + display.quoted(parsed_.rawText) + "\n";
-}
-
-std::string CommentStep::shown(const StepResult& result, const TextDisplay& display) const {
-  return "  command " + display.quoted(parsed_.commandName) + ", " + commentTaken(result, display) +
-         (result.returned.value_or(false) ? " -> true\n" : " -> false\n");
-}
-
-std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, const Step*) {
+std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, ScriptReading&) {
   // The raw text is everything after the keyword and one blank, in the game's
   // code page.
   const std::string_view written = reader.rest().empty() ? reader.rest() : reader.rest().substr(1);

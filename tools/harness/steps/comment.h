@@ -25,12 +25,10 @@ class CommentStep : public Step {
       : Step(line), parsed_(std::move(parsed)) {
     if (written != parsed_.rawText) written_.emplace(written);
   }
-  std::string_view kind() const override { return "comment"; }
+  StepData reading() const override;
   std::vector<std::string> check() const override;
   bool checkNeedsRules() const override { return true; }
   void run(StepRun& run, StepResult& result) const override;
-  std::string heading(const TextDisplay& display) const override;
-  std::string shown(const StepResult& result, const TextDisplay& display) const override;
 
   const ParsedComment& parsed() const { return parsed_; }
 
@@ -39,6 +37,6 @@ class CommentStep : public Step {
   std::optional<std::string> written_;  // none when it is the raw text, as without a code page
 };
 
-std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, const Step* previous);
+std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, ScriptReading& reading);
 
 }  // namespace quillmark::harness

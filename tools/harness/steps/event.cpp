@@ -13,37 +13,6 @@
 #include "tools/harness/rules/rules_model.h"
 
 namespace quillmark::harness {
-namespace {
-
-// What an event step changed: ", the code, parameter 2", empty for nothing.
-std::string changes(const EventLine& before, const EventLine& after) {
-  std::string changed;
-  if (after.code != before.code) changed += ", the code";
-  if (after.text != before.text) changed += ", the string parameter";
-  for (std::size_t i = 0; i < after.parameters.size() && i < before.parameters.size(); ++i) {
-    if (after.parameters[i] != before.parameters[i]) {
-      changed += ", parameter " + std::to_string(i + 1);
-    }
-  }
-  return changed;
-}
-
-std::string routineCalls(const std::vector<RoutineCallSeen>& calls) {
-  std::string out = "  host routines:";
-  const char* separator = " ";
-  for (const RoutineCallSeen& call : calls) {
-    out += separator;
-    if (call.routine == simulation::HostRoutine::release) {
-      out += "releaseHostString";
-    } else {
-      out += "setHostString " + std::to_string(call.count) + " bytes";
-    }
-    separator = ", ";
-  }
-  return out + "\n";
-}
-
-}  // namespace
 
 void EventStep::run(StepRun& run, StepResult& result) const {
   simulation::SimulatedHost& host = run.host();
@@ -52,18 +21,17 @@ void EventStep::run(StepRun& run, StepResult& result) const {
   const ScriptLine before = *line;
   const simulation::HostRulesCheck hostRules(host, *line, line_.parameters.size());
   std::vector<Remark> remarks;
-  std::string stateBefore;
+  std::optional<PredictedState> stateBefore;
   if (RulesModel* rules = run.rules()) {
-    stateBefore = rules->stateText();
+    stateBefore = rules->predicted();
     remarks = rules->event(line_, run.recordFolderPresent());
   }
-  result.callback = "onEventCommand";
-  result.before = line_;
-  run.callPlugin("onEventCommand", [&] { result.returned = run.plugin().onEventCommand(line); });
-  result.after = EventLine{line->code, std::string(hostStringView(line->stringParameter)),
-                           simulation::parameterValues(before.parameters, before.parameterCount)};
+  EventResult& gave = std::get<EventResult>(result.data);
+  run.callPlugin([&] { gave.returned = run.plugin().onEventCommand(line); });
+  gave.after = EventLine{line->code, std::string(hostStringView(line->stringParameter)),
+                         simulation::parameterValues(before.parameters, before.parameterCount)};
   for (const simulation::HostRoutineCall& call : host.calls()) {
-    result.calls.push_back({call.routine, call.count});
+    gave.calls.push_back({call.routine, call.count});
   }
   for (const std::string_view rule : hostRules.breaches(*line)) {
     result.remarks.push_back({RemarkKind::breach, std::string(rule)});
@@ -71,28 +39,10 @@ void EventStep::run(StepRun& run, StepResult& result) const {
   for (Remark& remark : remarks) result.remarks.push_back(std::move(remark));
   // The running index going back to 5, the overwrite spent: shown when the
   // line changed the state.
-  if (RulesModel* rules = run.rules(); rules && rules->stateText() != stateBefore) {
-    result.state = rules->stateText();
+  if (RulesModel* rules = run.rules(); rules && rules->predicted() != stateBefore) {
+    result.state = rules->predicted();
   }
-  run.lastLine = *result.after;
-}
-
-std::string EventStep::heading(const TextDisplay& display) const {
-  return "event " + lineText(line_, display);
-}
-
-std::string EventStep::shown(const StepResult& result, const TextDisplay& display) const {
-  std::string out = result.returned.value_or(false) ? " -> true\n" : " -> false\n";
-  const EventLine& after = result.after.value_or(line_);
-  const std::string changed = changes(line_, after);
-  if (changed.empty()) {
-    out += "  unchanged\n";
-  } else {
-    out += "  now " + lineText(after, display) + "\n";
-    out += "  changed" + changed.substr(1) + "\n";
-  }
-  if (!result.calls.empty()) out += routineCalls(result.calls);
-  return out;
+  run.lastLine = gave.after;
 }
 
 EventLine readEventLine(LineReader& reader) {
@@ -119,8 +69,10 @@ EventLine readEventLine(LineReader& reader) {
   return line;
 }
 
-std::unique_ptr<Step> readEvent(LineReader& reader, std::size_t line, const Step*) {
-  return std::make_unique<EventStep>(line, readEventLine(reader));
+std::unique_ptr<Step> readEvent(LineReader& reader, std::size_t line, ScriptReading& reading) {
+  auto step = std::make_unique<EventStep>(line, readEventLine(reader));
+  reading.lineAfter = step.get();
+  return step;
 }
 
 }  // namespace quillmark::harness

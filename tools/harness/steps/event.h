@@ -12,11 +12,8 @@ namespace quillmark::harness {
 class EventStep : public Step {
  public:
   EventStep(std::size_t line, EventLine eventLine) : Step(line), line_(std::move(eventLine)) {}
-  std::string_view kind() const override { return "event"; }
+  StepData reading() const override { return EventResult{line_, false, {}, {}}; }
   void run(StepRun& run, StepResult& result) const override;
-  std::string heading(const TextDisplay& display) const override;
-  std::string shown(const StepResult& result, const TextDisplay& display) const override;
-  const EventStep* lineChecked() const override { return this; }
 
   const EventLine& eventLine() const { return line_; }
 
@@ -27,6 +24,6 @@ class EventStep : public Step {
 // Reads "CODE \"TEXT\" NUMBER...", as an event step and an expected line write it.
 EventLine readEventLine(LineReader& reader);
 
-std::unique_ptr<Step> readEvent(LineReader& reader, std::size_t line, const Step* previous);
+std::unique_ptr<Step> readEvent(LineReader& reader, std::size_t line, ScriptReading& reading);
 
 }  // namespace quillmark::harness

@@ -5,13 +5,12 @@
 
 namespace quillmark::harness {
 
-void ExitStep::run(StepRun& run, StepResult& result) const {
-  result.callback = "onExit";
-  run.callPlugin("onExit", [&] { run.plugin().onExit(); });
+void ExitStep::run(StepRun& run, StepResult&) const {
+  run.callPlugin([&] { run.plugin().onExit(); });
   if (RulesModel* rules = run.rules()) rules->exit();
 }
 
-std::unique_ptr<Step> readExit(LineReader& reader, std::size_t line, const Step*) {
+std::unique_ptr<Step> readExit(LineReader& reader, std::size_t line, ScriptReading&) {
   reader.expectEnd();
   return std::make_unique<ExitStep>(line);
 }

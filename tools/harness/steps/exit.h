@@ -11,11 +11,10 @@ namespace quillmark::harness {
 class ExitStep : public Step {
  public:
   using Step::Step;
-  std::string_view kind() const override { return "exit"; }
+  StepData reading() const override { return ExitResult{}; }
   void run(StepRun& run, StepResult& result) const override;
-  std::string heading(const TextDisplay&) const override { return "exit\n"; }
 };
 
-std::unique_ptr<Step> readExit(LineReader& reader, std::size_t line, const Step* previous);
+std::unique_ptr<Step> readExit(LineReader& reader, std::size_t line, ScriptReading& reading);
 
 }  // namespace quillmark::harness

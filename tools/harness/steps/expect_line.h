@@ -15,12 +15,9 @@ class ExpectLineStep : public Step {
   // event: the event step whose line it checks, which outlives it.
   ExpectLineStep(std::size_t line, EventLine expected, const EventStep& event)
       : Step(line), expected_(std::move(expected)), event_(event) {}
-  std::string_view kind() const override { return "expect line"; }
+  StepData reading() const override { return ExpectLineResult{expected_, {}, false}; }
   std::vector<std::string> check() const override;
   void run(StepRun& run, StepResult& result) const override;
-  std::string heading(const TextDisplay& display) const override;
-  std::string shown(const StepResult& result, const TextDisplay& display) const override;
-  const EventStep* lineChecked() const override { return &event_; }
 
   const EventLine& expected() const { return expected_; }
 
@@ -29,6 +26,6 @@ class ExpectLineStep : public Step {
   const EventStep& event_;
 };
 
-std::unique_ptr<Step> readExpectLine(LineReader& reader, std::size_t line, const Step* previous);
+std::unique_ptr<Step> readExpectLine(LineReader& reader, std::size_t line, ScriptReading& reading);
 
 }  // namespace quillmark::harness

@@ -1,22 +1,15 @@
 // The folder step.
 #include "tools/harness/steps/folder.h"
 
-#include "host/record_path.h"
-
 namespace quillmark::harness {
 
-void FolderStep::run(StepRun& run, StepResult& result) const {
-  result.folderPresent = present_;
+void FolderStep::run(StepRun& run, StepResult&) const {
   if (const std::optional<std::string> problem = run.setRecordFolder(present_)) {
     throw StepError(*problem);
   }
 }
 
-std::string FolderStep::heading(const TextDisplay&) const {
-  return std::string("folder ") + kRecordFolder + (present_ ? " present\n" : " missing\n");
-}
-
-std::unique_ptr<Step> readFolder(LineReader& reader, std::size_t line, const Step*) {
+std::unique_ptr<Step> readFolder(LineReader& reader, std::size_t line, ScriptReading&) {
   const std::string_view state = reader.word();
   if ((state != "present" && state != "missing") || !reader.atEnd()) {
     reader.fail("must be followed by 'present' or 'missing'");

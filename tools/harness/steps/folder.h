@@ -12,9 +12,8 @@ namespace quillmark::harness {
 class FolderStep : public Step {
  public:
   FolderStep(std::size_t line, bool present) : Step(line), present_(present) {}
-  std::string_view kind() const override { return "folder"; }
+  StepData reading() const override { return FolderResult{present_}; }
   void run(StepRun& run, StepResult& result) const override;
-  std::string heading(const TextDisplay&) const override;
 
   bool present() const { return present_; }
 
@@ -22,6 +21,6 @@ class FolderStep : public Step {
   bool present_;
 };
 
-std::unique_ptr<Step> readFolder(LineReader& reader, std::size_t line, const Step* previous);
+std::unique_ptr<Step> readFolder(LineReader& reader, std::size_t line, ScriptReading& reading);
 
 }  // namespace quillmark::harness

@@ -21,10 +21,10 @@
 namespace quillmark::harness {
 namespace {
 
-// Each kind of step reads the rest of its line; previous is the step before
-// it in the script, if any.
+// Each kind of step reads the rest of its line; reading carries what the
+// steps before it left.
 using StepReader = std::unique_ptr<Step> (*)(LineReader& reader, std::size_t line,
-                                             const Step* previous);
+                                             ScriptReading& reading);
 
 struct StepKind {
   std::string_view keyword;
@@ -42,14 +42,14 @@ constexpr std::array<StepKind, 6> kStepKinds{{
 }};
 
 std::unique_ptr<Step> readStep(std::string_view text, const std::string& path,
-                               std::size_t lineNumber, const Step* previous,
+                               std::size_t lineNumber, ScriptReading& reading,
                                const CodePage* codePage) {
   LineReader reader(text, path, lineNumber, codePage);
   const std::string_view keyword = reader.word();
   for (const StepKind& kind : kStepKinds) {
     if (kind.keyword != keyword) continue;
     reader.setStep(keyword);
-    return kind.read(reader, lineNumber, previous);
+    return kind.read(reader, lineNumber, reading);
   }
   if (keyword.starts_with("|")) {
     reader.fail("a line starting with | belongs right after 'expect record' or another such line");
@@ -72,12 +72,12 @@ std::string stepKeywords() {
 
 EventScript parseEventScript(std::string_view text, const std::string& path,
                              const CodePage* codePage) {
-  EventScript script{path, {}, std::nullopt};
+  EventScript script{path, {}, nullptr, std::nullopt};
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::string errors;
   std::size_t errorCount = 0;
   std::size_t lineNumber = 0;
-  std::size_t recordExpectedAt = 0;  // the line of the script's one 'expect record'
+  ScriptReading reading;
   while (!text.empty()) {
     ++lineNumber;
     const auto lf = text.find('\n');
@@ -86,28 +86,32 @@ EventScript parseEventScript(std::string_view text, const std::string& path,
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view content = trimBlanks(line);
     if (content.empty() || content.front() == '#') continue;
-    Step* previous = script.steps.empty() ? nullptr : script.steps.back().get();
+    // A bad line leaves what the steps before it left.
+    const ScriptReading before = reading;
     try {
-      if (content.front() == '|' && previous != nullptr &&
-          previous->addRecordLine(line, path, lineNumber, codePage)) {
+      if (content.front() == '|' && reading.recordLines != nullptr) {
+        reading.recordLines->addRecordLine(line, path, lineNumber, codePage);
         continue;
       }
-      std::unique_ptr<Step> step = readStep(line, path, lineNumber, previous, codePage);
-      const bool expectsRecord = step->recordExpected() != nullptr;
+      reading = {reading.lineAfter, nullptr, nullptr, nullptr};
+      std::unique_ptr<Step> step = readStep(line, path, lineNumber, reading, codePage);
       // Kept even when refused, so that its | lines are not named as well.
       script.steps.push_back(std::move(step));
-      if (expectsRecord && recordExpectedAt != 0) {
+      if (reading.expectsRecord != nullptr && script.recordExpected != nullptr) {
         throw ScriptError(path, lineNumber,
-                          "expect: line " + std::to_string(recordExpectedAt) +
+                          "expect: line " + std::to_string(script.recordExpected->line()) +
                               " already says what the record file holds; a script has one "
                               "'expect record' or 'expect no record'");
       }
-      if (expectsRecord) recordExpectedAt = lineNumber;
+      if (reading.expectsRecord != nullptr) script.recordExpected = reading.expectsRecord;
     } catch (const ScriptError& e) {
       if (++errorCount <= kMaxReportedErrors) errors += std::string(e.what()) + "\n";
+      if (reading.expectsRecord == nullptr) reading = before;
       // An expected line after a bad event line refers to it, not to the step before.
       if (content.starts_with("event")) {
-        script.steps.push_back(std::make_unique<EventStep>(lineNumber, EventLine{}));
+        auto placeholder = std::make_unique<EventStep>(lineNumber, EventLine{});
+        reading = {nullptr, placeholder.get(), nullptr, nullptr};
+        script.steps.push_back(std::move(placeholder));
       }
     }
   }

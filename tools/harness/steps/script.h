@@ -16,6 +16,7 @@
 
 #include "tools/harness/read/script_error.h"
 #include "tools/harness/read/script_text.h"
+#include "tools/harness/steps/expect_record.h"
 #include "tools/harness/steps/step.h"
 #include "tools/harness/text/text.h"
 
@@ -25,6 +26,8 @@ namespace quillmark::harness {
 struct EventScript {
   std::string path;  // as given, for messages
   std::vector<std::unique_ptr<Step>> steps;
+  // Its one 'expect record' or 'expect no record', if it has one.
+  const ExpectRecordStep* recordExpected = nullptr;
   // About the encoding it is saved in, or that it has no steps.
   std::optional<TextNote> textNote;
 };

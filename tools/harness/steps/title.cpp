@@ -6,15 +6,14 @@
 namespace quillmark::harness {
 
 void TitleScreenStep::run(StepRun& run, StepResult& result) const {
-  result.callback = "onInitTitleScreen";
-  run.callPlugin("onInitTitleScreen", [&] { run.plugin().onInitTitleScreen(); });
+  run.callPlugin([&] { run.plugin().onInitTitleScreen(); });
   if (RulesModel* rules = run.rules()) {
     result.remarks = rules->titleScreen();
-    result.state = rules->stateText();
+    result.state = rules->predicted();
   }
 }
 
-std::unique_ptr<Step> readTitle(LineReader& reader, std::size_t line, const Step*) {
+std::unique_ptr<Step> readTitle(LineReader& reader, std::size_t line, ScriptReading&) {
   reader.expectEnd();
   return std::make_unique<TitleScreenStep>(line);
 }

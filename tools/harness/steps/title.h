@@ -11,11 +11,10 @@ namespace quillmark::harness {
 class TitleScreenStep : public Step {
  public:
   using Step::Step;
-  std::string_view kind() const override { return "title"; }
+  StepData reading() const override { return TitleResult{}; }
   void run(StepRun& run, StepResult& result) const override;
-  std::string heading(const TextDisplay&) const override { return "title screen\n"; }
 };
 
-std::unique_ptr<Step> readTitle(LineReader& reader, std::size_t line, const Step* previous);
+std::unique_ptr<Step> readTitle(LineReader& reader, std::size_t line, ScriptReading& reading);
 
 }  // namespace quillmark::harness

@@ -388,7 +388,8 @@
 
     const warnings = end ? end.counts.warnings : 0;
     const status = result.status;
-    const ran = steps.length > 0;
+    // Refused scripts give JSON objects too: a run is one that loaded the plug-in.
+    const ran = steps.some((step) => step.kind === 'plug-in loaded');
     summary.className = `summary ${status !== 0 ? 'failed' : warnings > 0 ? 'warned' : 'ok'}`;
     const words = [];
     if (!ran) words.push('The script was not run: fix the lines named below.');

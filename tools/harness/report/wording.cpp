@@ -1,0 +1,94 @@
+// The words both sinks share.
+#include "tools/harness/report/wording.h"
+
+#include <algorithm>
+
+#include "tools/harness/run/runner.h"
+
+namespace quillmark::harness {
+namespace {
+
+// How much of the pending text and queue the state line shows.
+constexpr std::size_t kShownTextBytes = 40;
+constexpr std::size_t kShownValues = 8;
+
+}  // namespace
+
+std::string_view kindName(const StepData& data) {
+  return std::visit(
+      Each{
+          [](const TitleResult&) { return std::string_view("title"); },
+          [](const CommentResult&) { return std::string_view("comment"); },
+          [](const EventResult&) { return std::string_view("event"); },
+          [](const ExitResult&) { return std::string_view("exit"); },
+          [](const FolderResult&) { return std::string_view("folder"); },
+          [](const ExpectLineResult&) { return std::string_view("expect line"); },
+          [](const ExpectRecordResult& record) {
+            return std::string_view(record.expected ? "expect record" : "expect no record");
+          },
+      },
+      data);
+}
+
+std::optional<std::string_view> callbackName(const StepData& data) {
+  return std::visit(
+      Each{
+          [](const TitleResult&) { return std::optional<std::string_view>("onInitTitleScreen"); },
+          [](const CommentResult&) { return std::optional<std::string_view>("onComment"); },
+          [](const EventResult&) { return std::optional<std::string_view>("onEventCommand"); },
+          [](const ExitResult&) { return std::optional<std::string_view>("onExit"); },
+          [](const auto&) { return std::optional<std::string_view>(); },
+      },
+      data);
+}
+
+std::string_view routineName(simulation::HostRoutine routine) {
+  return routine == simulation::HostRoutine::release ? "releaseHostString" : "setHostString";
+}
+
+std::string lineText(const EventLine& line, const TextDisplay& display) {
+  std::string out = std::to_string(line.code) + " " + display.quoted(line.text) + " [";
+  for (std::size_t i = 0; i < line.parameters.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += std::to_string(line.parameters[i]);
+  }
+  return out + "]";
+}
+
+std::string stateText(const PredictedState& state, const TextDisplay& display) {
+  std::string out;
+  if (state.text) {
+    const std::string_view text = *state.text;
+    out += ", text " + display.quoted(text.substr(0, kShownTextBytes));
+    if (text.size() > kShownTextBytes) out += "... (" + std::to_string(text.size()) + " bytes)";
+  }
+  if (!state.values.empty()) {
+    out += ", values";
+    const std::size_t shown = std::min(state.values.size(), kShownValues);
+    for (std::size_t i = 0; i < shown; ++i) {
+      const auto& [index, value] = state.values[i];
+      out += " [" + std::to_string(index) + "]=" + std::to_string(value);
+    }
+    if (shown < state.values.size()) {
+      out += " ... (" + std::to_string(state.values.size()) + " values)";
+    }
+  }
+  if (out.empty()) out = ", nothing pending";
+  if (state.armed) out += ", armed";
+  if (state.recording) out += ", recording";
+  out += ", index " + std::to_string(state.index);
+  return out.substr(2);
+}
+
+std::string crashBreach(const StepResult* step) {
+  if (step == nullptr) return "the plug-in crashed while it was unloaded";
+  return "the plug-in crashed in " + std::string(callbackName(step->data).value_or(""));
+}
+
+std::string crashErrors(const std::string& path, const StepResult* step) {
+  if (step == nullptr) return "quillmark-host: " + path + ": " + crashBreach(step) + "\n";
+  return "quillmark-host: " + path + ":" + std::to_string(step->line) + ": " + crashBreach(step) +
+         "\nquillmark-host: " + std::string(kStoppedThere) + "\n";
+}
+
+}  // namespace quillmark::harness
