@@ -137,10 +137,11 @@ TEST(RecordScriptTest, TheScriptIsOneEventStepPerRecordInTheScriptsEscapes) {
             "exit\n");
 }
 
-// The warnings, "rec.txt:LINE: warning: ..." with the record's line numbers.
+// The warnings, "rec.txt:LINE: warning[ID]: ..." with the record's line numbers.
 std::string holdsTheEndWarning(int line, int holdsOn, int endsOn) {
   return "rec.txt:" + std::to_string(line) +
-         ": warning: the string parameter holds the text that ends one (a double quote, a line "
+         ": warning[record-string-end-chosen]: the string parameter holds the text that ends one "
+         "(a double quote, a line "
          "end and the line 'Number parameters:') on line " +
          std::to_string(holdsOn) + "; read as ending on line " + std::to_string(endsOn) +
          ", the first end from which the rest of the file reads";

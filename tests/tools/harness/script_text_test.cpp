@@ -76,8 +76,8 @@ TEST(ScriptTextTest, EachWayOfSavingAScriptIsReadAsItsText) {
 TEST(ScriptTextTest, TheNoteForTextThatIsNotUtf8NamesTheByteAndTheOption) {
   const ScriptText text = decodeScriptText("caf\xe9", "s.events", nullptr);
   ASSERT_TRUE(text.note);
-  EXPECT_NE(text.note->text.find("(\\xe9)"), std::string::npos) << text.note->text;
-  EXPECT_NE(text.note->text.find("--encoding"), std::string::npos) << text.note->text;
+  EXPECT_NE(text.note->remark.text.find("(\\xe9)"), std::string::npos) << text.note->remark.text;
+  EXPECT_NE(text.note->remark.text.find("--encoding"), std::string::npos) << text.note->remark.text;
 }
 
 struct BadTextCase {

@@ -215,7 +215,7 @@ std::string namedLookAlikes(const std::vector<LookAlike>& found) {
   return out;
 }
 
-// What the look-alikes are, for a warning: "it holds ... where ASCII is needed".
+// What the look-alikes are, a warning's value: "it holds ... where ASCII is needed".
 std::string lookAlikesText(const AsciiReading& reading) {
   std::string out = "it holds " + namedLookAlikes(reading.found) + " where ASCII is needed";
   if (reading.colonFound) out += ", and the host ends the command word at an ASCII \":\" only";
@@ -273,6 +273,11 @@ std::vector<std::string_view> otherForms(const std::string& word) {
   return names;
 }
 
+// What to type instead, a warning's value.
+std::string typeInstead(std::string_view text) {
+  return "type " + quotedBytes(text);
+}
+
 std::string didYouMean(const std::vector<std::string_view>& names) {
   std::string out = "did you mean ";
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -284,16 +289,13 @@ std::string didYouMean(const std::vector<std::string_view>& names) {
 
 // word: the command word as the host reads it; written: the comment as its
 // author wrote it.
-std::optional<std::string> nameWarning(std::string_view word, std::string_view written) {
+std::optional<Remark> nameWarning(std::string_view word, std::string_view written) {
   if (commandNamed(word) != nullptr) return std::nullopt;
   const ParsedComment writtenParse = parseComment(written);
   const std::string shown = writtenShown(writtenParse.commandName);
-  if (const std::size_t remark = remarkStart(word); remark != std::string_view::npos) {
-    if (const CommentCommand* command = commandNamed(trimBlanks(word.substr(0, remark)))) {
-      return shown +
-             " is no command, so the comment is ordinary: the host reads the remark "
-             "after \"#\" as part of the command word " +
-             quotedBytes(command->name) + "; " + std::string(kRemarksOwnLine);
+  if (const std::size_t remarkAt = remarkStart(word); remarkAt != std::string_view::npos) {
+    if (const CommentCommand* command = commandNamed(trimBlanks(word.substr(0, remarkAt)))) {
+      return remark("command-word-remark", {shown, quotedBytes(command->name), kRemarksOwnLine});
     }
   }
   const std::string_view trimmed = trimBlanks(word);
@@ -303,44 +305,31 @@ std::optional<std::string> nameWarning(std::string_view word, std::string_view w
   }
   const std::string lower = lowerCase(trimmed);
   if (const CommentCommand* command = commandNamed(lower)) {
-    if (trimmed != word) {
-      return "the command word " + shown + " has blanks around it, so the comment is ordinary; " +
-             quotedBytes(command->name) + " without them is a command";
-    }
-    return shown + " is no command: names are matched exactly, and " + quotedBytes(command->name) +
-           " is one";
+    if (trimmed != word) return remark("command-word-blanks", {shown, quotedBytes(command->name)});
+    return remark("command-word-case", {shown, quotedBytes(command->name)});
   }
-  const std::string ordinary = shown + " is no command, so the comment is ordinary; ";
   if (const CommentCommand* command = commandNamed(separatorsRead(lower))) {
-    return shown +
-           " is no command: its words are joined by other characters than underscores, so the "
-           "comment is ordinary; " +
-           didYouMean({command->name});
+    return remark("command-word-separators", {shown, didYouMean({command->name})});
   }
   const AsciiReading meant = readAsAscii(written, true);
   const std::string read = separatorsRead(lowerCase(trimBlanks(meant.text)));
   if (read.size() > kLongestNearMiss) return std::nullopt;
+  // What to type instead, when there is something to type.
+  std::optional<std::string> instead;
+  if (const CommentCommand* command = commandNamed(read); command && !meant.found.empty()) {
+    instead = typeInstead(std::string(command->name) + (meant.colonFound ? ":" : ""));
+  } else if (const auto name = oneEditAway(read)) {
+    instead = didYouMean({*name});
+  } else if (const std::vector<std::string_view> names = otherForms(read); !names.empty()) {
+    instead = didYouMean(names);
+  }
   if (!meant.found.empty()) {
-    const std::string said =
-        shown + " is no command, so the comment is ordinary: " + lookAlikesText(meant) + "; ";
-    if (const CommentCommand* command = commandNamed(read)) {
-      return said + "type " +
-             quotedBytes(std::string(command->name) + (meant.colonFound ? ":" : ""));
-    }
-    if (const auto name = oneEditAway(read)) return said + didYouMean({*name});
-    if (const std::vector<std::string_view> names = otherForms(read); !names.empty()) {
-      return said + didYouMean(names);
-    }
-    if (read.starts_with(kCommandPrefix)) return said.substr(0, said.size() - 2);
-    return std::nullopt;
+    if (!instead && !read.starts_with(kCommandPrefix)) return std::nullopt;
+    return remark("command-word-look-alikes",
+                  {shown, lookAlikesText(meant), instead ? "; " + *instead : ""});
   }
-  if (const auto name = oneEditAway(read)) return ordinary + didYouMean({*name});
-  if (const std::vector<std::string_view> names = otherForms(read); !names.empty()) {
-    return ordinary + didYouMean(names);
-  }
-  if (read.starts_with(kCommandPrefix)) {
-    return shown + " is no command, so the comment is ordinary";
-  }
+  if (instead) return remark("command-word-near-miss", {shown, *instead});
+  if (read.starts_with(kCommandPrefix)) return remark("command-word-unknown", {shown});
   return std::nullopt;
 }
 
@@ -362,26 +351,28 @@ int mostNumbers(const CommentCommand& command) {
   return most;
 }
 
-// Why a parameter that is no number was likely meant as one: look-alikes of
-// digits, signs or commas, or a remark after it; empty when neither.
-std::string meantAsNumber(std::string_view written) {
+// A parameter that is no number: why it was likely meant as one (look-alikes
+// of digits, signs or commas, or a remark after it), or plainly not one.
+// position: its number; shown: as its author wrote it.
+Remark notANumber(std::string_view position, std::string_view written) {
+  const std::string shown = writtenShown(written);
   const AsciiReading meant = readAsAscii(written, false);
   if (!meant.found.empty()) {
-    return ": " + lookAlikesText(meant) + "; type " + quotedBytes(trimBlanks(meant.text));
+    return remark("parameter-look-alikes",
+                  {position, shown, lookAlikesText(meant), quotedBytes(trimBlanks(meant.text))});
   }
-  if (const std::size_t remark = remarkStart(written); remark != std::string_view::npos) {
-    if (parameterNumber(trimBlanks(written.substr(0, remark)))) {
-      return ": the host reads the remark after \"#\" as part of it; " +
-             std::string(kRemarksOwnLine);
+  if (const std::size_t remarkAt = remarkStart(written); remarkAt != std::string_view::npos) {
+    if (parameterNumber(trimBlanks(written.substr(0, remarkAt)))) {
+      return remark("parameter-remark", {position, shown, kRemarksOwnLine});
     }
   }
-  return {};
+  return remark("parameter-not-a-number", {position, shown});
 }
 
 // What a command reads of the host's numbers, against what the comment holds.
 // written: the parameters as the author wrote them, one for each of step's.
 void numberWarnings(const ParsedComment& step, const std::vector<std::string>& written,
-                    const CommentCommand& command, std::vector<std::string>& warnings) {
+                    const CommentCommand& command, std::vector<Remark>& warnings) {
   const std::string name(command.name);
   const auto count = static_cast<int>(step.parameterTexts.size());
   const int fewest = fewestNumbers(command);
@@ -390,40 +381,26 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
     const std::string takes = fewest == most
                                   ? parameterCountText(most)
                                   : std::to_string(fewest) + " or " + parameterCountText(most);
-    warnings.push_back(name + " takes " + takes + "; this comment has " +
-                       (count == 0 ? std::string("none") : std::to_string(count)) +
-                       ", so the host passes 0 for what is missing");
+    warnings.push_back(
+        remark("parameters-missing", {name, takes, count == 0 ? "none" : std::to_string(count)}));
   }
   const int read = std::min(count, most);
   for (int i = 0; i < read; ++i) {
     const std::string& text = step.parameterTexts[static_cast<std::size_t>(i)];
-    const std::string position = "parameter " + std::to_string(i + 1);
+    const std::string position = std::to_string(i + 1);
     const std::optional<double> number = parameterNumber(text);
     if (!number) {
-      std::string said = position;
-      if (text.empty()) {
-        said += " is empty";
-      } else {
-        said += ' ';
-        said += writtenShown(written[static_cast<std::size_t>(i)]);
-        said += " is no number";
-      }
-      said += ", so the host passes 0";
-      said += meantAsNumber(written[static_cast<std::size_t>(i)]);
-      warnings.push_back(std::move(said));
+      warnings.push_back(text.empty() ? remark("parameter-empty", {position})
+                                      : notANumber(position, written[static_cast<std::size_t>(i)]));
       continue;
     }
-    const std::int32_t value = truncateToInt32(*number);
+    const std::string value = std::to_string(truncateToInt32(*number));
     if (!std::isfinite(*number)) {
-      warnings.push_back(position + ", " + text + ", is no finite number, so it becomes " +
-                         std::to_string(value));
+      warnings.push_back(remark("number-not-finite", {position, text, value}));
     } else if (!(*number >= -2147483648.0 && *number < 2147483648.0)) {
-      warnings.push_back(position + ", " + text +
-                         ", lies outside -2147483648 to 2147483647, so it becomes " +
-                         std::to_string(value));
+      warnings.push_back(remark("number-out-of-range", {position, text, value}));
     } else if (std::trunc(*number) != *number) {
-      warnings.push_back(position + ", " + text + ", is not whole, so it becomes " +
-                         std::to_string(value));
+      warnings.push_back(remark("number-not-whole", {position, text, value}));
     }
   }
   if (count > most) {
@@ -431,20 +408,20 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
     for (std::size_t i = static_cast<std::size_t>(most); i < step.parameterTexts.size(); ++i) {
       ignored += (ignored.empty() ? "" : ", ") + writtenShown(written[i]);
     }
+    const std::string_view are = count - most == 1 ? "is" : "are";
     warnings.push_back(
-        name + (most == 0 ? " takes no parameters" : " reads at most " + parameterCountText(most)) +
-        "; " + ignored + (count - most == 1 ? " is" : " are") + " ignored");
+        most == 0 ? remark("parameters-not-taken", {name, ignored, are})
+                  : remark("parameters-ignored", {name, parameterCountText(most), ignored, are}));
   }
 }
 
-void appendTextWarnings(const ParsedComment& step, std::vector<std::string>& warnings) {
+void appendTextWarnings(const ParsedComment& step, std::vector<Remark>& warnings) {
   const std::string_view raw = step.rawText;
   const char* text = appendStringText(step.rawText.c_str());
   const std::string from = std::to_string(kAppendStringArgumentOffset + 1);
   if (text == nullptr) {
-    warnings.push_back(std::string(kAppendStringName) + " takes its text from byte " + from +
-                       " on; this comment has " + std::to_string(raw.size()) +
-                       " bytes, so it appends nothing");
+    warnings.push_back(
+        remark("append-text-too-short", {kAppendStringName, from, std::to_string(raw.size())}));
     return;
   }
   // What an author writes between the command word and the text.
@@ -452,16 +429,16 @@ void appendTextWarnings(const ParsedComment& step, std::vector<std::string>& war
       raw.substr(kAppendStringName.size(),
                  static_cast<std::size_t>(text - step.rawText.c_str()) - kAppendStringName.size());
   if (separator != ": ") {
-    warnings.push_back(std::string(kAppendStringName) + " takes its text from byte " + from +
-                       " on, after \": \"; here the two bytes before it are " +
-                       quotedBytes(separator) + ", so the text is " + quotedBytes(text));
+    warnings.push_back(
+        remark("append-text-separator",
+               {kAppendStringName, from, quotedBytes(separator), quotedBytes(text)}));
   }
 }
 
 }  // namespace
 
-std::vector<std::string> commentWarnings(const ParsedComment& step, std::string_view written) {
-  std::vector<std::string> warnings;
+std::vector<Remark> commentWarnings(const ParsedComment& step, std::string_view written) {
+  std::vector<Remark> warnings;
   if (auto warning = nameWarning(step.commandName, written)) {
     warnings.push_back(std::move(*warning));
   }

@@ -71,12 +71,12 @@ int checkOnly(const std::vector<EventScript>& scripts, bool strict) {
   for (const EventScript& script : scripts) {
     if (script.textNote) {
       std::cout << fileLineMessage(script.path, script.textNote->line,
-                                   "note: " + script.textNote->text)
+                                   remarkLine(script.textNote->remark))
                 << "\n";
     }
     const std::vector<StepWarning> warnings = scriptWarnings(script);
     for (const StepWarning& warning : warnings) {
-      std::cout << script.path << ":" << warning.step->line() << ": warning: " << warning.text
+      std::cout << script.path << ":" << warning.step->line() << ": " << remarkLine(warning.remark)
                 << "\n";
     }
     std::cout << script.path << ": " << script.steps.size() << " steps, no bad line";

@@ -37,18 +37,15 @@ std::string array(const std::vector<std::string>& values) {
 }
 
 void remarks(Object& object, const std::vector<Remark>& list) {
-  constexpr std::array<std::pair<RemarkKind, std::string_view>, 3> kNames{{
-      {RemarkKind::warning, "warnings"},
-      {RemarkKind::note, "notes"},
-      {RemarkKind::breach, "breaches"},
-  }};
-  for (const auto& [kind, name] : kNames) {
-    std::vector<std::string> texts;
-    for (const Remark& remark : list) {
-      if (remark.kind == kind) texts.push_back(jsonString(remark.text));
-    }
-    object.raw(name, array(texts));
+  std::vector<std::string> objects;
+  for (const Remark& each : list) {
+    objects.push_back(Object()
+                          .text("id", each.id)
+                          .text("kind", kindName(each.kind))
+                          .text("message", each.text)
+                          .done());
   }
+  object.raw("remarks", array(objects));
 }
 
 }  // namespace
@@ -89,7 +86,7 @@ void JsonSink::scriptBegins(const EventScript& script, bool) {
   if (script.textNote) {
     Object note;
     note.text("kind", "text note").number("line", static_cast<long long>(script.textNote->line));
-    remarks(note, {{RemarkKind::note, script.textNote->text}});
+    remarks(note, {script.textNote->remark});
     write(note.done());
   }
 }
@@ -100,9 +97,7 @@ void JsonSink::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {
   object.boolean("rulesKnown", rulesKnown);
   std::vector<Remark> notes;
   if (!rulesKnown) {
-    notes.push_back({RemarkKind::note,
-                     "the plug-in's file name is not Quillmark's, so the harness shows no state "
-                     "by the rules and no warnings about commands"});
+    notes.push_back(remark("rules-unknown"));
   }
   remarks(object, notes);
   write(object.done());
@@ -112,11 +107,11 @@ std::string JsonSink::crashOutput(const Step* step, const char* callback) const 
   Object object;
   if (step == nullptr) {
     object.text("kind", "crash").text("while", "unloading");
-    remarks(object, {{RemarkKind::breach, "the plug-in crashed while it was unloaded"}});
+    remarks(object, {remark("plugin-crashed-unloading")});
   } else {
     object.number("line", static_cast<long long>(step->line())).text("kind", step->kind());
     object.text("crash", callback);
-    remarks(object, {{RemarkKind::breach, std::string("the plug-in crashed in ") + callback}});
+    remarks(object, {remark("plugin-crashed", {callback})});
   }
   return object.done() + "\n";
 }

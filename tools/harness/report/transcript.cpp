@@ -5,34 +5,18 @@
 #include "tools/harness/steps/expect_record.h"
 
 namespace quillmark::harness {
-namespace {
-
-const char* markOf(RemarkKind kind) {
-  switch (kind) {
-    case RemarkKind::breach:
-      return "!! ";
-    case RemarkKind::warning:
-      return "warning: ";
-    case RemarkKind::note:
-      return "note: ";
-  }
-  return "";
-}
-
-}  // namespace
 
 void Transcript::scriptBegins(const EventScript& script, bool several) {
   if (several) out_ << "script " << script.path << "\n";
   if (script.textNote) {
-    out_ << "line " << script.textNote->line << ": note: " << script.textNote->text << "\n";
+    out_ << "line " << script.textNote->line << ": " << remarkLine(script.textNote->remark) << "\n";
   }
 }
 
 void Transcript::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {
   out_ << "plug-in loaded, linkVersion " << linkVersion << "\n";
   if (!rulesKnown) {
-    out_ << "  note: the plug-in's file name is not Quillmark's, so the harness shows no state "
-            "by the rules and no warnings about commands\n";
+    out_ << "  " << remarkLine(remark("rules-unknown")) << "\n";
   }
   out_.flush();
 }
@@ -45,8 +29,9 @@ void Transcript::stepBegins(const Step& step) {
 }
 
 std::string Transcript::crashOutput(const Step* step, const char* callback) const {
-  if (step == nullptr) return "  !! the plug-in crashed while it was unloaded\n";
-  return std::string(midLine_ ? "\n" : "") + "  !! the plug-in crashed in " + callback + "\n";
+  if (step == nullptr) return "  " + remarkLine(remark("plugin-crashed-unloading")) + "\n";
+  return std::string(midLine_ ? "\n" : "") + "  " +
+         remarkLine(remark("plugin-crashed", {callback})) + "\n";
 }
 
 void Transcript::stepEnds(const Step& step, const StepResult& result) {
@@ -100,7 +85,7 @@ void Transcript::recordExpectation(const Step& step, const std::optional<std::st
 }
 
 void Transcript::remarks(const std::vector<Remark>& list) {
-  for (const Remark& remark : list) out_ << "  " << markOf(remark.kind) << remark.text << "\n";
+  for (const Remark& each : list) out_ << "  " << remarkLine(each) << "\n";
 }
 
 }  // namespace quillmark::harness

@@ -59,7 +59,7 @@ class Run : public StepRun {
   void callPlugin(const char* callback, const std::function<void()>& call) override {
     const CrashText text{sink_.crashOutput(step_, callback),
                          "quillmark-host: " + script_.path + ":" + std::to_string(step_->line()) +
-                             ": the plug-in crashed in " + callback +
+                             ": " + remark("plugin-crashed", {callback}).text +
                              "\nquillmark-host: " + std::string(kStoppedThere) + "\n"};
     guarded(hooks_, text, call);
   }
@@ -115,7 +115,7 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
     std::vector<Remark> remarks;
     for (; warning != warnings.end() && warning->step == step.get(); ++warning) {
       if (rulesKnown || !step->checkNeedsRules()) {
-        remarks.push_back({RemarkKind::warning, warning->text});
+        remarks.push_back(warning->remark);
       }
     }
     for (Remark& remark : result.remarks) remarks.push_back(std::move(remark));
@@ -129,8 +129,8 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
   sink.scriptEnds(endRemarks);
   tally.count(endRemarks);
   guarded(hooks,
-          {sink.crashOutput(nullptr, nullptr),
-           "quillmark-host: " + script.path + ": the plug-in crashed while it was unloaded\n"},
+          {sink.crashOutput(nullptr, nullptr), "quillmark-host: " + script.path + ": " +
+                                                   remark("plugin-crashed-unloading").text + "\n"},
           [&] {
             if (hooks.unload) hooks.unload();
           });

@@ -27,7 +27,7 @@ std::string commentTaken(const StepResult& result, const TextDisplay& display) {
 
 }  // namespace
 
-std::vector<std::string> CommentStep::check() const {
+std::vector<Remark> CommentStep::check() const {
   return commentWarnings(parsed_, written_ ? *written_ : parsed_.rawText);
 }
 

@@ -26,7 +26,7 @@ class CommentStep : public Step {
     if (written != parsed_.rawText) written_.emplace(written);
   }
   std::string_view kind() const override { return "comment"; }
-  std::vector<std::string> check() const override;
+  std::vector<Remark> check() const override;
   bool checkNeedsRules() const override { return true; }
   void run(StepRun& run, StepResult& result) const override;
   std::string heading(const TextDisplay& display) const override;

@@ -16,7 +16,7 @@ class ExpectLineStep : public Step {
   ExpectLineStep(std::size_t line, EventLine expected, const EventStep& event)
       : Step(line), expected_(std::move(expected)), event_(event) {}
   std::string_view kind() const override { return "expect line"; }
-  std::vector<std::string> check() const override;
+  std::vector<Remark> check() const override;
   void run(StepRun& run, StepResult& result) const override;
   std::string heading(const TextDisplay& display) const override;
   std::string shown(const StepResult& result, const TextDisplay& display) const override;
