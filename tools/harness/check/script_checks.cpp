@@ -26,31 +26,10 @@ const CommentCommand* commandNamed(std::string_view name) {
   return findCommentCommand(data);
 }
 
-// A command one edit away from the word: a letter too many, missing, wrong,
-// or two neighbours swapped. Tried on the plug-in's own lookup.
-std::optional<std::string_view> oneEditAway(const std::string& word) {
-  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz_";
-  const auto found = [](const std::string& candidate) -> std::optional<std::string_view> {
-    if (const CommentCommand* command = commandNamed(candidate)) return command->name;
-    return std::nullopt;
-  };
-  for (std::size_t i = 0; i <= word.size(); ++i) {
-    if (i < word.size()) {
-      if (auto name = found(word.substr(0, i) + word.substr(i + 1))) return name;
-      if (i + 1 < word.size()) {
-        std::string swapped = word;
-        std::swap(swapped[i], swapped[i + 1]);
-        if (auto name = found(swapped)) return name;
-      }
-    }
-    for (const char letter : kLetters) {
-      if (auto name = found(word.substr(0, i) + letter + word.substr(i))) return name;
-      if (i < word.size()) {
-        std::string changed = word;
-        changed[i] = letter;
-        if (auto name = found(changed)) return name;
-      }
-    }
+// The first command of the engine's table one slip away from the word.
+std::optional<std::string_view> oneSlipAway(std::string_view word) {
+  for (const CommentCommand& command : commentCommands()) {
+    if (slips(word, command.name) == 1) return command.name;
   }
   return std::nullopt;
 }
@@ -289,9 +268,9 @@ std::string didYouMean(const std::vector<std::string_view>& names) {
 
 // word: the command word as the host reads it; written: the comment as its
 // author wrote it.
-std::optional<Remark> nameWarning(std::string_view word, std::string_view written) {
+std::optional<Remark> nameWarning(std::string_view word, const ParsedComment& writtenParse) {
   if (commandNamed(word) != nullptr) return std::nullopt;
-  const ParsedComment writtenParse = parseComment(written);
+  const std::string_view written = writtenParse.rawText;
   const std::string shown = writtenShown(writtenParse.commandName);
   if (const std::size_t remarkAt = remarkStart(word); remarkAt != std::string_view::npos) {
     if (const CommentCommand* command = commandNamed(trimBlanks(word.substr(0, remarkAt)))) {
@@ -318,7 +297,7 @@ std::optional<Remark> nameWarning(std::string_view word, std::string_view writte
   std::optional<std::string> instead;
   if (const CommentCommand* command = commandNamed(read); command && !meant.found.empty()) {
     instead = typeInstead(std::string(command->name) + (meant.colonFound ? ":" : ""));
-  } else if (const auto name = oneEditAway(read)) {
+  } else if (const auto name = oneSlipAway(read)) {
     instead = didYouMean({*name});
   } else if (const std::vector<std::string_view> names = otherForms(read); !names.empty()) {
     instead = didYouMean(names);
@@ -437,7 +416,7 @@ void appendTextWarnings(const ParsedComment& step, std::vector<Remark>& warnings
 
 }  // namespace
 
-std::vector<Remark> commentWarnings(const ParsedComment& step, std::string_view written) {
+std::vector<Remark> commentWarnings(const ParsedComment& step, const ParsedComment& written) {
   std::vector<Remark> warnings;
   if (auto warning = nameWarning(step.commandName, written)) {
     warnings.push_back(std::move(*warning));
@@ -450,9 +429,9 @@ std::vector<Remark> commentWarnings(const ParsedComment& step, std::string_view 
   } else {
     // The host splits at ASCII commas and trims ASCII blanks, which the game's
     // code page keeps as they are: the written parameters match the host's.
-    std::vector<std::string> writtenTexts = parseComment(written).parameterTexts;
-    if (writtenTexts.size() != step.parameterTexts.size()) writtenTexts = step.parameterTexts;
-    numberWarnings(step, writtenTexts, *command, warnings);
+    const bool matched = written.parameterTexts.size() == step.parameterTexts.size();
+    numberWarnings(step, matched ? written.parameterTexts : step.parameterTexts, *command,
+                   warnings);
   }
   return warnings;
 }

@@ -28,7 +28,7 @@ std::string commentTaken(const StepResult& result, const TextDisplay& display) {
 }  // namespace
 
 std::vector<Remark> CommentStep::check() const {
-  return commentWarnings(parsed_, written_ ? *written_ : parsed_.rawText);
+  return commentWarnings(parsed_, written_ ? *written_ : parsed_);
 }
 
 void CommentStep::run(StepRun& run, StepResult& result) const {

@@ -23,7 +23,7 @@ class CommentStep : public Step {
   // game's code page.
   CommentStep(std::size_t line, ParsedComment parsed, std::string_view written)
       : Step(line), parsed_(std::move(parsed)) {
-    if (written != parsed_.rawText) written_.emplace(written);
+    if (written != parsed_.rawText) written_ = simulation::parseComment(written);
   }
   std::string_view kind() const override { return "comment"; }
   std::vector<Remark> check() const override;
@@ -36,7 +36,9 @@ class CommentStep : public Step {
 
  private:
   ParsedComment parsed_;
-  std::optional<std::string> written_;  // none when it is the raw text, as without a code page
+  // The same parse of the text as its author wrote it; none when it is the
+  // raw text, as without a code page.
+  std::optional<ParsedComment> written_;
 };
 
 std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, const Step* previous);
