@@ -9,6 +9,7 @@
 
 #include "engine/comment_commands.h"
 #include "host/records.h"
+#include "tools/harness/text/look_alike.h"
 #include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
@@ -34,113 +35,17 @@ std::optional<std::string_view> oneSlipAway(std::string_view word) {
   return std::nullopt;
 }
 
-// A character an author may type for an ASCII one without seeing the
-// difference: full-width forms, other spaces and dashes, and characters that
-// show as nothing.
-struct LookAlike {
+// A look-alike met in the author's text, with its bytes there.
+struct LookAlikeWritten : LookAlike {
   char32_t codePoint;
-  std::string ascii;  // what it looks like; empty for one that shows as nothing
-  std::string name;
-  std::string written;  // its bytes in the author's text
+  std::string written;
 };
-
-struct OtherLookAlike {
-  char32_t codePoint;
-  std::string_view ascii;
-  std::string_view name;
-};
-constexpr std::array<OtherLookAlike, 14> kOtherLookAlikes{{
-    {0x00A0, " ", "no-break space"},
-    {0x202F, " ", "narrow no-break space"},
-    {0x3000, " ", "ideographic space"},
-    {0x2010, "-", "hyphen"},
-    {0x2011, "-", "non-breaking hyphen"},
-    {0x2013, "-", "en dash"},
-    {0x2014, "-", "em dash"},
-    {0x2212, "-", "minus sign"},
-    {0x00AD, "", "soft hyphen"},
-    {0x200B, "", "zero-width space"},
-    {0x200C, "", "zero-width non-joiner"},
-    {0x200D, "", "zero-width joiner"},
-    {0x2060, "", "word joiner"},
-    {0xFEFF, "", "zero-width no-break space"},
-}};
-
-// The full-width forms U+FF01 to U+FF5E stand for ASCII 0x21 to 0x7E.
-constexpr char32_t kFullWidthFirst = 0xFF01;
-constexpr char32_t kFullWidthLast = 0xFF5E;
-constexpr char32_t kFullWidthOffset = 0xFEE0;
-
-// The ASCII punctuation's names, from "!" on, where a full-width form is named.
-std::string_view punctuationName(char c) {
-  constexpr std::array<std::pair<char, std::string_view>, 32> kNames{{
-      {'!', "exclamation mark"},
-      {'"', "quotation mark"},
-      {'#', "number sign"},
-      {'$', "dollar sign"},
-      {'%', "percent sign"},
-      {'&', "ampersand"},
-      {'\'', "apostrophe"},
-      {'(', "left parenthesis"},
-      {')', "right parenthesis"},
-      {'*', "asterisk"},
-      {'+', "plus sign"},
-      {',', "comma"},
-      {'-', "hyphen-minus"},
-      {'.', "full stop"},
-      {'/', "slash"},
-      {':', "colon"},
-      {';', "semicolon"},
-      {'<', "less-than sign"},
-      {'=', "equals sign"},
-      {'>', "greater-than sign"},
-      {'?', "question mark"},
-      {'@', "at sign"},
-      {'[', "left bracket"},
-      {'\\', "backslash"},
-      {']', "right bracket"},
-      {'^', "circumflex"},
-      {'_', "underscore"},
-      {'`', "grave accent"},
-      {'{', "left brace"},
-      {'|', "vertical line"},
-      {'}', "right brace"},
-      {'~', "tilde"},
-  }};
-  for (const auto& [ascii, name] : kNames) {
-    if (ascii == c) return name;
-  }
-  return "character";
-}
-
-std::optional<LookAlike> lookAlike(char32_t codePoint) {
-  if (codePoint >= kFullWidthFirst && codePoint <= kFullWidthLast) {
-    const char c = static_cast<char>(codePoint - kFullWidthOffset);
-    std::string name = "full-width ";
-    if (c >= 'a' && c <= 'z') {
-      name += std::string("letter ") + c;
-    } else if (c >= 'A' && c <= 'Z') {
-      name += std::string("capital letter ") + c;
-    } else if (c >= '0' && c <= '9') {
-      name += std::string("digit ") + c;
-    } else {
-      name += punctuationName(c);
-    }
-    return LookAlike{codePoint, std::string(1, c), std::move(name), {}};
-  }
-  for (const OtherLookAlike& other : kOtherLookAlikes) {
-    if (other.codePoint == codePoint) {
-      return LookAlike{codePoint, std::string(other.ascii), std::string(other.name), {}};
-    }
-  }
-  return std::nullopt;
-}
 
 // Text as its author likely meant it: each look-alike read as its ASCII, and
 // the look-alikes met, each once, in order.
 struct AsciiReading {
   std::string text;
-  std::vector<LookAlike> found;
+  std::vector<LookAlikeWritten> found;
   bool colonFound = false;  // a look-alike of ':'
 };
 
@@ -151,9 +56,13 @@ AsciiReading readAsAscii(std::string_view text, bool stopAtColon) {
   while (!text.empty()) {
     if (stopAtColon && text.front() == ':') break;
     const Utf8Character character = firstUtf8Character(text);
-    std::optional<LookAlike> found;
-    if (character.length > 1) found = lookAlike(character.codePoint);
-    if (found) found->written = std::string(text.substr(0, character.length));
+    std::optional<LookAlikeWritten> found;
+    if (character.length > 1) {
+      if (std::optional<LookAlike> alike = lookAlike(character.codePoint)) {
+        found = LookAlikeWritten{std::move(*alike), character.codePoint,
+                                 std::string(text.substr(0, character.length))};
+      }
+    }
     if (!found) {
       reading.text += text.front();
       text.remove_prefix(1);
@@ -161,8 +70,9 @@ AsciiReading readAsAscii(std::string_view text, bool stopAtColon) {
     }
     text.remove_prefix(character.length);
     const bool colon = found->ascii == ":";
-    if (std::none_of(reading.found.begin(), reading.found.end(),
-                     [&](const LookAlike& seen) { return seen.codePoint == found->codePoint; })) {
+    if (std::none_of(reading.found.begin(), reading.found.end(), [&](const LookAlikeWritten& seen) {
+          return seen.codePoint == found->codePoint;
+        })) {
       reading.found.push_back(*found);
     }
     if (colon && stopAtColon) {
@@ -178,12 +88,12 @@ AsciiReading readAsAscii(std::string_view text, bool stopAtColon) {
 constexpr std::size_t kNamedLookAlikes = 3;
 
 // "\"ｑ\" (U+FF51 full-width letter q), ... and 5 more"
-std::string namedLookAlikes(const std::vector<LookAlike>& found) {
+std::string namedLookAlikes(const std::vector<LookAlikeWritten>& found) {
   std::string out;
   const std::size_t named = std::min(found.size(), kNamedLookAlikes);
   for (std::size_t i = 0; i < named; ++i) {
     if (i > 0) out += i + 1 == found.size() ? " and " : ", ";
-    const LookAlike& character = found[i];
+    const LookAlikeWritten& character = found[i];
     // The character itself, so that the author sees what they typed; one
     // that shows as nothing in the transcript's escapes.
     out += (character.ascii.empty() ? quotedBytes(character.written)

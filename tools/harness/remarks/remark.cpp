@@ -43,9 +43,10 @@ std::string_view kindName(RemarkKind kind) {
 }
 
 std::string remarkLine(const Remark& remark) {
-  const std::string id = "[" + std::string(remark.id) + "]";
-  if (remark.kind == RemarkKind::breach) return "!! " + id + " " + remark.text;
-  return std::string(kindName(remark.kind)) + id + ": " + remark.text;
+  std::string line(remark.kind == RemarkKind::breach ? "!! " : kindName(remark.kind));
+  line.append("[").append(remark.id).append("]");
+  line.append(remark.kind == RemarkKind::breach ? " " : ": ").append(remark.text);
+  return line;
 }
 
 }  // namespace quillmark::harness
