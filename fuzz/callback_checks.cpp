@@ -142,8 +142,9 @@ void CallbackChecks::beforeEventCommand(const PluginState& state, const EventLin
 void CallbackChecks::afterEventCommand(const PluginState& state, const ScriptLine& line,
                                        bool answer) {
   check(answer, "onEventCommand answers true");
-  for (const std::string_view rule : contract_->breaches(line)) {
-    std::fprintf(stderr, "invariant broken: %.*s\n", static_cast<int>(rule.size()), rule.data());
+  for (const simulation::HostRule& rule : contract_->breaches(line)) {
+    std::fprintf(stderr, "invariant broken: %.*s\n", static_cast<int>(rule.text.size()),
+                 rule.text.data());
     std::abort();
   }
   check(std::equal(expectedValues_.begin(), expectedValues_.end(),

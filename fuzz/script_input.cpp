@@ -82,7 +82,7 @@ void requireErrorsNameLines(std::string_view errors, const std::string& path, st
     const std::size_t line = namedLine(message, path);
     require(line >= 1 && line <= lines,
             "an error names a line of the script: " + std::string(message));
-    note = message.substr(message.find(": ") + 2).starts_with("note: ");
+    note = message.substr(message.find(": ") + 2).starts_with("note[");
     if (note) {
       require(named >= 1, "a note follows an error");
       continue;

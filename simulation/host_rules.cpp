@@ -10,20 +10,32 @@ HostRulesCheck::HostRulesCheck(const SimulatedHost& host, const ScriptLine& line
                                std::size_t entries)
     : host_(host), before_(line), entries_(entries), callsBefore_(host.calls().size()) {}
 
-std::vector<std::string_view> HostRulesCheck::breaches(const ScriptLine& after) const {
-  std::vector<std::string_view> broken;
-  const auto breach = [&](std::string_view rule) {
-    if (std::find(broken.begin(), broken.end(), rule) == broken.end()) broken.push_back(rule);
+namespace {
+
+consteval const HostRule& rule(std::string_view id) {
+  for (const HostRule& each : kHostRules) {
+    if (each.id == id) return each;
+  }
+  throw "no host rule has this id";
+}
+
+}  // namespace
+
+std::vector<HostRule> HostRulesCheck::breaches(const ScriptLine& after) const {
+  std::vector<HostRule> broken;
+  // Each rule named by its id through rule(), which does not compile a misspelt one.
+  const auto breach = [&](const HostRule& found) {
+    if (std::find(broken.begin(), broken.end(), found) == broken.end()) broken.push_back(found);
   };
   if (after.untouched0 != before_.untouched0 || after.untouched8 != before_.untouched8) {
-    breach("the plug-in wrote into bytes of the line it must not touch");
+    breach(rule("untouched-bytes-written"));
   }
-  if (after.code != before_.code) breach("the plug-in changed the line's code");
+  if (after.code != before_.code) breach(rule("code-changed"));
   if (after.parameterCount != before_.parameterCount || after.parameters != before_.parameters) {
-    breach("the plug-in changed the line's parameter count or array");
+    breach(rule("parameter-array-changed"));
   }
   if (!host_.guardsIntact(before_.parameters, entries_)) {
-    breach("the plug-in wrote outside the line's numeric parameters");
+    breach(rule("written-outside-parameters"));
   }
 
   // Whether the field holds a string, as the routine calls left it: a set is
@@ -32,26 +44,24 @@ std::vector<std::string_view> HostRulesCheck::breaches(const ScriptLine& after) 
   // routines are the only ones that change it.
   bool fieldHoldsString = before_.stringParameter != 0;
   HostAddress field = before_.stringParameter;
-  const auto changedOutsideRoutines = [&] {
-    breach("the plug-in changed the line's string parameter other than through the host routines");
-  };
+  const auto changedOutsideRoutines = [&] { breach(rule("string-changed-outside-routines")); };
   const std::vector<HostRoutineCall>& calls = host_.calls();
   for (std::size_t i = callsBefore_; i < calls.size(); ++i) {
     const HostRoutineCall& call = calls[i];
     if (call.field != &after.stringParameter) {
-      breach("a host routine was called on a field other than the line's string parameter");
+      breach(rule("routine-on-other-field"));
       continue;  // says nothing about the line's own field
     }
     if (call.fieldBefore != field) changedOutsideRoutines();
     if (call.routine == HostRoutine::release) {
-      if (call.fieldBefore == 0) breach("releaseHostString was called on an empty field");
+      if (call.fieldBefore == 0) breach(rule("release-on-empty-field"));
       fieldHoldsString = false;
       field = 0;
     } else {
       if (call.fieldBefore != 0 || fieldHoldsString) {
-        breach("setHostString was called on a field not emptied first");
+        breach(rule("set-on-field-not-emptied"));
       }
-      if (call.count < 1) breach("setHostString was called with fewer than 1 byte");
+      if (call.count < 1) breach(rule("set-with-no-bytes"));
       fieldHoldsString = true;
       // The address the set left is the simulated host's; whatever the field holds
       // after the last set is taken as it.

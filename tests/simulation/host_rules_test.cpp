@@ -92,7 +92,9 @@ TEST(HostRulesTest, FindsEachBrokenRuleOnce) {
     ScriptLine line = scriptLine(101, "held", {1, 2});
     const HostRulesCheck check(host, line, 2);
     c.plugin(line, host);
-    EXPECT_EQ(check.breaches(line), c.breaches);
+    std::vector<std::string_view> texts;
+    for (const HostRule& rule : check.breaches(line)) texts.push_back(rule.text);
+    EXPECT_EQ(texts, c.breaches);
   }
   host.reset();
 }

@@ -2,9 +2,9 @@
 """Checks a run's JSON Lines (--format json) against its text transcript.
 
 Every line parses; each step line of the transcript ("line N: ...") has its
-object, in order, with the same line number; each step's warnings, notes and
-breaches are those the transcript shows under it, and so are those outside
-the steps; a step's "stateFields" agree with its "state" (the text pending or
+object, in order, with the same line number; each step's remarks (id, kind
+and message) are those the transcript shows under it, in order, and so are
+those outside the steps; a step's "stateFields" agree with its "state" (the text pending or
 not, armed, recording, the index); the closing object's status is the exit status (3 after a crash,
 whose object is the last line).
 
@@ -19,35 +19,50 @@ import json
 import re
 import sys
 
-MARKS = (("  !! ", "breaches"), ("  warning: ", "warnings"), ("  note: ", "notes"))
+# "!! [code-changed] the plug-in ...", "warning[overwrite-left-armed]: the ..."
+REMARK = re.compile(r"(?:!! \[(?P<breach>[a-z0-9-]+)\] |(?P<kind>warning|note)\[(?P<id>[a-z0-9-]+)\]: )")
+
+
+def remark_at(text):
+    """The remark text starts with, as (id, kind, message), or None."""
+    found = REMARK.match(text)
+    if not found:
+        return None
+    if found.group("breach"):
+        return (found.group("breach"), "breach", text[found.end():])
+    return (found.group("id"), found.group("kind"), text[found.end():])
 
 
 def text_blocks(text):
     """The remarks of each step block, in order, and those outside any step."""
-    steps, outside = [], {"breaches": [], "warnings": [], "notes": []}
+    steps, outside = [], {"remarks": []}
     current = outside
     for line in text.split("\n"):
         step = re.match(r"line (\d+): ", line)
         if step:
-            current = {"line": int(step.group(1)), "breaches": [], "warnings": [], "notes": []}
+            current = {"line": int(step.group(1)), "remarks": []}
             steps.append(current)
-            # What reading the script's text found: "line N: note: ...".
-            if line[step.end():].startswith("note: "):
-                current["notes"].append(line[step.end() + len("note: "):])
+            # What reading the script's text found: "line N: note[id]: ...".
+            found = remark_at(line[step.end():])
+            if found:
+                current["remarks"].append(found)
                 continue
             # A crash report may follow the step's first line on the same line.
-            for mark, kind in MARKS:
-                at = line.find(mark)
-                if at > 0:
-                    current[kind].append(line[at + len(mark):])
+            at = line.find("  !! [")
+            if at > 0:
+                current["remarks"].append(remark_at(line[at + 2:]))
             continue
         if not line.startswith("  "):
             current = outside
             continue
-        for mark, kind in MARKS:
-            if line.startswith(mark):
-                current[kind].append(line[len(mark):])
+        found = remark_at(line[2:])
+        if found:
+            current["remarks"].append(found)
     return steps, outside
+
+
+def json_remarks(obj):
+    return [(r["id"], r["kind"], r["message"]) for r in obj.get("remarks", [])]
 
 
 def state_disagreements(obj):
@@ -123,16 +138,14 @@ def main():
         if block["line"] != obj["line"]:
             failures.append(f"step of line {block['line']} has the object of line {obj['line']}")
             continue
-        for kind in ("breaches", "warnings", "notes"):
-            if block[kind] != obj.get(kind):
-                failures.append(f"line {block['line']}: {kind} {block[kind]!r} in the text, "
-                                f"{obj.get(kind)!r} in JSON")
+        if block["remarks"] != json_remarks(obj):
+            failures.append(f"line {block['line']}: remarks {block['remarks']!r} in the text, "
+                            f"{json_remarks(obj)!r} in JSON")
         failures += [f"line {block['line']}: {d}" for d in state_disagreements(obj)]
-    for kind in ("breaches", "warnings", "notes"):
-        found = [r for o in other_objects for r in o.get(kind, [])]
-        if found != outside[kind]:
-            failures.append(f"outside the steps: {kind} {outside[kind]!r} in the text, "
-                            f"{found!r} in JSON")
+    found = [r for o in other_objects for r in json_remarks(o)]
+    if found != outside["remarks"]:
+        failures.append(f"outside the steps: remarks {outside['remarks']!r} in the text, "
+                        f"{found!r} in JSON")
     if objects and "crash" in objects[-1]:
         if status != 3:
             failures.append(f"the last object is a crash, yet the exit status is {status}")

@@ -97,6 +97,10 @@ TEST(EventScriptTest, TheHostsParseOfCommentLines) {
       {"quillmark_set_index:   ", "quillmark_set_index", 0, {}},
       {"quillmark_add_param: 3, 100.9", "quillmark_add_param", 2, {3.0, 100.9}},
       {"quillmark_add_param: +7", "quillmark_add_param", 1, {7.0}},
+      // One plus sign is the host's; a sign after it makes no number.
+      {"quillmark_add_param: +-7", "quillmark_add_param", 1, {0.0}},
+      {"quillmark_add_param: ++7", "quillmark_add_param", 1, {0.0}},
+      {"quillmark_add_param: +", "quillmark_add_param", 1, {0.0}},
       {"quillmark_add_param: 1,,2", "quillmark_add_param", 3, {1.0, 0.0, 2.0}},
       {"quillmark_append_number: -7.9", "quillmark_append_number", 1, {-7.9}},
       {"quillmark_append_number: inf", "quillmark_append_number", 1, {inf}},
@@ -141,6 +145,7 @@ TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
       {"exit 0", "bad.events:2: exit: takes nothing after it"},
       {"folder", "bad.events:2: folder: must be followed by 'present' or 'missing'"},
       {"folder gone", "bad.events:2: folder: must be followed by 'present' or 'missing'"},
+      {"folder present now", "bad.events:2: folder: must be followed by 'present' or 'missing'"},
       {"event", "bad.events:2: event: the code is missing"},
       {"event x \"\"",
        "bad.events:2: event: the code 'x' is not a whole number from -2147483648 to 2147483647"},

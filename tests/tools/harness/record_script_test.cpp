@@ -78,13 +78,28 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
          << quotedBytes(expected.substr(at, kShown));
 }
 
+// Equal values, or the first that differs, however many there are.
+testing::AssertionResult sameValues(const std::vector<std::int32_t>& actual,
+                                    const std::vector<std::int32_t>& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  const auto at = static_cast<std::size_t>(
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
+      actual.begin());
+  const auto value = [&](const std::vector<std::int32_t>& values) {
+    return at < values.size() ? std::to_string(values[at]) : std::string("none");
+  };
+  return testing::AssertionFailure()
+         << "value " << at + 1 << " (of " << actual.size() << " and " << expected.size()
+         << "): " << value(actual) << " instead of " << value(expected);
+}
+
 void expectSameLines(const std::vector<Line>& actual, const std::vector<Line>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < actual.size(); ++i) {
     SCOPED_TRACE("line " + std::to_string(i + 1));
     EXPECT_EQ(actual[i].code, expected[i].code);
     EXPECT_TRUE(sameBytes(actual[i].text, expected[i].text));
-    EXPECT_EQ(actual[i].parameters, expected[i].parameters);
+    EXPECT_TRUE(sameValues(actual[i].parameters, expected[i].parameters));
   }
 }
 
@@ -137,10 +152,11 @@ TEST(RecordScriptTest, TheScriptIsOneEventStepPerRecordInTheScriptsEscapes) {
             "exit\n");
 }
 
-// The warnings, "rec.txt:LINE: warning: ..." with the record's line numbers.
+// The warnings, "rec.txt:LINE: warning[ID]: ..." with the record's line numbers.
 std::string holdsTheEndWarning(int line, int holdsOn, int endsOn) {
   return "rec.txt:" + std::to_string(line) +
-         ": warning: the string parameter holds the text that ends one (a double quote, a line "
+         ": warning[record-string-end-chosen]: the string parameter holds the text that ends one "
+         "(a double quote, a line "
          "end and the line 'Number parameters:') on line " +
          std::to_string(holdsOn) + "; read as ending on line " + std::to_string(endsOn) +
          ", the first end from which the rest of the file reads";

@@ -53,6 +53,11 @@ TEST(ScriptTextTest, EachWayOfSavingAScriptIsReadAsItsText) {
        "\0e\0\n\x88\x68"s,
        "e\n\xe8\xa1\xa8"},
       {"UTF-16 LE, a surrogate pair", 0, "\xff\xfe\x3d\xd8\x00\xde"s, "\xf0\x9f\x98\x80"},
+      // The last and first code point of each UTF-8 length: U+007F, U+0080,
+      // U+07FF, U+0800, U+FFFD.
+      {"UTF-16 BE, the edges of UTF-8's lengths", 0,
+       "\xfe\xff\x00\x7f\x00\x80\x07\xff\x08\x00\xff\xfd"s,
+       "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbd"},
       {"UTF-16, nothing after the mark", 0, "\xff\xfe", ""},
       {"932 with backslash second bytes", 932, kBackslashTrails932 + " \\x5c\n",
        kBackslashTrailsUtf8 + " \\x5c\n"},
@@ -76,8 +81,8 @@ TEST(ScriptTextTest, EachWayOfSavingAScriptIsReadAsItsText) {
 TEST(ScriptTextTest, TheNoteForTextThatIsNotUtf8NamesTheByteAndTheOption) {
   const ScriptText text = decodeScriptText("caf\xe9", "s.events", nullptr);
   ASSERT_TRUE(text.note);
-  EXPECT_NE(text.note->text.find("(\\xe9)"), std::string::npos) << text.note->text;
-  EXPECT_NE(text.note->text.find("--encoding"), std::string::npos) << text.note->text;
+  EXPECT_NE(text.note->remark.text.find("(\\xe9)"), std::string::npos) << text.note->remark.text;
+  EXPECT_NE(text.note->remark.text.find("--encoding"), std::string::npos) << text.note->remark.text;
 }
 
 struct BadTextCase {

@@ -191,7 +191,8 @@ TEST_P(CrashTest, ACrashOfThePlugInIsSaidOnALineOfItsOwnAndLeavesNoTemporaryFold
     EXPECT_EQ(last.count("crash") == 1 ? last.at("crash") : "", "\"onEventCommand\"") << transcript;
     EXPECT_EQ(last.count("line") == 1 ? last.at("line") : "", "3") << transcript;
   } else {
-    EXPECT_TRUE(transcript.ends_with("\n  !! the plug-in crashed in onEventCommand\n"))
+    EXPECT_TRUE(
+        transcript.ends_with("\n  !! [plugin-crashed] the plug-in crashed in onEventCommand\n"))
         << transcript;
   }
   EXPECT_EQ(entries(temp()), std::vector<std::string>{});

@@ -46,6 +46,18 @@ const ShownCase kUtf8Cases[] = {
     {"the first character after it", "\xc2\xa1", "\xc2\xa1"},
     {"zero-width space", "\xe2\x80\x8b", "\\xe2\\x80\\x8b"},
     {"soft hyphen", "\xc2\xad", "\\xc2\\xad"},
+    // The look-alikes the script checks name: of a blank or of nothing kept
+    // escaped, of a visible character shown.
+    {"en quad, the first space of other widths", "\xe2\x80\x80", "\\xe2\\x80\\x80"},
+    {"hair space, the last", "\xe2\x80\x8a", "\\xe2\\x80\\x8a"},
+    {"medium mathematical space", "\xe2\x81\x9f", "\\xe2\\x81\\x9f"},
+    {"word joiner", "\xe2\x81\xa0", "\\xe2\\x81\\xa0"},
+    {"narrow no-break space", "\xe2\x80\xaf", "\\xe2\\x80\\xaf"},
+    {"ideographic space", "\xe3\x80\x80", "\\xe3\\x80\\x80"},
+    {"a hyphen, which is seen", "\xe2\x80\x90", "\xe2\x80\x90"},
+    {"a full-width letter, which is seen", "\xef\xbd\x91", "\xef\xbd\x91"},
+    {"left-to-right mark", "\xe2\x80\x8e", "\\xe2\\x80\\x8e"},
+    {"an invisible operator", "\xe2\x81\xa1", "\\xe2\\x81\\xa1"},
     {"ASCII escapes as before", "\\\"\t", "\\\\\\\"\\t"},
 };
 

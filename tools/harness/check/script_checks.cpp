@@ -9,6 +9,7 @@
 
 #include "engine/comment_commands.h"
 #include "host/structures.h"
+#include "tools/harness/text/look_alike.h"
 #include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
@@ -26,142 +27,25 @@ const CommentCommand* commandNamed(std::string_view name) {
   return findCommentCommand(data);
 }
 
-// A command one edit away from the word: a letter too many, missing, wrong,
-// or two neighbours swapped. Tried on the plug-in's own lookup.
-std::optional<std::string_view> oneEditAway(const std::string& word) {
-  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz_";
-  const auto found = [](const std::string& candidate) -> std::optional<std::string_view> {
-    if (const CommentCommand* command = commandNamed(candidate)) return command->name;
-    return std::nullopt;
-  };
-  for (std::size_t i = 0; i <= word.size(); ++i) {
-    if (i < word.size()) {
-      if (auto name = found(word.substr(0, i) + word.substr(i + 1))) return name;
-      if (i + 1 < word.size()) {
-        std::string swapped = word;
-        std::swap(swapped[i], swapped[i + 1]);
-        if (auto name = found(swapped)) return name;
-      }
-    }
-    for (const char letter : kLetters) {
-      if (auto name = found(word.substr(0, i) + letter + word.substr(i))) return name;
-      if (i < word.size()) {
-        std::string changed = word;
-        changed[i] = letter;
-        if (auto name = found(changed)) return name;
-      }
-    }
+// The first command of the engine's table one slip away from the word.
+std::optional<std::string_view> oneSlipAway(std::string_view word) {
+  for (const CommentCommand& command : commentCommands()) {
+    if (slips(word, command.name) == 1) return command.name;
   }
   return std::nullopt;
 }
 
-// A character an author may type for an ASCII one without seeing the
-// difference: full-width forms, other spaces and dashes, and characters that
-// show as nothing.
-struct LookAlike {
+// A look-alike met in the author's text, with its bytes there.
+struct LookAlikeWritten : LookAlike {
   char32_t codePoint;
-  std::string ascii;  // what it looks like; empty for one that shows as nothing
-  std::string name;
-  std::string written;  // its bytes in the author's text
+  std::string written;
 };
-
-struct OtherLookAlike {
-  char32_t codePoint;
-  std::string_view ascii;
-  std::string_view name;
-};
-constexpr std::array<OtherLookAlike, 14> kOtherLookAlikes{{
-    {0x00A0, " ", "no-break space"},
-    {0x202F, " ", "narrow no-break space"},
-    {0x3000, " ", "ideographic space"},
-    {0x2010, "-", "hyphen"},
-    {0x2011, "-", "non-breaking hyphen"},
-    {0x2013, "-", "en dash"},
-    {0x2014, "-", "em dash"},
-    {0x2212, "-", "minus sign"},
-    {0x00AD, "", "soft hyphen"},
-    {0x200B, "", "zero-width space"},
-    {0x200C, "", "zero-width non-joiner"},
-    {0x200D, "", "zero-width joiner"},
-    {0x2060, "", "word joiner"},
-    {0xFEFF, "", "zero-width no-break space"},
-}};
-
-// The full-width forms U+FF01 to U+FF5E stand for ASCII 0x21 to 0x7E.
-constexpr char32_t kFullWidthFirst = 0xFF01;
-constexpr char32_t kFullWidthLast = 0xFF5E;
-constexpr char32_t kFullWidthOffset = 0xFEE0;
-
-// The ASCII punctuation's names, from "!" on, where a full-width form is named.
-std::string_view punctuationName(char c) {
-  constexpr std::array<std::pair<char, std::string_view>, 32> kNames{{
-      {'!', "exclamation mark"},
-      {'"', "quotation mark"},
-      {'#', "number sign"},
-      {'$', "dollar sign"},
-      {'%', "percent sign"},
-      {'&', "ampersand"},
-      {'\'', "apostrophe"},
-      {'(', "left parenthesis"},
-      {')', "right parenthesis"},
-      {'*', "asterisk"},
-      {'+', "plus sign"},
-      {',', "comma"},
-      {'-', "hyphen-minus"},
-      {'.', "full stop"},
-      {'/', "slash"},
-      {':', "colon"},
-      {';', "semicolon"},
-      {'<', "less-than sign"},
-      {'=', "equals sign"},
-      {'>', "greater-than sign"},
-      {'?', "question mark"},
-      {'@', "at sign"},
-      {'[', "left bracket"},
-      {'\\', "backslash"},
-      {']', "right bracket"},
-      {'^', "circumflex"},
-      {'_', "underscore"},
-      {'`', "grave accent"},
-      {'{', "left brace"},
-      {'|', "vertical line"},
-      {'}', "right brace"},
-      {'~', "tilde"},
-  }};
-  for (const auto& [ascii, name] : kNames) {
-    if (ascii == c) return name;
-  }
-  return "character";
-}
-
-std::optional<LookAlike> lookAlike(char32_t codePoint) {
-  if (codePoint >= kFullWidthFirst && codePoint <= kFullWidthLast) {
-    const char c = static_cast<char>(codePoint - kFullWidthOffset);
-    std::string name = "full-width ";
-    if (c >= 'a' && c <= 'z') {
-      name += std::string("letter ") + c;
-    } else if (c >= 'A' && c <= 'Z') {
-      name += std::string("capital letter ") + c;
-    } else if (c >= '0' && c <= '9') {
-      name += std::string("digit ") + c;
-    } else {
-      name += punctuationName(c);
-    }
-    return LookAlike{codePoint, std::string(1, c), std::move(name), {}};
-  }
-  for (const OtherLookAlike& other : kOtherLookAlikes) {
-    if (other.codePoint == codePoint) {
-      return LookAlike{codePoint, std::string(other.ascii), std::string(other.name), {}};
-    }
-  }
-  return std::nullopt;
-}
 
 // Text as its author likely meant it: each look-alike read as its ASCII, and
 // the look-alikes met, each once, in order.
 struct AsciiReading {
   std::string text;
-  std::vector<LookAlike> found;
+  std::vector<LookAlikeWritten> found;
   bool colonFound = false;  // a look-alike of ':'
 };
 
@@ -172,9 +56,13 @@ AsciiReading readAsAscii(std::string_view text, bool stopAtColon) {
   while (!text.empty()) {
     if (stopAtColon && text.front() == ':') break;
     const Utf8Character character = firstUtf8Character(text);
-    std::optional<LookAlike> found;
-    if (character.length > 1) found = lookAlike(character.codePoint);
-    if (found) found->written = std::string(text.substr(0, character.length));
+    std::optional<LookAlikeWritten> found;
+    if (character.length > 1) {
+      if (std::optional<LookAlike> alike = lookAlike(character.codePoint)) {
+        found = LookAlikeWritten{std::move(*alike), character.codePoint,
+                                 std::string(text.substr(0, character.length))};
+      }
+    }
     if (!found) {
       reading.text += text.front();
       text.remove_prefix(1);
@@ -182,8 +70,9 @@ AsciiReading readAsAscii(std::string_view text, bool stopAtColon) {
     }
     text.remove_prefix(character.length);
     const bool colon = found->ascii == ":";
-    if (std::none_of(reading.found.begin(), reading.found.end(),
-                     [&](const LookAlike& seen) { return seen.codePoint == found->codePoint; })) {
+    if (std::none_of(reading.found.begin(), reading.found.end(), [&](const LookAlikeWritten& seen) {
+          return seen.codePoint == found->codePoint;
+        })) {
       reading.found.push_back(*found);
     }
     if (colon && stopAtColon) {
@@ -199,12 +88,12 @@ AsciiReading readAsAscii(std::string_view text, bool stopAtColon) {
 constexpr std::size_t kNamedLookAlikes = 3;
 
 // "\"ｑ\" (U+FF51 full-width letter q), ... and 5 more"
-std::string namedLookAlikes(const std::vector<LookAlike>& found) {
+std::string namedLookAlikes(const std::vector<LookAlikeWritten>& found) {
   std::string out;
   const std::size_t named = std::min(found.size(), kNamedLookAlikes);
   for (std::size_t i = 0; i < named; ++i) {
     if (i > 0) out += i + 1 == found.size() ? " and " : ", ";
-    const LookAlike& character = found[i];
+    const LookAlikeWritten& character = found[i];
     // The character itself, so that the author sees what they typed; one
     // that shows as nothing in the transcript's escapes.
     out += (character.ascii.empty() ? quotedBytes(character.written)
@@ -215,7 +104,7 @@ std::string namedLookAlikes(const std::vector<LookAlike>& found) {
   return out;
 }
 
-// What the look-alikes are, for a warning: "it holds ... where ASCII is needed".
+// What the look-alikes are, a warning's value: "it holds ... where ASCII is needed".
 std::string lookAlikesText(const AsciiReading& reading) {
   std::string out = "it holds " + namedLookAlikes(reading.found) + " where ASCII is needed";
   if (reading.colonFound) out += ", and the host ends the command word at an ASCII \":\" only";
@@ -273,6 +162,11 @@ std::vector<std::string_view> otherForms(const std::string& word) {
   return names;
 }
 
+// What to type instead, a warning's value.
+std::string typeInstead(std::string_view text) {
+  return "type " + quotedBytes(text);
+}
+
 std::string didYouMean(const std::vector<std::string_view>& names) {
   std::string out = "did you mean ";
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -284,16 +178,13 @@ std::string didYouMean(const std::vector<std::string_view>& names) {
 
 // word: the command word as the host reads it; written: the comment as its
 // author wrote it.
-std::optional<std::string> nameWarning(std::string_view word, std::string_view written) {
+std::optional<Remark> nameWarning(std::string_view word, const ParsedComment& writtenParse) {
   if (commandNamed(word) != nullptr) return std::nullopt;
-  const ParsedComment writtenParse = parseComment(written);
+  const std::string_view written = writtenParse.rawText;
   const std::string shown = writtenShown(writtenParse.commandName);
-  if (const std::size_t remark = remarkStart(word); remark != std::string_view::npos) {
-    if (const CommentCommand* command = commandNamed(trimBlanks(word.substr(0, remark)))) {
-      return shown +
-             " is no command, so the comment is ordinary: the host reads the remark "
-             "after \"#\" as part of the command word " +
-             quotedBytes(command->name) + "; " + std::string(kRemarksOwnLine);
+  if (const std::size_t remarkAt = remarkStart(word); remarkAt != std::string_view::npos) {
+    if (const CommentCommand* command = commandNamed(trimBlanks(word.substr(0, remarkAt)))) {
+      return remark("command-word-remark", {shown, quotedBytes(command->name), kRemarksOwnLine});
     }
   }
   const std::string_view trimmed = trimBlanks(word);
@@ -303,44 +194,31 @@ std::optional<std::string> nameWarning(std::string_view word, std::string_view w
   }
   const std::string lower = lowerCase(trimmed);
   if (const CommentCommand* command = commandNamed(lower)) {
-    if (trimmed != word) {
-      return "the command word " + shown + " has blanks around it, so the comment is ordinary; " +
-             quotedBytes(command->name) + " without them is a command";
-    }
-    return shown + " is no command: names are matched exactly, and " + quotedBytes(command->name) +
-           " is one";
+    if (trimmed != word) return remark("command-word-blanks", {shown, quotedBytes(command->name)});
+    return remark("command-word-case", {shown, quotedBytes(command->name)});
   }
-  const std::string ordinary = shown + " is no command, so the comment is ordinary; ";
   if (const CommentCommand* command = commandNamed(separatorsRead(lower))) {
-    return shown +
-           " is no command: its words are joined by other characters than underscores, so the "
-           "comment is ordinary; " +
-           didYouMean({command->name});
+    return remark("command-word-separators", {shown, didYouMean({command->name})});
   }
   const AsciiReading meant = readAsAscii(written, true);
   const std::string read = separatorsRead(lowerCase(trimBlanks(meant.text)));
   if (read.size() > kLongestNearMiss) return std::nullopt;
+  // What to type instead, when there is something to type.
+  std::optional<std::string> instead;
+  if (const CommentCommand* command = commandNamed(read); command && !meant.found.empty()) {
+    instead = typeInstead(std::string(command->name) + (meant.colonFound ? ":" : ""));
+  } else if (const auto name = oneSlipAway(read)) {
+    instead = didYouMean({*name});
+  } else if (const std::vector<std::string_view> names = otherForms(read); !names.empty()) {
+    instead = didYouMean(names);
+  }
   if (!meant.found.empty()) {
-    const std::string said =
-        shown + " is no command, so the comment is ordinary: " + lookAlikesText(meant) + "; ";
-    if (const CommentCommand* command = commandNamed(read)) {
-      return said + "type " +
-             quotedBytes(std::string(command->name) + (meant.colonFound ? ":" : ""));
-    }
-    if (const auto name = oneEditAway(read)) return said + didYouMean({*name});
-    if (const std::vector<std::string_view> names = otherForms(read); !names.empty()) {
-      return said + didYouMean(names);
-    }
-    if (read.starts_with(kCommandPrefix)) return said.substr(0, said.size() - 2);
-    return std::nullopt;
+    if (!instead && !read.starts_with(kCommandPrefix)) return std::nullopt;
+    return remark("command-word-look-alikes",
+                  {shown, lookAlikesText(meant), instead ? "; " + *instead : ""});
   }
-  if (const auto name = oneEditAway(read)) return ordinary + didYouMean({*name});
-  if (const std::vector<std::string_view> names = otherForms(read); !names.empty()) {
-    return ordinary + didYouMean(names);
-  }
-  if (read.starts_with(kCommandPrefix)) {
-    return shown + " is no command, so the comment is ordinary";
-  }
+  if (instead) return remark("command-word-near-miss", {shown, *instead});
+  if (read.starts_with(kCommandPrefix)) return remark("command-word-unknown", {shown});
   return std::nullopt;
 }
 
@@ -362,26 +240,28 @@ int mostNumbers(const CommentCommand& command) {
   return most;
 }
 
-// Why a parameter that is no number was likely meant as one: look-alikes of
-// digits, signs or commas, or a remark after it; empty when neither.
-std::string meantAsNumber(std::string_view written) {
+// A parameter that is no number: why it was likely meant as one (look-alikes
+// of digits, signs or commas, or a remark after it), or plainly not one.
+// position: its number; shown: as its author wrote it.
+Remark notANumber(std::string_view position, std::string_view written) {
+  const std::string shown = writtenShown(written);
   const AsciiReading meant = readAsAscii(written, false);
   if (!meant.found.empty()) {
-    return ": " + lookAlikesText(meant) + "; type " + quotedBytes(trimBlanks(meant.text));
+    return remark("parameter-look-alikes",
+                  {position, shown, lookAlikesText(meant), quotedBytes(trimBlanks(meant.text))});
   }
-  if (const std::size_t remark = remarkStart(written); remark != std::string_view::npos) {
-    if (parameterNumber(trimBlanks(written.substr(0, remark)))) {
-      return ": the host reads the remark after \"#\" as part of it; " +
-             std::string(kRemarksOwnLine);
+  if (const std::size_t remarkAt = remarkStart(written); remarkAt != std::string_view::npos) {
+    if (parameterNumber(trimBlanks(written.substr(0, remarkAt)))) {
+      return remark("parameter-remark", {position, shown, kRemarksOwnLine});
     }
   }
-  return {};
+  return remark("parameter-not-a-number", {position, shown});
 }
 
 // What a command reads of the host's numbers, against what the comment holds.
 // written: the parameters as the author wrote them, one for each of step's.
 void numberWarnings(const ParsedComment& step, const std::vector<std::string>& written,
-                    const CommentCommand& command, std::vector<std::string>& warnings) {
+                    const CommentCommand& command, std::vector<Remark>& warnings) {
   const std::string name(command.name);
   const auto count = static_cast<int>(step.parameterTexts.size());
   const int fewest = fewestNumbers(command);
@@ -390,40 +270,26 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
     const std::string takes = fewest == most
                                   ? parameterCountText(most)
                                   : std::to_string(fewest) + " or " + parameterCountText(most);
-    warnings.push_back(name + " takes " + takes + "; this comment has " +
-                       (count == 0 ? std::string("none") : std::to_string(count)) +
-                       ", so the host passes 0 for what is missing");
+    warnings.push_back(
+        remark("parameters-missing", {name, takes, count == 0 ? "none" : std::to_string(count)}));
   }
   const int read = std::min(count, most);
   for (int i = 0; i < read; ++i) {
     const std::string& text = step.parameterTexts[static_cast<std::size_t>(i)];
-    const std::string position = "parameter " + std::to_string(i + 1);
+    const std::string position = std::to_string(i + 1);
     const std::optional<double> number = parameterNumber(text);
     if (!number) {
-      std::string said = position;
-      if (text.empty()) {
-        said += " is empty";
-      } else {
-        said += ' ';
-        said += writtenShown(written[static_cast<std::size_t>(i)]);
-        said += " is no number";
-      }
-      said += ", so the host passes 0";
-      said += meantAsNumber(written[static_cast<std::size_t>(i)]);
-      warnings.push_back(std::move(said));
+      warnings.push_back(text.empty() ? remark("parameter-empty", {position})
+                                      : notANumber(position, written[static_cast<std::size_t>(i)]));
       continue;
     }
-    const std::int32_t value = truncateToInt32(*number);
+    const std::string value = std::to_string(truncateToInt32(*number));
     if (!std::isfinite(*number)) {
-      warnings.push_back(position + ", " + text + ", is no finite number, so it becomes " +
-                         std::to_string(value));
+      warnings.push_back(remark("number-not-finite", {position, text, value}));
     } else if (!(*number >= -2147483648.0 && *number < 2147483648.0)) {
-      warnings.push_back(position + ", " + text +
-                         ", lies outside -2147483648 to 2147483647, so it becomes " +
-                         std::to_string(value));
+      warnings.push_back(remark("number-out-of-range", {position, text, value}));
     } else if (std::trunc(*number) != *number) {
-      warnings.push_back(position + ", " + text + ", is not whole, so it becomes " +
-                         std::to_string(value));
+      warnings.push_back(remark("number-not-whole", {position, text, value}));
     }
   }
   if (count > most) {
@@ -431,20 +297,20 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
     for (std::size_t i = static_cast<std::size_t>(most); i < step.parameterTexts.size(); ++i) {
       ignored += (ignored.empty() ? "" : ", ") + writtenShown(written[i]);
     }
+    const std::string_view are = count - most == 1 ? "is" : "are";
     warnings.push_back(
-        name + (most == 0 ? " takes no parameters" : " reads at most " + parameterCountText(most)) +
-        "; " + ignored + (count - most == 1 ? " is" : " are") + " ignored");
+        most == 0 ? remark("parameters-not-taken", {name, ignored, are})
+                  : remark("parameters-ignored", {name, parameterCountText(most), ignored, are}));
   }
 }
 
-void appendTextWarnings(const ParsedComment& step, std::vector<std::string>& warnings) {
+void appendTextWarnings(const ParsedComment& step, std::vector<Remark>& warnings) {
   const std::string_view raw = step.rawText;
   const char* text = appendStringText(step.rawText.c_str());
   const std::string from = std::to_string(kAppendStringArgumentOffset + 1);
   if (text == nullptr) {
-    warnings.push_back(std::string(kAppendStringName) + " takes its text from byte " + from +
-                       " on; this comment has " + std::to_string(raw.size()) +
-                       " bytes, so it appends nothing");
+    warnings.push_back(
+        remark("append-text-too-short", {kAppendStringName, from, std::to_string(raw.size())}));
     return;
   }
   // What an author writes between the command word and the text.
@@ -452,16 +318,16 @@ void appendTextWarnings(const ParsedComment& step, std::vector<std::string>& war
       raw.substr(kAppendStringName.size(),
                  static_cast<std::size_t>(text - step.rawText.c_str()) - kAppendStringName.size());
   if (separator != ": ") {
-    warnings.push_back(std::string(kAppendStringName) + " takes its text from byte " + from +
-                       " on, after \": \"; here the two bytes before it are " +
-                       quotedBytes(separator) + ", so the text is " + quotedBytes(text));
+    warnings.push_back(
+        remark("append-text-separator",
+               {kAppendStringName, from, quotedBytes(separator), quotedBytes(text)}));
   }
 }
 
 }  // namespace
 
-std::vector<std::string> commentWarnings(const ParsedComment& step, std::string_view written) {
-  std::vector<std::string> warnings;
+std::vector<Remark> commentWarnings(const ParsedComment& step, const ParsedComment& written) {
+  std::vector<Remark> warnings;
   if (auto warning = nameWarning(step.commandName, written)) {
     warnings.push_back(std::move(*warning));
   }
@@ -473,9 +339,9 @@ std::vector<std::string> commentWarnings(const ParsedComment& step, std::string_
   } else {
     // The host splits at ASCII commas and trims ASCII blanks, which the game's
     // code page keeps as they are: the written parameters match the host's.
-    std::vector<std::string> writtenTexts = parseComment(written).parameterTexts;
-    if (writtenTexts.size() != step.parameterTexts.size()) writtenTexts = step.parameterTexts;
-    numberWarnings(step, writtenTexts, *command, warnings);
+    const bool matched = written.parameterTexts.size() == step.parameterTexts.size();
+    numberWarnings(step, matched ? written.parameterTexts : step.parameterTexts, *command,
+                   warnings);
   }
   return warnings;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "simulation/host_comment.h"
+#include "tools/harness/remarks/remark.h"
 
 namespace quillmark::harness {
 
@@ -20,15 +21,11 @@ using simulation::parameterNumber;
 using simulation::parseComment;
 using simulation::ParsedComment;
 
-// What the author is told about a remark at the end of a line.
-inline constexpr std::string_view kRemarksOwnLine =
-    "remarks go on a line of their own, starting with \"#\"";
-
 // Warnings about a comment line itself: comment is the host's parse of the
-// bytes the plug-in gets, written the comment's text as its author wrote it
-// (UTF-8 when the script is text), in which look-alikes of ASCII are found
-// and the author's text is shown.
-std::vector<std::string> commentWarnings(const ParsedComment& comment, std::string_view written);
+// bytes the plug-in gets, written the same parse of the comment's text as its
+// author wrote it (UTF-8 when the script is text), in which look-alikes of
+// ASCII are found and the author's text is shown.
+std::vector<Remark> commentWarnings(const ParsedComment& comment, const ParsedComment& written);
 
 // The text that quillmark_append_string takes from the comment; none for a
 // comment of another command word.

@@ -22,7 +22,7 @@ int exitStatus(const Tally& tally, bool strict, std::ostream& errors) {
       errors << ", which --strict makes errors\n";
       status = kFailed;
     } else {
-      errors << ": the lines marked 'warning:' say what\n";
+      errors << ": the lines marked 'warning[...]' say what\n";
     }
   }
   return status;

@@ -271,8 +271,8 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
   };
   const auto lineOf = [&](std::size_t at) { return std::to_string(lines.of(at)); };
   ScriptFromRecord result;
-  const auto warn = [&](std::size_t at, const std::string& message) {
-    result.warnings.push_back(fileLineMessage(name, lines.of(at), "warning: " + message));
+  const auto warn = [&](std::size_t at, const Remark& warning) {
+    result.warnings.push_back(fileLineMessage(name, lines.of(at), remarkLine(warning)));
   };
   for (std::size_t lf = record.find('\n'); lf != kNone; lf = record.find('\n', lf + 1)) {
     if (lf == 0 || record[lf - 1] != '\r') {
@@ -310,10 +310,9 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
     }
     const std::size_t stringEnd = readings.stringEnd(chosen);
     if (chosen != first) {
-      warn(stringStart, "the string parameter holds " + std::string(kStringEndText) + " on line " +
-                            lineOf(readings.stringEnd(first)) + "; read as ending on line " +
-                            lineOf(stringEnd) +
-                            ", the first end from which the rest of the file reads");
+      warn(stringStart,
+           remark("record-string-end-chosen",
+                  {kStringEndText, lineOf(readings.stringEnd(first)), lineOf(stringEnd)}));
     }
     appendEventStep(result.script, code, record.substr(stringStart, stringEnd - stringStart),
                     display);

@@ -15,7 +15,7 @@ class CodePage;
 
 struct ScriptFromRecord {
   std::string script;                 // the event script's text, LF line ends
-  std::vector<std::string> warnings;  // one line "name:line: warning: ..." each
+  std::vector<std::string> warnings;  // one line "name:line: warning[id]: ..." each
 };
 
 // The event script that records `record` again byte for byte: the comment line

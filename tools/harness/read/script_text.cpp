@@ -157,11 +157,7 @@ ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
                           "as UTF-8 or in code page " +
                           std::to_string(codePage->number()));
   }
-  return {std::string(bytes),
-          TextNote{line, "this line is not UTF-8 (" + faultBytes +
-                             "), so the script's bytes go to the plug-in as they are; if the "
-                             "script is saved in the game's code page, name it with --encoding "
-                             "(932 for Japanese, 1252 for Western European languages)"}};
+  return {std::string(bytes), TextNote{line, remark("script-not-utf8", {faultBytes})}};
 }
 
 std::string gameBytes(std::string_view text, const CodePage* codePage) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/harness/remarks/remark.h"
+
 namespace quillmark::harness {
 
 class CodePage;
@@ -18,7 +20,7 @@ class CodePage;
 // Something worth telling about a file's text, at its line.
 struct TextNote {
   std::size_t line;
-  std::string text;
+  Remark remark;
 };
 
 struct ScriptText {

@@ -1,8 +1,19 @@
 // What the harness tells an author about a step beyond what it did: the
-// plug-in broke the host's rules, a likely mistake, or a note.
+// plug-in broke the host's rules, a likely mistake, or a note. Every remark
+// comes from one table, as a compiler's diagnostics do: a stable id, its kind
+// and its message, the values it names written {so}. The guide's index
+// (docs/authors-guide.md) has a heading for each id. Adding a remark is
+// adding a row; the host's rules are the simulated host's (host_rules.h),
+// taken in as breaches.
 #pragma once
 
+#include <array>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulation/host_rules.h"
 
 namespace quillmark::harness {
 
@@ -12,9 +23,167 @@ enum class RemarkKind {
   note,     // the plug-in working as written, worth seeing: "note:", never counted
 };
 
-struct Remark {
+struct RemarkRow {
+  std::string_view id;
   RemarkKind kind;
-  std::string text;
+  // The words, with each value in braces ("{code}"), given in that order.
+  std::string_view message;
 };
+
+// What an author is told about a remark at the end of a line; a value of the
+// remarks that say so.
+inline constexpr std::string_view kRemarksOwnLine =
+    "remarks go on a line of their own, starting with \"#\"";
+
+// The harness's own remarks.
+inline constexpr std::array kRemarkRows{
+    // The command word of a comment (no plug-in needed).
+    RemarkRow{"command-word-case", RemarkKind::warning,
+              "{word} is no command: names are matched exactly, and {command} is one"},
+    RemarkRow{"command-word-blanks", RemarkKind::warning,
+              "the command word {word} has blanks around it, so the comment is ordinary; "
+              "{command} without them is a command"},
+    RemarkRow{"command-word-separators", RemarkKind::warning,
+              "{word} is no command: its words are joined by other characters than underscores, "
+              "so the comment is ordinary; {did you mean}"},
+    RemarkRow{"command-word-look-alikes", RemarkKind::warning,
+              "{word} is no command, so the comment is ordinary: {look-alikes}{instead}"},
+    RemarkRow{"command-word-remark", RemarkKind::warning,
+              "{word} is no command, so the comment is ordinary: the host reads the remark after "
+              "\"#\" as part of the command word {command}; {remarks own line}"},
+    RemarkRow{"command-word-near-miss", RemarkKind::warning,
+              "{word} is no command, so the comment is ordinary; {did you mean}"},
+    RemarkRow{"command-word-unknown", RemarkKind::warning,
+              "{word} is no command, so the comment is ordinary"},
+    // A comment's parameters (no plug-in needed).
+    RemarkRow{"parameters-missing", RemarkKind::warning,
+              "{command} takes {parameters}; this comment has {count}, so the host passes 0 for "
+              "what is missing"},
+    RemarkRow{"parameter-empty", RemarkKind::warning,
+              "parameter {n} is empty, so the host passes 0"},
+    RemarkRow{"parameter-not-a-number", RemarkKind::warning,
+              "parameter {n} {text} is no number, so the host passes 0"},
+    RemarkRow{"parameter-look-alikes", RemarkKind::warning,
+              "parameter {n} {text} is no number, so the host passes 0: {look-alikes}; type "
+              "{number}"},
+    RemarkRow{"parameter-remark", RemarkKind::warning,
+              "parameter {n} {text} is no number, so the host passes 0: the host reads the "
+              "remark after \"#\" as part of it; {remarks own line}"},
+    RemarkRow{"number-not-finite", RemarkKind::warning,
+              "parameter {n}, {text}, is no finite number, so it becomes {value}"},
+    RemarkRow{"number-out-of-range", RemarkKind::warning,
+              "parameter {n}, {text}, lies outside -2147483648 to 2147483647, so it becomes "
+              "{value}"},
+    RemarkRow{"number-not-whole", RemarkKind::warning,
+              "parameter {n}, {text}, is not whole, so it becomes {value}"},
+    RemarkRow{"parameters-ignored", RemarkKind::warning,
+              "{command} reads at most {parameters}; {ignored} {are} ignored"},
+    RemarkRow{"parameters-not-taken", RemarkKind::warning,
+              "{command} takes no parameters; {ignored} {are} ignored"},
+    RemarkRow{"append-text-too-short", RemarkKind::warning,
+              "{command} takes its text from byte {byte} on; this comment has {count} bytes, so it "
+              "appends nothing"},
+    RemarkRow{"append-text-separator", RemarkKind::warning,
+              "{command} takes its text from byte {byte} on, after \": \"; here the two bytes "
+              "before it are {separator}, so the text is {text}"},
+    // Expected lines (no plug-in needed).
+    RemarkRow{"expect-code-never-met", RemarkKind::warning,
+              "no plug-in changes a line's code, and the event on line {line} has code {code}: "
+              "this expectation cannot be met"},
+    RemarkRow{"expect-count-never-met", RemarkKind::warning,
+              "no plug-in changes how many numeric parameters a line has, and the event on line "
+              "{line} has {count}: this expectation cannot be met"},
+    // The state by the rules.
+    RemarkRow{"overwrite-passed-over", RemarkKind::note,
+              "code {code} is passed over; the overwrite stays armed for a later line"},
+    RemarkRow{"overwrite-spent-empty", RemarkKind::warning,
+              "the armed overwrite is spent on this line with nothing to write: no text or values "
+              "were collected for it"},
+    RemarkRow{"value-dropped", RemarkKind::warning,
+              "the value {value} queued for parameter {index} was dropped: the line has {count} "
+              "numeric parameter(s)"},
+    RemarkRow{"parameter-written-twice", RemarkKind::note,
+              "parameter {index} gets {values}: the last value queued for it stays"},
+    RemarkRow{"title-screen-drops", RemarkKind::warning,
+              "the title screen drops {dropped}{values stay}"},
+    RemarkRow{"recording-after-exit", RemarkKind::warning,
+              "recording is switched on after exit: the plug-in closed the record file for good "
+              "at exit, so nothing more is recorded"},
+    RemarkRow{"line-after-exit-not-recorded", RemarkKind::warning,
+              "this line is not recorded: recording is on, but the plug-in closed the record file "
+              "for good at exit, so no line after exit is recorded"},
+    RemarkRow{"record-folder-missing", RemarkKind::warning,
+              "recording is on, but the folder {folder} is missing: this line and those after it "
+              "are not recorded until it exists (the plug-in never creates it)"},
+    // At the end of the script.
+    RemarkRow{"overwrite-left-armed", RemarkKind::warning, "the overwrite is still armed"},
+    RemarkRow{"text-left-pending", RemarkKind::warning, "the text {text} is still pending"},
+    RemarkRow{"values-left-pending", RemarkKind::warning, "{count} queued value(s) still pending"},
+    RemarkRow{"text-never-armed", RemarkKind::warning,
+              "the text {text} was collected but never armed: no quillmark_overwrite_next came "
+              "after it"},
+    RemarkRow{"values-never-armed", RemarkKind::warning,
+              "{count} queued value(s) were collected but never armed: no "
+              "quillmark_overwrite_next came after them"},
+    RemarkRow{"recording-left-on", RemarkKind::warning,
+              "recording is still on, and the script has no exit"},
+    // A record read back into a script (--script-from-record).
+    RemarkRow{"record-string-end-chosen", RemarkKind::warning,
+              "the string parameter holds {end} on line {line}; read as ending on line {chosen}, "
+              "the first end from which the rest of the file reads"},
+    // The script's text and the plug-in.
+    RemarkRow{"script-not-utf8", RemarkKind::note,
+              "this line is not UTF-8 ({bytes}), so the script's bytes go to the plug-in as they "
+              "are; if the script is saved in the game's code page, name it with --encoding (932 "
+              "for Japanese, 1252 for Western European languages)"},
+    RemarkRow{"script-without-steps", RemarkKind::note,
+              "the script has no steps, so there is nothing to rehearse: a step is a line that "
+              "starts with {keywords} (blank lines and lines starting with # are skipped)"},
+    RemarkRow{"rules-unknown", RemarkKind::note,
+              "the plug-in's file name is not Quillmark's, so the harness shows no state by the "
+              "rules and no warnings about commands"},
+    RemarkRow{"plugin-crashed", RemarkKind::breach, "the plug-in crashed in {callback}"},
+    RemarkRow{"plugin-crashed-unloading", RemarkKind::breach,
+              "the plug-in crashed while it was unloaded"},
+};
+
+// A row of kRemarkRows named at compile time: an id no row has does not compile.
+class RemarkId {
+ public:
+  consteval RemarkId(const char* id) : row_(rowOf(id)) {}  // NOLINT: converts an id
+  const RemarkRow& row() const { return kRemarkRows[row_]; }
+
+ private:
+  static consteval std::size_t rowOf(std::string_view id) {
+    for (std::size_t i = 0; i < kRemarkRows.size(); ++i) {
+      if (kRemarkRows[i].id == id) return i;
+    }
+    throw "no row of kRemarkRows has this id";
+  }
+  std::size_t row_;
+};
+
+struct Remark {
+  std::string_view id;  // the row's
+  RemarkKind kind;
+  std::string text;  // the message with its values
+};
+
+// The remark of the row, its message given values in order.
+// REQUIRES: as many values as the message has.
+Remark remark(RemarkId id, std::initializer_list<std::string_view> values = {});
+// The breach of one of the host's rules.
+Remark remark(const simulation::HostRule& broken);
+
+// Every row: the harness's, then the host's rules as breaches.
+std::vector<RemarkRow> remarkRows();
+
+// "breach", "warning", "note"
+std::string_view kindName(RemarkKind kind);
+
+// The remark as the transcript and --check show it, after the indent:
+// "warning[overwrite-left-armed]: the overwrite is still armed",
+// "!! [code-changed] the plug-in changed the line's code".
+std::string remarkLine(const Remark& remark);
 
 }  // namespace quillmark::harness

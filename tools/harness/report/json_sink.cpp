@@ -40,18 +40,15 @@ std::string array(const std::vector<std::string>& values) {
 }
 
 void remarks(Object& object, const std::vector<Remark>& list) {
-  constexpr std::array<std::pair<RemarkKind, std::string_view>, 3> kNames{{
-      {RemarkKind::warning, "warnings"},
-      {RemarkKind::note, "notes"},
-      {RemarkKind::breach, "breaches"},
-  }};
-  for (const auto& [kind, name] : kNames) {
-    std::vector<std::string> texts;
-    for (const Remark& remark : list) {
-      if (remark.kind == kind) texts.push_back(jsonString(remark.text));
-    }
-    object.raw(name, array(texts));
+  std::vector<std::string> objects;
+  for (const Remark& each : list) {
+    objects.push_back(Object()
+                          .text("id", each.id)
+                          .text("kind", kindName(each.kind))
+                          .text("message", each.text)
+                          .done());
   }
+  object.raw("remarks", array(objects));
 }
 
 }  // namespace
@@ -94,7 +91,7 @@ void JsonSink::scriptChecked(const EventScript& script, const std::vector<StepWa
     const Step& step = *warning->step;
     std::vector<Remark> list;
     for (; warning != warnings.end() && warning->step == &step; ++warning) {
-      list.push_back({RemarkKind::warning, warning->text});
+      list.push_back(warning->remark);
     }
     Object object;
     object.number("line", static_cast<long long>(step.line()))
@@ -123,7 +120,7 @@ void JsonSink::scriptBegins(const EventScript& script, bool) {
   if (script.textNote) {
     Object note;
     note.text("kind", "text note").number("line", static_cast<long long>(script.textNote->line));
-    remarks(note, {{RemarkKind::note, script.textNote->text}});
+    remarks(note, {script.textNote->remark});
     write(note.done());
   }
 }
@@ -133,7 +130,7 @@ void JsonSink::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {
   object.text("kind", "plug-in loaded").number("linkVersion", linkVersion);
   object.boolean("rulesKnown", rulesKnown);
   std::vector<Remark> notes;
-  if (!rulesKnown) notes.push_back({RemarkKind::note, std::string(kRulesUnknownNote)});
+  if (!rulesKnown) notes.push_back(remark("rules-unknown"));
   remarks(object, notes);
   write(object.done());
 }
@@ -146,7 +143,7 @@ CrashText JsonSink::crashText(const std::string& path, const StepResult* step) c
     object.number("line", static_cast<long long>(step->line)).text("kind", kindName(step->data));
     object.text("crash", callbackName(step->data).value_or(""));
   }
-  remarks(object, {{RemarkKind::breach, crashBreach(step)}});
+  remarks(object, {crashRemark(step)});
   return {object.done() + "\n", crashErrors(path, step)};
 }
 

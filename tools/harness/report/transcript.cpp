@@ -17,18 +17,6 @@ using record_text::kLineEnd;
 // How many bytes on each side of a difference a string shows.
 constexpr std::size_t kContextBytes = 8;
 
-const char* markOf(RemarkKind kind) {
-  switch (kind) {
-    case RemarkKind::breach:
-      return "!! ";
-    case RemarkKind::warning:
-      return "warning: ";
-    case RemarkKind::note:
-      return "note: ";
-  }
-  return "";
-}
-
 const char* answer(bool returned) {
   return returned ? " -> true\n" : " -> false\n";
 }
@@ -164,11 +152,12 @@ std::string recordDifference(std::string_view wanted, std::string_view got,
 void Transcript::scriptChecked(const EventScript& script,
                                const std::vector<StepWarning>& warnings) {
   if (script.textNote) {
-    out_ << fileLineMessage(script.path, script.textNote->line, "note: " + script.textNote->text)
+    out_ << fileLineMessage(script.path, script.textNote->line, remarkLine(script.textNote->remark))
          << "\n";
   }
   for (const StepWarning& warning : warnings) {
-    out_ << script.path << ":" << warning.step->line() << ": warning: " << warning.text << "\n";
+    out_ << script.path << ":" << warning.step->line() << ": " << remarkLine(warning.remark)
+         << "\n";
   }
   out_ << script.path << ": " << script.steps.size() << " steps, no bad line";
   if (!warnings.empty()) out_ << ", " << warnings.size() << " warning(s)";
@@ -179,13 +168,13 @@ void Transcript::scriptChecked(const EventScript& script,
 void Transcript::scriptBegins(const EventScript& script, bool several) {
   if (several) out_ << "script " << script.path << "\n";
   if (script.textNote) {
-    out_ << "line " << script.textNote->line << ": note: " << script.textNote->text << "\n";
+    out_ << "line " << script.textNote->line << ": " << remarkLine(script.textNote->remark) << "\n";
   }
 }
 
 void Transcript::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {
   out_ << "plug-in loaded, linkVersion " << linkVersion << "\n";
-  if (!rulesKnown) remarks({{RemarkKind::note, std::string(kRulesUnknownNote)}});
+  if (!rulesKnown) remarks({remark("rules-unknown")});
   out_.flush();
 }
 
@@ -216,7 +205,7 @@ void Transcript::stepBegins(const StepResult& result) {
 
 CrashText Transcript::crashText(const std::string& path, const StepResult* step) const {
   // Written on a line of its own: after the line end an event step waits for.
-  return {"  !! " + crashBreach(step) + "\n", crashErrors(path, step)};
+  return {"  " + remarkLine(crashRemark(step)) + "\n", crashErrors(path, step)};
 }
 
 void Transcript::stepEnds(const StepResult& result) {
@@ -300,7 +289,7 @@ std::string Transcript::interruptedOutput() const {
 }
 
 void Transcript::remarks(const std::vector<Remark>& list) {
-  for (const Remark& remark : list) out_ << "  " << markOf(remark.kind) << remark.text << "\n";
+  for (const Remark& each : list) out_ << "  " << remarkLine(each) << "\n";
 }
 
 }  // namespace quillmark::harness

@@ -80,15 +80,15 @@ std::string stateText(const PredictedState& state, const TextDisplay& display) {
   return out.substr(2);
 }
 
-std::string crashBreach(const StepResult* step) {
-  if (step == nullptr) return "the plug-in crashed while it was unloaded";
-  return "the plug-in crashed in " + std::string(callbackName(step->data).value_or(""));
+Remark crashRemark(const StepResult* step) {
+  if (step == nullptr) return remark("plugin-crashed-unloading");
+  return remark("plugin-crashed", {callbackName(step->data).value_or("")});
 }
 
 std::string crashErrors(const std::string& path, const StepResult* step) {
-  if (step == nullptr) return "quillmark-host: " + path + ": " + crashBreach(step) + "\n";
-  return "quillmark-host: " + path + ":" + std::to_string(step->line) + ": " + crashBreach(step) +
-         "\nquillmark-host: " + std::string(kStoppedThere) + "\n";
+  if (step == nullptr) return "quillmark-host: " + path + ": " + crashRemark(step).text + "\n";
+  return "quillmark-host: " + path + ":" + std::to_string(step->line) + ": " +
+         crashRemark(step).text + "\nquillmark-host: " + std::string(kStoppedThere) + "\n";
 }
 
 }  // namespace quillmark::harness

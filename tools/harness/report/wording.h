@@ -38,14 +38,9 @@ std::string lineText(const EventLine& line, const TextDisplay& display);
 // The predicted state, shortly: "text "...", values [5]=10, armed, recording, index 6".
 std::string stateText(const PredictedState& state, const TextDisplay& display);
 
-// The note that the harness does not know the plug-in's rules.
-inline constexpr std::string_view kRulesUnknownNote =
-    "the plug-in's file name is not Quillmark's, so the harness shows no state by the rules and no "
-    "warnings about commands";
-
 // The breach of a plug-in that crashed in a step's callback, or (step null)
 // while it was unloaded.
-std::string crashBreach(const StepResult* step);
+Remark crashRemark(const StepResult* step);
 
 // The error output's lines for the same crash, in the script at path.
 std::string crashErrors(const std::string& path, const StepResult* step);

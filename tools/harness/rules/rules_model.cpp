@@ -20,9 +20,7 @@ std::vector<Remark> RulesModel::comment(const char* rawText, const CommentData& 
   const bool wasRecording = state_.recording;
   handleComment(state_, rawText, data, [](auto&& step) { step(); });
   if (!wasRecording && nextRecordStep(state_) == RecordStep::closedForGood) {
-    remarks.push_back({RemarkKind::warning,
-                       "recording is switched on after exit: the plug-in closed the record "
-                       "file for good at exit, so nothing more is recorded"});
+    remarks.push_back(remark("recording-after-exit"));
     closedForGoodSaid_ = true;
   }
   return remarks;
@@ -35,15 +33,11 @@ std::vector<Remark> RulesModel::event(const EventLine& line, bool recordFolderPr
   const OverwritePlan plan = planOverwrite(state_, line.code, count);
   if (plan.kind == OverwriteKind::notArmed) return remarks;
   if (plan.kind == OverwriteKind::passedOver) {
-    remarks.push_back({RemarkKind::note, "code " + std::to_string(line.code) +
-                                             " is passed over; the overwrite stays armed for a "
-                                             "later line"});
+    remarks.push_back(remark("overwrite-passed-over", {std::to_string(line.code)}));
     return remarks;
   }
   if (!plan.writesText && plan.overrides.empty()) {
-    remarks.push_back({RemarkKind::warning,
-                       "the armed overwrite is spent on this line with nothing to write: no "
-                       "text or values were collected for it"});
+    remarks.push_back(remark("overwrite-spent-empty"));
   }
   // Every value that lands on a parameter, in the order they are written.
   std::map<std::int32_t, std::vector<std::int32_t>> landed;
@@ -51,10 +45,9 @@ std::vector<Remark> RulesModel::event(const EventLine& line, bool recordFolderPr
     if (plan.lands(queued)) {
       landed[queued.index].push_back(queued.value);
     } else {
-      remarks.push_back({RemarkKind::warning,
-                         "the value " + std::to_string(queued.value) + " queued for parameter " +
-                             std::to_string(queued.index) + " was dropped: the line has " +
-                             std::to_string(count) + " numeric parameter(s)"});
+      remarks.push_back(remark(
+          "value-dropped",
+          {std::to_string(queued.value), std::to_string(queued.index), std::to_string(count)}));
     }
   }
   for (const auto& [index, values] : landed) {
@@ -63,8 +56,7 @@ std::vector<Remark> RulesModel::event(const EventLine& line, bool recordFolderPr
     for (const std::int32_t value : values) {
       written += (written.empty() ? "" : ", then ") + std::to_string(value);
     }
-    remarks.push_back({RemarkKind::note, "parameter " + std::to_string(index) + " gets " + written +
-                                             ": the last value queued for it stays"});
+    remarks.push_back(remark("parameter-written-twice", {std::to_string(index), written}));
   }
   settleOverwrite(plan, state_);  // asked only of a plan that applies
   return remarks;
@@ -73,9 +65,7 @@ std::vector<Remark> RulesModel::event(const EventLine& line, bool recordFolderPr
 void RulesModel::recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks) {
   const RecordStep next = nextRecordStep(state_);
   if (next == RecordStep::closedForGood && !closedForGoodSaid_) {
-    remarks.push_back({RemarkKind::warning,
-                       "this line is not recorded: recording is on, but the plug-in closed the "
-                       "record file for good at exit, so no line after exit is recorded"});
+    remarks.push_back(remark("line-after-exit-not-recorded"));
     closedForGoodSaid_ = true;
   }
   if (next != RecordStep::opens) return;
@@ -85,10 +75,7 @@ void RulesModel::recordingWarnings(bool recordFolderPresent, std::vector<Remark>
     state_.recordFile.open(kNullDevice);
     folderMissingSaid_ = false;
   } else if (!folderMissingSaid_) {
-    remarks.push_back({RemarkKind::warning,
-                       std::string("recording is on, but the folder ") + kRecordFolder +
-                           " is missing: this line and those after it are not recorded until "
-                           "it exists (the plug-in never creates it)"});
+    remarks.push_back(remark("record-folder-missing", {kRecordFolder}));
     folderMissingSaid_ = true;
   }
 }
@@ -111,42 +98,35 @@ std::vector<Remark> RulesModel::titleScreen() {
   if (recording && !state_.recording) dropped.push_back("recording");
   std::vector<Remark> remarks;
   if (dropped.empty()) return remarks;
-  std::string said = "the title screen drops ";
+  std::string said;
   for (std::size_t i = 0; i < dropped.size(); ++i) {
     if (i > 0) said += i + 1 == dropped.size() ? " and " : ", ";
     said += dropped[i];
   }
+  std::string stay;
   if (!state_.pendingParams.empty()) {
-    said += "; the " + std::to_string(state_.pendingParams.size()) + " queued value(s) stay";
+    stay = "; the " + std::to_string(state_.pendingParams.size()) + " queued value(s) stay";
   }
-  remarks.push_back({RemarkKind::warning, said});
+  remarks.push_back(remark("title-screen-drops", {said, stay}));
   return remarks;
 }
 
 std::vector<Remark> RulesModel::endRemarks() const {
   std::vector<Remark> remarks;
-  const auto warn = [&](std::string text) {
-    remarks.push_back({RemarkKind::warning, std::move(text)});
-  };
+  const std::string values = std::to_string(state_.pendingParams.size());
   if (state_.overwriteArmed) {
-    warn("the overwrite is still armed");
-    if (state_.textPending)
-      warn("the text " + display_.quoted(state_.pendingText) + " is still pending");
-    if (!state_.pendingParams.empty()) {
-      warn(std::to_string(state_.pendingParams.size()) + " queued value(s) still pending");
+    remarks.push_back(remark("overwrite-left-armed"));
+    if (state_.textPending) {
+      remarks.push_back(remark("text-left-pending", {display_.quoted(state_.pendingText)}));
     }
+    if (!state_.pendingParams.empty()) remarks.push_back(remark("values-left-pending", {values}));
   } else {
     if (state_.textPending) {
-      warn("the text " + display_.quoted(state_.pendingText) +
-           " was collected but never armed: no quillmark_overwrite_next came after it");
+      remarks.push_back(remark("text-never-armed", {display_.quoted(state_.pendingText)}));
     }
-    if (!state_.pendingParams.empty()) {
-      warn(std::to_string(state_.pendingParams.size()) +
-           " queued value(s) were collected but never armed: no quillmark_overwrite_next came "
-           "after them");
-    }
+    if (!state_.pendingParams.empty()) remarks.push_back(remark("values-never-armed", {values}));
   }
-  if (state_.recording && !exited_) warn("recording is still on, and the script has no exit");
+  if (state_.recording && !exited_) remarks.push_back(remark("recording-left-on"));
   return remarks;
 }
 

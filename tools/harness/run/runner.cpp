@@ -99,7 +99,7 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
     std::vector<Remark> remarks;
     for (; warning != warnings.end() && warning->step == step.get(); ++warning) {
       if (rulesKnown || !step->checkNeedsRules()) {
-        remarks.push_back({RemarkKind::warning, warning->text});
+        remarks.push_back(warning->remark);
       }
     }
     for (Remark& remark : result.remarks) remarks.push_back(std::move(remark));

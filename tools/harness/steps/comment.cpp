@@ -13,8 +13,8 @@ StepData CommentStep::reading() const {
   return reading;
 }
 
-std::vector<std::string> CommentStep::check() const {
-  return commentWarnings(parsed_, written_ ? *written_ : parsed_.rawText);
+std::vector<Remark> CommentStep::check() const {
+  return commentWarnings(parsed_, written_ ? *written_ : parsed_);
 }
 
 void CommentStep::run(StepRun& run, StepResult& result) const {

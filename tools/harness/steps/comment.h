@@ -23,10 +23,10 @@ class CommentStep : public Step {
   // game's code page.
   CommentStep(std::size_t line, ParsedComment parsed, std::string_view written)
       : Step(line), parsed_(std::move(parsed)) {
-    if (written != parsed_.rawText) written_.emplace(written);
+    if (written != parsed_.rawText) written_ = simulation::parseComment(written);
   }
   StepData reading() const override;
-  std::vector<std::string> check() const override;
+  std::vector<Remark> check() const override;
   bool checkNeedsRules() const override { return true; }
   void run(StepRun& run, StepResult& result) const override;
 
@@ -34,7 +34,9 @@ class CommentStep : public Step {
 
  private:
   ParsedComment parsed_;
-  std::optional<std::string> written_;  // none when it is the raw text, as without a code page
+  // The same parse of the text as its author wrote it; none when it is the
+  // raw text, as without a code page.
+  std::optional<ParsedComment> written_;
 };
 
 std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, ScriptReading& reading);

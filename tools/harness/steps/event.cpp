@@ -33,8 +33,8 @@ void EventStep::run(StepRun& run, StepResult& result) const {
   for (const simulation::HostRoutineCall& call : host.calls()) {
     gave.calls.push_back({call.routine, call.count});
   }
-  for (const std::string_view rule : hostRules.breaches(*line)) {
-    result.remarks.push_back({RemarkKind::breach, std::string(rule)});
+  for (const simulation::HostRule& rule : hostRules.breaches(*line)) {
+    result.remarks.push_back(remark(rule));
   }
   for (Remark& remark : remarks) result.remarks.push_back(std::move(remark));
   // The running index going back to 5, the overwrite spent: shown when the

@@ -3,19 +3,17 @@
 
 namespace quillmark::harness {
 
-std::vector<std::string> ExpectLineStep::check() const {
+std::vector<Remark> ExpectLineStep::check() const {
   // The plug-in never changes a line's code or how many numeric parameters it has.
-  std::vector<std::string> warnings;
+  std::vector<Remark> warnings;
   const EventLine& event = event_.eventLine();
-  const std::string theEvent = "the event on line " + std::to_string(event_.line());
+  const std::string line = std::to_string(event_.line());
   if (expected_.code != event.code) {
-    warnings.push_back("no plug-in changes a line's code, and " + theEvent + " has code " +
-                       std::to_string(event.code) + ": this expectation cannot be met");
+    warnings.push_back(remark("expect-code-never-met", {line, std::to_string(event.code)}));
   }
   if (expected_.parameters.size() != event.parameters.size()) {
-    warnings.push_back("no plug-in changes how many numeric parameters a line has, and " +
-                       theEvent + " has " + std::to_string(event.parameters.size()) +
-                       ": this expectation cannot be met");
+    warnings.push_back(
+        remark("expect-count-never-met", {line, std::to_string(event.parameters.size())}));
   }
   return warnings;
 }

@@ -16,7 +16,7 @@ class ExpectLineStep : public Step {
   ExpectLineStep(std::size_t line, EventLine expected, const EventStep& event)
       : Step(line), expected_(std::move(expected)), event_(event) {}
   StepData reading() const override { return ExpectLineResult{expected_, {}, false}; }
-  std::vector<std::string> check() const override;
+  std::vector<Remark> check() const override;
   void run(StepRun& run, StepResult& result) const override;
 
   const EventLine& expected() const { return expected_; }

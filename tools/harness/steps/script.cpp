@@ -132,18 +132,14 @@ EventScript readEventScript(const std::string& path, const CodePage* codePage) {
     EventScript script = parseEventScript(text.text, path, codePage);
     script.textNote = std::move(text.note);
     if (script.steps.empty() && !script.textNote) {
-      script.textNote =
-          TextNote{1,
-                   "the script has no steps, so there is nothing to rehearse: a "
-                   "step is a line that starts with " +
-                       stepKeywords() + " (blank lines and lines starting with # are skipped)"};
+      script.textNote = TextNote{1, remark("script-without-steps", {stepKeywords()})};
     }
     return script;
   } catch (const ScriptError& e) {
     if (!text.note) throw;
     // Bad lines in a script saved in a code page come with the hint to name it.
     throw ScriptError(std::string(e.what()) + "\n" +
-                      fileLineMessage(path, text.note->line, "note: " + text.note->text));
+                      fileLineMessage(path, text.note->line, remarkLine(text.note->remark)));
   }
 }
 
@@ -165,7 +161,7 @@ std::string readAuthorFile(const std::string& path) {
 std::vector<StepWarning> scriptWarnings(const EventScript& script) {
   std::vector<StepWarning> warnings;
   for (const std::unique_ptr<Step>& step : script.steps) {
-    for (std::string& text : step->check()) warnings.push_back({step.get(), std::move(text)});
+    for (Remark& warning : step->check()) warnings.push_back({step.get(), std::move(warning)});
   }
   return warnings;
 }

@@ -56,7 +56,7 @@ EventScript readEventScript(const std::string& path, const CodePage* codePage = 
 // A warning the script's text alone gives, at its step.
 struct StepWarning {
   const Step* step;
-  std::string text;
+  Remark remark;
 };
 
 // Every warning of every step, in the order of the steps: worked out once per

@@ -115,7 +115,7 @@ class Step {
   virtual StepData reading() const = 0;
 
   // The warnings the script's text alone gives for this step.
-  virtual std::vector<std::string> check() const { return {}; }
+  virtual std::vector<Remark> check() const { return {}; }
   // Whether those warnings are about the plug-in's commands, which are given
   // only when the harness knows its rules.
   virtual bool checkNeedsRules() const { return false; }

@@ -11,8 +11,10 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "tools/harness/platform/platform.h"
+#include "tools/harness/text/look_alike.h"
 
 namespace quillmark::harness {
 
@@ -75,6 +77,22 @@ std::size_t firstNonUtf8(std::string_view bytes) {
   return std::string_view::npos;
 }
 
+std::size_t slips(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
 std::string codePointName(char32_t codePoint) {
   char name[16];
   const int size =
@@ -126,21 +144,19 @@ struct CodePointRange {
   char32_t last;
 };
 
-// Characters beyond ASCII that are kept escaped: controls, blanks that look
-// like an ordinary blank or like nothing (a no-break space in a command word
-// must be seen), and the invisible ones that join, reorder or break a line.
-constexpr std::array<CodePointRange, 8> kKeptEscaped{{
-    {0x80, 0xA0},      // C1 controls, no-break space
-    {0xAD, 0xAD},      // soft hyphen
-    {0x2000, 0x200F},  // spaces of other widths, zero-width characters, marks
-    {0x2028, 0x202F},  // line and paragraph separators, embeddings, narrow space
-    {0x205F, 0x206F},  // medium space, invisible operators, isolates
-    {0x3000, 0x3000},  // ideographic space
-    {0xFEFF, 0xFEFF},  // zero-width no-break space
+// Characters beyond ASCII that are kept escaped besides the look-alikes of a
+// blank or of nothing (a no-break space in a command word must be seen):
+// controls, and the invisible ones that reorder or break a line.
+constexpr std::array<CodePointRange, 5> kKeptEscaped{{
+    {0x80, 0x9F},      // C1 controls
+    {0x200E, 0x200F},  // marks
+    {0x2028, 0x202E},  // line and paragraph separators, embeddings
+    {0x2061, 0x206F},  // invisible operators, isolates
     {0xD800, 0xDFFF},  // surrogates are no characters
 }};
 
 bool shownAsText(char32_t codePoint) {
+  if (looksLikeBlankOrNothing(codePoint)) return false;
   return std::none_of(kKeptEscaped.begin(), kKeptEscaped.end(), [&](const CodePointRange& range) {
     return codePoint >= range.first && codePoint <= range.last;
   });

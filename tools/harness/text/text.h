@@ -33,6 +33,11 @@ Utf8Character firstUtf8Character(std::string_view bytes);
 // Where the first byte that is not part of valid UTF-8 stands; npos when all is.
 std::size_t firstNonUtf8(std::string_view bytes);
 
+// How many slips make one word of the other: a letter left out, one too
+// many, one mistyped, or two neighbouring letters swapped. "Did you mean"
+// asks it of command words and options alike.
+std::size_t slips(std::string_view a, std::string_view b);
+
 // "U+00A5"
 std::string codePointName(char32_t codePoint);
 

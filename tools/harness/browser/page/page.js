@@ -186,14 +186,16 @@
     button.addEventListener('click', () => goToLine(line));
     return button;
   };
-  const remarkKinds = [['warnings', 'warning'], ['notes', 'note'], ['breaches', 'breach']];
+  // Each remark with its id, as the transcript shows it; a crash is one.
+  const hasRemark = (step, kind) => (step.remarks ?? []).some((remark) => remark.kind === kind);
   function remarks(step) {
     const out = [];
-    for (const [field, kind] of remarkKinds) {
-      for (const text of step[field] ?? []) out.push(el('span', {className: `remark ${kind}`, textContent: text}));
+    for (const remark of step.remarks ?? []) {
+      const span = el('span', {className: `remark ${remark.kind}`, textContent: remark.message});
+      span.title = remark.id;
+      out.push(span);
     }
     if (step.stopped) out.push(el('span', {className: 'remark stopped', textContent: `stopped: ${step.stopped}`}));
-    if (step.crash) out.push(el('span', {className: 'remark breach', textContent: `the plug-in crashed in ${step.crash}`}));
     return out;
   }
   const quoted = (text) => `"${text}"`;
@@ -357,15 +359,14 @@
       }
       if (step.line === undefined) {
         const loose = remarks(step);
-        if (step.kind === 'crash') loose.push(el('span', {className: 'remark breach', textContent: `the plug-in crashed while ${step.while}`}));
         if (loose.length) problems.append(el('p', {className: 'problem'}, ...loose));
         continue;
       }
-      const hasWarnings = step.warnings.length > 0;
-      const failed = step.breaches.length > 0 || step.stopped || step.crash || step.met === false;
+      const hasWarnings = hasRemark(step, 'warning');
+      const failed = hasRemark(step, 'breach') || step.stopped || step.crash || step.met === false;
       if (failed) lineMarks.set(step.line, 'failed');
       else if (hasWarnings && !lineMarks.has(step.line)) lineMarks.set(step.line, 'warned');
-      const remarked = failed || hasWarnings || step.notes.length > 0;
+      const remarked = failed || hasWarnings || hasRemark(step, 'note');
       if (fold(step, remarked)) continue;
       ++rows;
       const row = el('tr', {className: failed ? 'failed' : hasWarnings ? 'warned' : ''},
