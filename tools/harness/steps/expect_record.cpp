@@ -24,11 +24,11 @@ std::string ExpectRecordStep::heading(const TextDisplay&) const {
 }
 
 bool ExpectRecordStep::addRecordLine(std::string_view text, const std::string& path,
-                                     std::size_t line, const CodePage* codePage) {
+                                     std::size_t line, const GameEncoding& game) {
   if (!bytes_) return false;
   text = text.substr(text.find('|') + 1);
   if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  LineReader reader(text, path, line, codePage);
+  LineReader reader(text, path, line, game);
   reader.setStep("expect record");
   *bytes_ += reader.escapedText();
   *bytes_ += kLineEnd;

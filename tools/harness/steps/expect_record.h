@@ -22,7 +22,7 @@ class ExpectRecordStep : public Step {
   std::string heading(const TextDisplay&) const override;
   const std::optional<std::string>* recordExpected() const override { return &bytes_; }
   bool addRecordLine(std::string_view text, const std::string& path, std::size_t line,
-                     const CodePage* codePage) override;
+                     const GameEncoding& game) override;
 
  private:
   std::optional<std::string> bytes_;

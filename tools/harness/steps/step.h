@@ -23,6 +23,7 @@
 namespace quillmark::harness {
 
 class CodePage;
+class GameEncoding;
 class RulesModel;
 class EventStep;
 
@@ -121,10 +122,9 @@ class Step {
   // hold, or none for no record file; else null.
   virtual const std::optional<std::string>* recordExpected() const { return nullptr; }
   // Takes a "| ..." line after 'expect record'; false when this step takes none.
-  // codePage: the game's, in which the text is given to the plug-in; null for
-  // the text's own bytes.
+  // game: how the text is given to the plug-in.
   virtual bool addRecordLine(std::string_view /*text*/, const std::string& /*path*/,
-                             std::size_t /*line*/, const CodePage* /*codePage*/) {
+                             std::size_t /*line*/, const GameEncoding& /*game*/) {
     return false;
   }
 
