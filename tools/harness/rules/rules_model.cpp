@@ -162,7 +162,7 @@ std::string RulesModel::stateText() const {
   std::string out;
   if (state_.textPending) {
     const std::string_view text = state_.pendingText;
-    out += ", text " + display_.quoted(text.substr(0, kShownTextBytes));
+    out += ", text " + display_.quoted(text.substr(0, display_.cutBefore(text, kShownTextBytes)));
     if (text.size() > kShownTextBytes) out += "... (" + std::to_string(text.size()) + " bytes)";
   }
   if (!state_.pendingParams.empty()) {
