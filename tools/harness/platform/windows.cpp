@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -256,6 +257,30 @@ std::string utf8FromWide(const wchar_t* wide) {
   return text;
 }
 
+// Whether the console's window closes when the harness ends: a window (Wine's
+// console in a terminal has none) that no other process shares, as after a
+// double-click or a file dropped on the program; started from cmd or
+// PowerShell, the shell shares it.
+bool consoleClosesWithUs() {
+  DWORD processes[2];
+  return GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1 &&
+         onConsole(STD_INPUT_HANDLE);
+}
+
+// The author reads what the harness said before its window closes.
+void waitForAKey() {
+  std::cout.flush();
+  std::cerr.flush();
+  writeRaw(ReportStream::errors, kPressAKey);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(input);
+  INPUT_RECORD record;
+  DWORD read = 0;
+  while (ReadConsoleInputW(input, &record, 1, &read) && read == 1) {
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
+}
+
 }  // namespace
 
 void setUpStandardStreams() {
@@ -265,6 +290,8 @@ void setUpStandardStreams() {
     consoleCodePageBefore = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
     std::atexit(restoreStandardStreams);
+    // Registered last, so run first, after main's end: the streams are whole.
+    if (consoleClosesWithUs()) std::atexit(waitForAKey);
   }
 }
 
