@@ -13,6 +13,7 @@
 #include "tools/harness/command/options.h"
 #include "tools/harness/platform/file_errors.h"
 #include "tools/harness/platform/platform.h"
+#include "tools/harness/read/script_text.h"
 
 namespace quillmark::harness {
 namespace {
@@ -43,6 +44,19 @@ const ParseCase kParseCases[] = {
        o.plugin = "p.dll";
        o.runIn = "run";
        o.recordOut = "x.txt";
+       o.encoding = 932;
+     }},
+    {"how the scripts are saved, by a name editors give it",
+     {"--file-encoding", "Shift_JIS", "s.events"},
+     [](Options& o) {
+       o.scripts = {"s.events"};
+       o.fileEncoding = 932;
+     }},
+    {"saved as UTF-8, beside the game's code page",
+     {"--file-encoding=utf-8", "--encoding=932", "s.events"},
+     [](Options& o) {
+       o.scripts = {"s.events"};
+       o.fileEncoding = kUtf8;
        o.encoding = 932;
      }},
     {"an = in a joined value is the value's",
@@ -113,7 +127,8 @@ const ParseCase kParseCases[] = {
 // Every field of the options, so that a row is compared whole.
 auto fields(const Options& o) {
   return std::tie(o.scripts, o.plugin, o.runIn, o.recordOut, o.scriptFromRecord, o.scriptOut,
-                  o.encoding, o.escapeNonAscii, o.strict, o.check, o.json, o.help, o.version);
+                  o.encoding, o.fileEncoding, o.escapeNonAscii, o.strict, o.check, o.json, o.help,
+                  o.version);
 }
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
@@ -165,6 +180,10 @@ const ErrorCase kErrorCases[] = {
     {"a code page and every byte escaped",
      {"--encoding", "932", "--escape-non-ascii", "s.events"},
      "--encoding and --escape-non-ascii ask for two ways of showing text; give one"},
+    {"an encoding the harness does not know",
+     {"--file-encoding=klingon", "s.events"},
+     "--file-encoding takes utf-8 or a Windows code page (cp932 or 932, shift_jis, cp1252, "
+     "...), not \"klingon\""},
     {"--record-out with two scripts",
      {"--record-out=x", "a", "b"},
      "--record-out keeps the record file of one script; 2 were given"},

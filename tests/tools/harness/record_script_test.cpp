@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "simulation/host_structures.h"
 #include "tests/tools/harness/step_of.h"
 #include "tools/harness/files/record_script.h"
+#include "tools/harness/platform/platform.h"
 #include "tools/harness/steps/comment.h"
 #include "tools/harness/steps/event.h"
 #include "tools/harness/steps/exit.h"
@@ -315,6 +319,24 @@ TEST(RecordScriptTest, AMissingRecordFileIsNamed) {
   } catch (const ScriptError& e) {
     EXPECT_EQ(std::string(e.what()), "no-such-folder/QuillmarkRecord.txt: no such file");
   }
+}
+
+TEST(RecordScriptTest, AGamesCodePageGivesAScriptSavedInItAndDeclaredSo) {
+  const std::filesystem::path file =
+      std::filesystem::path(::testing::TempDir()) / "record-in-932.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "EventCommand type: 1\r\nString parameter: \"\x95\x5c\xfa\x4a\"\r\n"
+           "Number parameters:\r\n\r\n";
+  }
+  const auto page = std::make_shared<const CodePage>(932);
+  const ScriptFromRecord result =
+      scriptFromRecordFile(file.string(), TextDisplay::decoding(page), page.get());
+  std::filesystem::remove(file);
+  EXPECT_TRUE(result.script.starts_with("# coding: cp932\n")) << result.script;
+  // 表 in its own bytes; the IBM duplicate of Ⅰ escaped, as its text would
+  // give the NEC bytes.
+  EXPECT_NE(result.script.find("\"\x95\x5c\\xfa\\x4a\""), std::string::npos) << result.script;
 }
 
 }  // namespace

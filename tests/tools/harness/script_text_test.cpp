@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/tools/harness/step_of.h"
 #include "tools/harness/platform/platform.h"
@@ -63,7 +64,8 @@ TEST(ScriptTextTest, EachWayOfSavingAScriptIsReadAsItsText) {
        kBackslashTrailsUtf8 + " \\x5c\n"},
       {"932, a half-width katakana", 932, "\xb1", "\xef\xbd\xb1"},
       {"1252", 1252, "caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},
-      {"UTF-8 with a code page named stays UTF-8", 932, kBackslashTrailsUtf8, kBackslashTrailsUtf8},
+      {"UTF-8 that reads in the code page too: UTF-8, with a note", 932, kBackslashTrailsUtf8,
+       kBackslashTrailsUtf8, 1},
       {"UTF-16 with a code page named", 1252, "\xfe\xff\0\xe9"s, "\xc3\xa9"},
       {"not UTF-8 and no code page: the bytes, with a note", 0, "exit\n# ok\ncaf\xe9\n",
        "exit\n# ok\ncaf\xe9\n", 3},
@@ -291,6 +293,119 @@ TEST(ScriptTextTest, ACharacterTheCodePageLacksIsABadLine) {
       EXPECT_NE(message.find(start + lacks), std::string::npos) << message;
     }
   }
+}
+
+TEST(ScriptTextTest, AnEncodingIsKnownByTheNamesEditorsGiveIt) {
+  const std::pair<const char*, std::optional<unsigned>> cases[] = {
+      {"utf-8", kUtf8},        {"UTF8", kUtf8},           {"utf_8_sig", kUtf8},
+      {"cp932", 932u},         {"Shift_JIS", 932u},       {"sjis", 932u},
+      {"windows-31j", 932u},   {"MS932", 932u},           {"cp1252", 1252u},
+      {"windows-1252", 1252u}, {"1252", 1252u},           {"gbk", 936u},
+      {"big5", 950u},          {"latin-1", std::nullopt}, {"cp", std::nullopt},
+      {"cp0", std::nullopt},
+  };
+  for (const auto& [name, encoding] : cases) EXPECT_EQ(encodingNamed(name), encoding) << name;
+}
+
+TEST(ScriptTextTest, TheFirstLineDeclaresTheEncodingAsPythonAndEmacsFilesDo) {
+  const std::pair<const char*, std::optional<unsigned>> cases[] = {
+      {"# coding: cp932\nexit", 932u},
+      {"  # -*- coding: shift_jis -*-\n", 932u},
+      {"# -*- mode: text; coding: utf-8 -*-", kUtf8},
+      {"# vim: set fileencoding=cp1252 :", 1252u},
+      {"#coding=CP932", 932u},
+      {"# run without --encoding: the bytes as they are", std::nullopt},
+      {"# no declaration\n# coding: cp932", std::nullopt},
+      {"comment coding: cp932", std::nullopt},
+      {"# coding:", std::nullopt},
+  };
+  for (const auto& [bytes, encoding] : cases) {
+    EXPECT_EQ(declaredEncoding(bytes, "s.events"), encoding) << bytes;
+  }
+  EXPECT_THROW(declaredEncoding("# coding: klingon\n", "s.events"), ScriptError);
+  EXPECT_EQ(codingDeclaration(932), "# coding: cp932\n");
+  EXPECT_EQ(declaredEncoding(codingDeclaration(1252), "s.events"), 1252u);
+}
+
+struct SavedCase {
+  const char* what;
+  unsigned codePage;               // the game's; 0: none named
+  std::optional<unsigned> option;  // --file-encoding
+  std::string bytes;
+  std::string text;
+};
+
+TEST(ScriptTextTest, AFileDeclaredOrNamedInACodePageIsReadInItWhateverElseItReadsAs) {
+  // ﾊｲ in 932 is CA B2, which is valid UTF-8 too (U+02B2).
+  const SavedCase cases[] = {
+      {"declared, the game's code page", 932, std::nullopt, "# coding: cp932\n\xca\xb2",
+       "# coding: cp932\n\xef\xbe\x8a\xef\xbd\xb2"},
+      {"declared, no code page named", 0, std::nullopt, "# coding: cp932\n\xca\xb2",
+       "# coding: cp932\n\xef\xbe\x8a\xef\xbd\xb2"},
+      {"declared in another code page than the game's", 1252, std::nullopt,
+       "# coding: cp932\n\xca\xb2", "# coding: cp932\n\xef\xbe\x8a\xef\xbd\xb2"},
+      {"named by the option", 932, 932u, "\xca\xb2", "\xef\xbe\x8a\xef\xbd\xb2"},
+      {"the declaration before the option", 932, 932u, "# coding: utf-8\n\xca\xb2",
+       "# coding: utf-8\n\xca\xb2"},
+      {"a byte order mark before the option", 932, 932u, "\xef\xbb\xbf\xca\xb2", "\xca\xb2"},
+  };
+  for (const SavedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto page = codePage(c.codePage);
+    const ScriptText text = decodeScriptText(c.bytes, "s.events", page.get(), c.option);
+    EXPECT_EQ(text.text, c.text);
+    EXPECT_FALSE(text.note) << text.note->remark.text;
+  }
+}
+
+TEST(ScriptTextTest, AFileThatReadsTwoWaysIsReadAsUtf8WithANoteOnTheOther) {
+  const auto page = codePage(932);
+  const ScriptText text = decodeScriptText("exit\n\xca\xb2\n", "s.events", page.get());
+  EXPECT_EQ(text.text, "exit\n\xca\xb2\n");
+  ASSERT_TRUE(text.note);
+  EXPECT_EQ(text.note->line, 2u);
+  for (const char* part : {"read as UTF-8", "'# coding: cp932'", "--file-encoding cp932"}) {
+    EXPECT_NE(text.note->remark.text.find(part), std::string::npos) << text.note->remark.text;
+  }
+}
+
+TEST(ScriptTextTest, ADeclarationThatCannotHoldIsNamedAtItsLine) {
+  const auto page = codePage(932);
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xef\xbb\xbf# coding: cp932\n", "s.events:1: the first line declares cp932, yet"},
+      {"# coding: utf-8\nexit\n\x95\x5c", "s.events:3: this line is not UTF-8 (\\x95), yet"},
+      {"# coding: cp9999\n", "s.events:1: the file is saved in code page 9999: "},
+  };
+  for (const auto& [bytes, message] : cases) {
+    try {
+      decodeScriptText(bytes, "s.events", page.get());
+      ADD_FAILURE() << "read: " << message;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, message.size()), message) << e.what();
+    }
+  }
+}
+
+TEST(ScriptTextTest, AFileInTheGamesCodePageGivesThePlugInItsOwnBytes) {
+  // 932 holds these characters twice (NEC's and IBM's rows); their text alone
+  // would become the other bytes (8754, FBFC, 81E6).
+  const std::string duplicates = "\xfa\x4a\xee\xe0\x87\x9a";
+  const std::string file = "# coding: cp932\nevent 1 \"" + duplicates +
+                           "\" 0\ncomment quillmark_append_string: " + duplicates +
+                           "\nexpect record\n| " + duplicates + "\n";
+  const auto page = codePage(932);
+  const ScriptText text = decodeScriptText(file, "s.events", page.get());
+  EXPECT_EQ(text.kept.size(), 9u);
+  const EventScript script =
+      parseEventScript(text.text, "s.events", GameEncoding(page.get(), text.text, &text.kept));
+  EXPECT_EQ(stepAs<EventStep>(script.steps.at(0)).eventLine().text, duplicates);
+  EXPECT_EQ(stepAs<CommentStep>(script.steps.at(1)).parsed().rawText,
+            "quillmark_append_string: " + duplicates);
+  EXPECT_EQ(stepAs<ExpectRecordStep>(script.steps.at(2)).recordExpected().value(),
+            duplicates + "\r\n");
+  // The text without the file's bytes is the one the code page gives.
+  EXPECT_EQ(gameBytes(text.text.substr(text.kept[0].at, text.kept[0].length), page.get()),
+            "\x87\x54");
 }
 
 }  // namespace

@@ -96,8 +96,15 @@ TEST(TextDisplayTest, ACodePageIsDecodedByTheSystem) {
       {932, "\x93\xfa\x96\x7b", "\xe6\x97\xa5\xe6\x9c\xac"},
       {932, "cut \x82", "cut \\x82"},
       {932, "\x95\x5c\x83\x5c", "\xe8\xa1\xa8\xe3\x82\xbd"},
-      // Held twice in the code page, and encoded as the other of the two.
-      {932, "\xed\x40", "\\xed@"},
+      // Held twice in the code page, and encoded as the other of the two: all
+      // of its bytes escaped, its ASCII second byte too.
+      {932, "\xed\x40", "\\xed\\x40"},
+      {932, "I \xfa\x4a", "I \\xfa\\x4a"},
+      // The ideographic space, kept escaped as a blank that looks like ASCII's.
+      {932,
+       "a\x81\x40"
+       "b",
+       "a\\x81\\x40b"},
   };
   for (const CodePageCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.codePage) + " " + c.shown);
@@ -113,6 +120,34 @@ TEST(TextDisplayTest, ACodePageIsDecodedByTheSystem) {
 
 TEST(TextDisplayTest, ACodePageTheSystemLacksIsRefused) {
   EXPECT_THROW(TextDisplay::decoding(1), std::invalid_argument);
+}
+
+TEST(TextDisplayTest, TextIsCutOnlyBetweenCharacters) {
+  struct CutCase {
+    unsigned codePage;  // 0: UTF-8
+    std::string bytes;
+    std::size_t at;
+    std::size_t before;
+    std::size_t after;
+  };
+  const CutCase cases[] = {
+      // 表 is 95 5C: byte 1 is a second byte, though it is a backslash.
+      {932, "\x95\x5c\x95\x5c", 1, 0, 2},
+      {932, "\x95\x5c\x95\x5c", 2, 2, 2},
+      {932, "a\x81\x40", 2, 1, 3},
+      {932, "\xb1\xb1", 1, 1, 1},  // half-width katakana take one byte
+      {932, "cut \x82", 5, 5, 5},
+      {932, "ab", 9, 2, 2},
+      {0, "\xe8\xa1\xa8x", 2, 0, 3},
+      {0, "\xe8\xa1\xa8x", 3, 3, 3},
+      {0, "\xe8\xa1x", 1, 1, 1},  // bytes that are no character stand alone
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.codePage) + " at " + std::to_string(c.at));
+    const TextDisplay display = c.codePage == 0 ? TextDisplay() : TextDisplay::decoding(c.codePage);
+    EXPECT_EQ(display.cutBefore(c.bytes, c.at), c.before);
+    EXPECT_EQ(display.cutAfter(c.bytes, c.at), c.after);
+  }
 }
 
 }  // namespace

@@ -45,14 +45,15 @@ class UnusableScript : public ScriptError {
 
 // Every script is read, and all of them checked, before anything runs.
 std::vector<EventScript> readScripts(const std::vector<std::string>& paths,
-                                     const CodePage* codePage) {
+                                     const CodePage* codePage,
+                                     std::optional<unsigned> fileEncoding) {
   std::vector<EventScript> scripts;
   std::string errors;
   bool unusablePath = false;
   for (const std::string& path : paths) {
     unusablePath = unusablePath || notAFile(simulation::pathFromUtf8(path)).has_value();
     try {
-      scripts.push_back(readEventScript(path, codePage));
+      scripts.push_back(readEventScript(path, codePage, fileEncoding));
     } catch (const ScriptError& e) {
       errors += std::string(e.what()) + "\n";
     }
@@ -146,13 +147,39 @@ std::vector<RunInput> runInputs(const Options& options, const std::string& plugi
   return inputs;
 }
 
-// The game's code page, named with --encoding; null when none is.
+// The code page the scripts say they are saved in, by their first lines or
+// --file-encoding: a script saved in a code page is written for a game that
+// uses it. nullopt when none says one.
+std::optional<unsigned> scriptsCodePage(const Options& options) {
+  std::optional<unsigned> found;
+  std::string foundBy;
+  for (const std::string& path : options.scripts) {
+    const std::optional<unsigned> declared = declaredEncodingOfFile(path);
+    const std::optional<unsigned> encoding = declared ? declared : options.fileEncoding;
+    if (!encoding || *encoding == kUtf8) continue;
+    const std::string by = declared ? path : std::string("--file-encoding");
+    if (found && *found != *encoding) {
+      throw UsageError{foundBy + " says " + encodingName(*found) + " and " + by + " says " +
+                       encodingName(*encoding) +
+                       ", but the game has one code page: name it with --encoding"};
+    }
+    found = encoding;
+    foundBy = by;
+  }
+  return found;
+}
+
+// The game's code page, named with --encoding or by the scripts; null when
+// none is.
 std::shared_ptr<const CodePage> gameCodePage(const Options& options) {
-  if (!options.encoding) return nullptr;
+  const bool named = options.encoding.has_value();
+  const std::optional<unsigned> number = named ? options.encoding : scriptsCodePage(options);
+  if (!number) return nullptr;
   try {
-    return std::make_shared<const CodePage>(*options.encoding);
+    return std::make_shared<const CodePage>(*number);
   } catch (const std::invalid_argument& e) {
-    throw UsageError{"--encoding " + std::to_string(*options.encoding) + ": " + e.what()};
+    throw UsageError{(named ? "--encoding " : "code page ") + std::to_string(*number) + ": " +
+                     e.what()};
   }
 }
 
@@ -201,7 +228,7 @@ int run(const Options& options, const CodePage* codePage, ResultSink& sink) {
   refuseSplitPaths(options.scripts);
   std::vector<EventScript> scripts;
   try {
-    scripts = readScripts(options.scripts, codePage);
+    scripts = readScripts(options.scripts, codePage, options.fileEncoding);
   } catch (const ScriptError& e) {
     sink.scriptsRefused(e.what());
     throw;

@@ -12,6 +12,7 @@
 #include "simulation/utf8_path.h"
 #include "tools/harness/platform/file_errors.h"
 #include "tools/harness/platform/platform.h"
+#include "tools/harness/read/script_text.h"
 #include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
@@ -25,11 +26,12 @@ struct OptionName {
 };
 
 // Every option, by its one long name; -h and /? are spellings of --help.
-constexpr std::array<OptionName, 12> kOptionNames{{
+constexpr std::array<OptionName, 13> kOptionNames{{
     {"--plugin", Takes::value},
     {"--run-in", Takes::value},
     {"--record-out", Takes::value},
     {"--encoding", Takes::value},
+    {"--file-encoding", Takes::value},
     {"--escape-non-ascii", Takes::nothing},
     {"--format", Takes::value},
     {"--strict", Takes::nothing},
@@ -178,6 +180,14 @@ Options parseOptions(const std::vector<std::string>& arguments) {
       options.scriptOut = value;
     } else if (known == "--encoding") {
       options.encoding = codePage(value);
+    } else if (known == "--file-encoding") {
+      options.fileEncoding = encodingNamed(value);
+      if (!options.fileEncoding) {
+        throw UsageError{
+            "--file-encoding takes utf-8 or a Windows code page (cp932 or 932, "
+            "shift_jis, cp1252, ...), not " +
+            quotedBytes(value)};
+      }
     } else if (known == "--format") {
       if (value != "text" && value != "json") {
         throw UsageError{"--format takes text or json, not " + quotedBytes(value)};

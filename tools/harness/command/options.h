@@ -46,9 +46,14 @@ inline constexpr std::string_view kUsageOptions =
     "                     left as it was when the script writes no record file\n"
     "  --encoding CODEPAGE\n"
     "                     the game's Windows code page (1252, 932, ...): the\n"
-    "                     plug-in gets the script's text in it, a script saved in\n"
-    "                     it is read in it, and text bytes are shown as its\n"
-    "                     characters (default: UTF-8)\n"
+    "                     plug-in gets the script's text in it, and text bytes\n"
+    "                     are shown as its characters (default: the code page\n"
+    "                     the scripts declare, else UTF-8)\n"
+    "  --file-encoding ENCODING\n"
+    "                     how the scripts are saved (utf-8, cp932, 1252, ...)\n"
+    "                     when neither a byte order mark nor a first line such\n"
+    "                     as '# coding: cp932' says (default: UTF-8, or the\n"
+    "                     game's code page for a file that is not UTF-8)\n"
     "  --escape-non-ascii show every byte beyond ASCII as \\xHH\n"
     "  --format FORMAT    text (the transcript, the default) or json (JSON Lines,\n"
     "                     one object per step)\n"
@@ -80,6 +85,7 @@ struct Options {
   std::optional<std::string> scriptFromRecord;
   std::optional<std::string> scriptOut;  // where --script-from-record writes
   std::optional<unsigned> encoding;      // a Windows code page
+  std::optional<unsigned> fileEncoding;  // a code page, or kUtf8
   bool escapeNonAscii = false;
   bool strict = false;
   bool check = false;

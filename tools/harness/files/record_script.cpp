@@ -10,6 +10,7 @@
 
 #include "engine/decimal.h"
 #include "engine/recorder.h"
+#include "tools/harness/platform/platform.h"
 #include "tools/harness/read/script_text.h"
 #include "tools/harness/steps/script.h"
 
@@ -331,7 +332,15 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
 
 ScriptFromRecord scriptFromRecordFile(const std::string& path, const TextDisplay& display,
                                       const CodePage* codePage) {
-  return scriptFromRecord(recordBytes(readAuthorFile(path), path, codePage), path, display);
+  ScriptFromRecord result =
+      scriptFromRecord(recordBytes(readAuthorFile(path), path, codePage), path, display);
+  if (codePage != nullptr) {
+    // Saved as the author saves a script for this game, and declared so: it
+    // runs in the same code page with no option. The display shows only text
+    // that the code page gives back as the same bytes.
+    result.script = codingDeclaration(codePage->number()) + gameBytes(result.script, codePage);
+  }
+  return result;
 }
 
 }  // namespace quillmark::harness

@@ -32,8 +32,9 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
                                   const TextDisplay& display = TextDisplay());
 
 // The same for the record file at path, its bytes in codePage (the game's;
-// UTF-8 when null) as recordBytes reads them. Throws ScriptError when it
-// cannot be read or is bad.
+// UTF-8 when null) as recordBytes reads them; with a code page, the script is
+// in it, its first line the declaration (codingDeclaration). Throws
+// ScriptError when it cannot be read or is bad.
 ScriptFromRecord scriptFromRecordFile(const std::string& path, const TextDisplay& display,
                                       const CodePage* codePage);
 

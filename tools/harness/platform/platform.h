@@ -18,8 +18,13 @@ namespace quillmark::harness {
 
 // The transcript's bytes are the same on every platform: no line end
 // translation on the standard streams; and a console shows them as UTF-8
-// text until the process ends (restoreStandardStreams).
+// text until the process ends (restoreStandardStreams). On Windows, a console
+// window that closes when the harness ends (a double-click, a file dropped on
+// it; not cmd or PowerShell) waits after the usual exit, saying kPressAKey,
+// for a key.
 void setUpStandardStreams();
+
+inline constexpr std::string_view kPressAKey = "quillmark-host: press a key to close this window\n";
 
 // The console as it was before setUpStandardStreams; for a process that ends
 // at once, without the usual exit.

@@ -1,6 +1,7 @@
 // The platform layer on Windows: the system's code page converters, an
 // exception filter for a crash, console control events for an interrupt, a
-// lock file, UTF-16 arguments and paths, version resources.
+// lock file, UTF-16 arguments and paths, a console's output in UTF-16,
+// version resources.
 #include "tools/harness/platform/platform.h"
 
 #include <windows.h>
@@ -13,12 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "simulation/utf8_path.h"
 #include "tools/harness/platform/file_errors.h"
+#include "tools/harness/platform/whole_characters.h"
 
 namespace quillmark::harness {
 
@@ -95,13 +98,44 @@ void onAbort(int) {
   faultHandler();
 }
 
+// UTF-8 to a console as UTF-16, whole characters to each WriteConsoleW: the
+// console shows them whatever its code page, and a character is never split
+// between two writes. The UTF-16 goes through a buffer on the stack, so that
+// this stays safe in a handler.
+bool writeConsole(HANDLE console, std::string_view bytes) {
+  constexpr std::size_t kPiece = 2048;  // a UTF-8 byte gives at most one UTF-16 unit
+  wchar_t wide[kPiece];
+  while (!bytes.empty()) {
+    std::size_t length = std::min(bytes.size(), kPiece);
+    if (length < bytes.size() && wholeUtf8Length(bytes.substr(0, length)) > 0) {
+      length = wholeUtf8Length(bytes.substr(0, length));
+    }
+    const int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(length), wide,
+                                          static_cast<int>(kPiece));
+    if (units <= 0) return false;
+    for (DWORD done = 0; done < static_cast<DWORD>(units);) {
+      DWORD written = 0;
+      if (!WriteConsoleW(console, wide + done, static_cast<DWORD>(units) - done, &written,
+                         nullptr) ||
+          written == 0) {
+        return false;
+      }
+      done += written;
+    }
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool writeRaw(ReportStream stream, std::string_view bytes) {
+  const HANDLE handle =
+      GetStdHandle(stream == ReportStream::transcript ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) return writeConsole(handle, bytes);
   DWORD written = 0;
-  return WriteFile(GetStdHandle(stream == ReportStream::transcript ? STD_OUTPUT_HANDLE
-                                                                   : STD_ERROR_HANDLE),
-                   bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+  return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
          written == bytes.size();
 }
 
@@ -239,6 +273,30 @@ std::string utf8FromWide(const wchar_t* wide) {
   return text;
 }
 
+// Whether the console's window closes when the harness ends: a window (Wine's
+// console in a terminal has none) that no other process shares, as after a
+// double-click or a file dropped on the program; started from cmd or
+// PowerShell, the shell shares it.
+bool consoleClosesWithUs() {
+  DWORD processes[2];
+  return GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1 &&
+         onConsole(STD_INPUT_HANDLE);
+}
+
+// The author reads what the harness said before its window closes.
+void waitForAKey() {
+  std::cout.flush();
+  std::cerr.flush();
+  writeRaw(ReportStream::errors, kPressAKey);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(input);
+  INPUT_RECORD record;
+  DWORD read = 0;
+  while (ReadConsoleInputW(input, &record, 1, &read) && read == 1) {
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
+}
+
 }  // namespace
 
 void setUpStandardStreams() {
@@ -248,6 +306,8 @@ void setUpStandardStreams() {
     consoleCodePageBefore = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
     std::atexit(restoreStandardStreams);
+    // Registered last, so run first, after main's end: the streams are whole.
+    if (consoleClosesWithUs()) std::atexit(waitForAKey);
   }
 }
 

@@ -4,10 +4,12 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 
 #include "tools/harness/platform/platform.h"
+#include "tools/harness/platform/whole_characters.h"
 
 namespace quillmark::harness {
 namespace {
@@ -25,29 +27,41 @@ volatile std::sig_atomic_t transcriptMidLine = 0;
 // Whether an interrupt waits for the line being written to end.
 volatile std::sig_atomic_t linesWhole = 0;
 
-// std::cout's buffer: written out whole on each flush, so that the handlers
-// know what reached the transcript.
+bool writeErrorsRaw(std::string_view bytes) {
+  return writeRaw(ReportStream::errors, bytes);
+}
+
+// A standard stream's buffer: written out whole on each flush (so that the
+// handlers know what reached the transcript); when full, up to the last whole
+// UTF-8 character, the rest kept to go first next time.
 class WatchedBuffer : public std::streambuf {
  public:
-  WatchedBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+  explicit WatchedBuffer(bool (*write)(std::string_view)) : write_(write) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
 
  protected:
   int_type overflow(int_type c) override {
-    if (!writeOut()) return traits_type::eof();
+    if (!writeOut(false)) return traits_type::eof();
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
     return c;
   }
-  int sync() override { return writeOut() ? 0 : -1; }
+  int sync() override { return writeOut(true) ? 0 : -1; }
 
  private:
-  bool writeOut() {
-    const bool written =
-        writeTranscriptRaw(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+  bool writeOut(bool all) {
+    const std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    const std::size_t length = all ? pending.size() : wholeUtf8Length(pending);
+    const bool written = length == 0 || write_(pending.substr(0, length));
+    const std::size_t kept = pending.size() - length;
+    std::memmove(buffer_.data(), pending.data() + length, kept);
     setp(buffer_.data(), buffer_.data() + buffer_.size());
+    pbump(static_cast<int>(kept));
     return written;
   }
+  bool (*write_)(std::string_view);
   std::array<char, 8192> buffer_;
 };
 
@@ -91,8 +105,9 @@ void removeOnSuddenEnd() {
 }
 
 void watchTranscriptLines() {
-  // Never destroyed: std::cout is flushed after every static object is gone.
-  std::cout.rdbuf(new WatchedBuffer);
+  // Never destroyed: the streams are flushed after every static object is gone.
+  std::cout.rdbuf(new WatchedBuffer(writeTranscriptRaw));
+  std::cerr.rdbuf(new WatchedBuffer(writeErrorsRaw));
 }
 
 bool writeTranscriptRaw(std::string_view bytes) {

@@ -31,8 +31,11 @@ class RemovedOnSuddenEnd {
 void removeOnSuddenEnd();
 
 // Makes std::cout write through a buffer of the harness's own, written out
-// unbuffered on each flush, so that what has reached the transcript is known.
-// A failed write makes std::cout fail, as before.
+// unbuffered on each flush, so that what has reached the transcript is known,
+// and std::cerr through one written out on each flush too (std::cerr flushes
+// after every output). No write splits a UTF-8 character that the buffer's
+// end cut, as a console that decodes each write on its own would show it in
+// pieces. A failed write makes the stream fail, as before.
 void watchTranscriptLines();
 
 // Writes bytes to the transcript unbuffered; safe in a signal handler.

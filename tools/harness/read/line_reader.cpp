@@ -115,7 +115,7 @@ std::string LineReader::escapedText() {
 
 std::string LineReader::gameText(std::string_view text) const {
   try {
-    return gameBytes(text, codePage_);
+    return game_.bytes(text);
   } catch (const UnencodableText& e) {
     fail(e.what());
   }
@@ -123,7 +123,7 @@ std::string LineReader::gameText(std::string_view text) const {
 
 void LineReader::appendGameText(std::string& out, std::string_view text) const {
   // Without a code page the text is its own bytes: no copy on the way.
-  if (codePage_ == nullptr) {
+  if (game_.codePage() == nullptr) {
     out += text;
   } else {
     out += gameText(text);

@@ -10,10 +10,9 @@
 #include <string_view>
 
 #include "tools/harness/read/script_error.h"
+#include "tools/harness/read/script_text.h"
 
 namespace quillmark::harness {
-
-class CodePage;
 
 // A piece of the script in a message, in the transcript's escapes.
 std::string shown(std::string_view bytes);
@@ -21,11 +20,12 @@ std::string shown(std::string_view bytes);
 // Walks the words of one script line. path must outlive the reader.
 class LineReader {
  public:
-  // codePage: the game's, in which the text of strings reaches the plug-in;
-  // null for the script's own bytes. It must outlive the reader.
+  // game: how the text of strings reaches the plug-in (a code page alone: the
+  // game's; null for the script's own bytes). What it names must outlive the
+  // reader.
   LineReader(std::string_view text, const std::string& path, std::size_t line,
-             const CodePage* codePage = nullptr)
-      : rest_(text), path_(path), line_(line), codePage_(codePage) {}
+             GameEncoding game = {})
+      : rest_(text), path_(path), line_(line), game_(game) {}
 
   // Messages after this start with the step's name.
   void setStep(std::string_view step) { step_ = step; }
@@ -76,7 +76,7 @@ class LineReader {
   std::string_view step_;
   const std::string& path_;
   std::size_t line_;
-  const CodePage* codePage_;
+  GameEncoding game_;
 };
 
 }  // namespace quillmark::harness

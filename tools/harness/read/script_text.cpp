@@ -2,6 +2,9 @@
 #include "tools/harness/read/script_text.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
 #include <utility>
 
 #include "tools/harness/platform/platform.h"
@@ -12,6 +15,80 @@ namespace quillmark::harness {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+std::size_t firstNonAscii(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return i;
+  }
+  return std::string_view::npos;
+}
+
+struct EncodingName {
+  std::string_view name;  // lower case, '_' as '-'
+  unsigned encoding;
+};
+
+constexpr std::array<EncodingName, 16> kEncodingNames{{
+    {"utf-8", kUtf8},
+    {"utf8", kUtf8},
+    {"utf-8-sig", kUtf8},
+    {"shift-jis", 932},
+    {"shiftjis", 932},
+    {"sjis", 932},
+    {"s-jis", 932},
+    {"x-sjis", 932},
+    {"ms932", 932},
+    {"ms-kanji", 932},
+    {"windows-31j", 932},
+    {"gbk", 936},
+    {"gb2312", 936},
+    {"euc-kr", 949},
+    {"uhc", 949},
+    {"big5", 950},
+}};
+
+// The number after a prefix of a code page's name ("cp", "windows-", none).
+std::optional<unsigned> codePageNumber(std::string_view name) {
+  for (const std::string_view prefix : {"cp", "windows-", "windows", "ms", ""}) {
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view digits = name.substr(prefix.size());
+    unsigned number = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (!digits.empty() && ec == std::errc{} && ptr == digits.data() + digits.size() &&
+        number != 0) {
+      return number;
+    }
+  }
+  return std::nullopt;
+}
+
+// The name as a declaration or --file-encoding gives it.
+std::string nameOfDeclaration(std::string_view bytes) {
+  const std::string_view firstLine = bytes.substr(0, bytes.find('\n'));
+  const std::string_view line = trimBlanks(firstLine);
+  if (!line.starts_with('#')) return {};
+  for (std::size_t at = line.find("coding"); at != std::string_view::npos;
+       at = line.find("coding", at + 1)) {
+    // The word is coding, encoding or fileencoding, after a blank, '#' or ';'
+    // ("-*- mode: x; coding: y -*-"): a mention of --encoding declares nothing.
+    std::size_t word = at;
+    for (const std::string_view before : {"en", "file"}) {
+      if (line.substr(0, word).ends_with(before)) word -= before.size();
+    }
+    if (word == 0 || std::string_view(" \t#;").find(line[word - 1]) == std::string_view::npos) {
+      continue;
+    }
+    std::string_view rest = line.substr(at + 6);
+    if (rest.empty() || (rest.front() != ':' && rest.front() != '=')) continue;
+    rest = rest.substr(1);
+    rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(kBlanks)));
+    const std::size_t end =
+        rest.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.");
+    const std::string_view name = rest.substr(0, end);
+    if (!name.empty()) return std::string(name);
+  }
+  return {};
+}
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
@@ -110,10 +187,33 @@ std::string notInCodePage(std::string_view line, const CodePage& codePage) {
          "meant as it is as \\xHH";
 }
 
-// Text in a code page, line by line, as UTF-8. No Windows code page has a
-// character with a line feed byte in it.
-std::string codePageText(std::string_view bytes, const std::string& path,
-                         const CodePage& codePage) {
+// The characters of a line of a code page whose text the code page encodes
+// as other bytes, placed after offset in the text.
+void keepOwnBytes(std::string_view line, std::size_t offset, const CodePage& codePage,
+                  std::vector<KeptBytes>& kept) {
+  constexpr std::size_t kLongestCharacter = 4;
+  while (!line.empty()) {
+    std::size_t length = 1;
+    std::optional<std::string> text;
+    while (length <= std::min(kLongestCharacter, line.size()) &&
+           !(text = codePage.decode(line.substr(0, length)))) {
+      ++length;
+    }
+    if (!text) return;  // the line decoded whole, so this cannot be
+    const std::string_view character = line.substr(0, length);
+    if (codePage.encode(*text) != character) {
+      kept.push_back({offset, text->size(), std::string(character)});
+    }
+    offset += text->size();
+    line.remove_prefix(length);
+  }
+}
+
+// Text in a code page, line by line, as UTF-8; the lines' own bytes kept where
+// keep is given. No Windows code page has a character with a line feed byte in
+// it.
+std::string codePageText(std::string_view bytes, const std::string& path, const CodePage& codePage,
+                         std::vector<KeptBytes>* keep = nullptr) {
   std::string out;
   out.reserve(2 * bytes.size());
   for (std::size_t lineNumber = 1; !bytes.empty(); ++lineNumber) {
@@ -122,6 +222,10 @@ std::string codePageText(std::string_view bytes, const std::string& path,
     bytes.remove_prefix(line.size());
     const std::optional<std::string> text = codePage.decode(line);
     if (!text) throw ScriptError(path, lineNumber, notInCodePage(line, codePage));
+    if (keep != nullptr && firstNonAscii(line) != std::string_view::npos &&
+        codePage.encode(*text) != line) {
+      keepOwnBytes(line, out.size(), codePage, *keep);
+    }
     out += *text;
   }
   return out;
@@ -131,33 +235,145 @@ std::optional<ScriptText> utf16ScriptText(std::string_view bytes, const std::str
   for (const bool bigEndian : {false, true}) {
     const std::string_view mark = bigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark;
     if (bytes.starts_with(mark)) {
-      return ScriptText{utf16Text(bytes.substr(mark.size()), bigEndian, path), std::nullopt};
+      return ScriptText{utf16Text(bytes.substr(mark.size()), bigEndian, path), std::nullopt, {}};
     }
   }
   return std::nullopt;
 }
 
+// The text of a file saved in code page number; the game's code page keeps
+// the file's own bytes where its text alone would give others.
+ScriptText textInCodePage(std::string_view bytes, const std::string& path, unsigned number,
+                          const CodePage* codePage) {
+  ScriptText text;
+  if (codePage != nullptr && codePage->number() == number) {
+    text.text = codePageText(bytes, path, *codePage, &text.kept);
+    return text;
+  }
+  std::unique_ptr<const CodePage> own;
+  try {
+    own = std::make_unique<const CodePage>(number);
+  } catch (const std::invalid_argument& e) {
+    throw ScriptError(path, 1,
+                      "the file is saved in code page " + std::to_string(number) + ": " + e.what());
+  }
+  text.text = codePageText(bytes, path, *own);
+  return text;
+}
+
+// The declaration without its line end, for messages.
+std::string declarationShown(unsigned encoding) {
+  std::string declaration = codingDeclaration(encoding);
+  declaration.pop_back();
+  return "'" + declaration + "'";
+}
+
+// A note when text read as UTF-8 reads in the game's code page too, as other
+// text: the author may have saved it in either.
+std::optional<TextNote> noteOnTwoReadings(std::string_view bytes, const CodePage* codePage) {
+  const std::size_t first = firstNonAscii(bytes);
+  if (codePage == nullptr || codePage->number() == kUtf8 || first == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> other = codePage->decode(bytes);
+  if (!other || *other == bytes) return std::nullopt;
+  const std::string number = std::to_string(codePage->number());
+  return TextNote{
+      lineAt(bytes, first),
+      remark("script-reads-two-ways", {number, number, declarationShown(codePage->number()),
+                                       encodingName(codePage->number()), declarationShown(kUtf8)})};
+}
+
 }  // namespace
 
+std::optional<unsigned> encodingNamed(std::string_view name) {
+  std::string key = lowerCase(name);
+  std::replace(key.begin(), key.end(), '_', '-');
+  for (const EncodingName& known : kEncodingNames) {
+    if (known.name == key) return known.encoding;
+  }
+  return codePageNumber(key);
+}
+
+std::string encodingName(unsigned encoding) {
+  return encoding == kUtf8 ? "utf-8" : "cp" + std::to_string(encoding);
+}
+
+std::string codingDeclaration(unsigned encoding) {
+  return "# coding: " + encodingName(encoding) + "\n";
+}
+
+std::optional<unsigned> declaredEncoding(std::string_view bytes, const std::string& path) {
+  const std::string name = nameOfDeclaration(bytes);
+  if (name.empty()) return std::nullopt;
+  if (const std::optional<unsigned> encoding = encodingNamed(name)) return encoding;
+  throw ScriptError(path, 1,
+                    "the first line declares the encoding " + quotedBytes(name) +
+                        ", which the harness does not know; name utf-8 or a Windows code page "
+                        "(cp932 or shift_jis, cp1252, ...)");
+}
+
 ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
-                            const CodePage* codePage) {
+                            const CodePage* codePage, std::optional<unsigned> fileEncoding) {
   if (std::optional<ScriptText> text = utf16ScriptText(bytes, path)) return std::move(*text);
   const bool marked = bytes.starts_with(kUtf8Mark);
   if (marked) bytes.remove_prefix(kUtf8Mark.size());
+  const std::optional<unsigned> declared = declaredEncoding(bytes, path);
+  if (marked && declared && *declared != kUtf8) {
+    throw ScriptError(path, 1,
+                      "the first line declares " + encodingName(*declared) +
+                          ", yet the file starts with UTF-8's byte order mark; save it again "
+                          "without the mark, or declare utf-8");
+  }
+  const std::optional<unsigned> encoding = declared ? declared : fileEncoding;
+  if (!marked && encoding && *encoding != kUtf8) {
+    return textInCodePage(bytes, path, *encoding, codePage);
+  }
   const std::size_t fault = firstNonUtf8(bytes);
-  if (fault == std::string_view::npos) return {std::string(bytes), std::nullopt};
+  if (fault == std::string_view::npos) {
+    ScriptText text{std::string(bytes), std::nullopt, {}};
+    if (!marked && !encoding) text.note = noteOnTwoReadings(bytes, codePage);
+    return text;
+  }
   const std::size_t line = lineAt(bytes, fault);
   std::string faultBytes;
   appendEscaped(faultBytes, bytes.substr(fault, 1), false);
-  if (codePage != nullptr && !marked) return {codePageText(bytes, path, *codePage), std::nullopt};
-  if (codePage != nullptr) {
-    throw ScriptError(path, line,
-                      "this line is not UTF-8 (" + faultBytes +
-                          "), yet the file starts with UTF-8's byte order mark; save it again "
-                          "as UTF-8 or in code page " +
-                          std::to_string(codePage->number()));
+  if (codePage != nullptr && !marked && !encoding) {
+    return textInCodePage(bytes, path, codePage->number(), codePage);
   }
-  return {std::string(bytes), TextNote{line, remark("script-not-utf8", {faultBytes})}};
+  if (codePage != nullptr || encoding) {
+    throw ScriptError(path, line,
+                      "this line is not UTF-8 (" + faultBytes + "), yet the file " +
+                          (marked     ? std::string("starts with UTF-8's byte order mark")
+                           : declared ? "declares utf-8 on its first line"
+                                      : "is named UTF-8 by --file-encoding") +
+                          "; save it again as UTF-8, or declare the code page it is saved in");
+  }
+  return {std::string(bytes),
+          TextNote{line, remark("script-not-utf8",
+                                {faultBytes, declarationShown(932), declarationShown(1252)})},
+          {}};
+}
+
+std::string GameEncoding::bytes(std::string_view piece) const {
+  const char* const begin = text_.data();
+  if (kept_ == nullptr || kept_->empty() || piece.data() < begin ||
+      piece.data() + piece.size() > begin + text_.size()) {
+    return gameBytes(piece, codePage_);
+  }
+  std::size_t at = static_cast<std::size_t>(piece.data() - begin);
+  const std::size_t end = at + piece.size();
+  auto next =
+      std::lower_bound(kept_->begin(), kept_->end(), at,
+                       [](const KeptBytes& k, std::size_t offset) { return k.at < offset; });
+  std::string out;
+  for (; next != kept_->end() && next->at + next->length <= end; ++next) {
+    out += gameBytes(text_.substr(at, next->at - at), codePage_);
+    out += next->bytes;
+    at = next->at + next->length;
+  }
+  out += gameBytes(text_.substr(at, end - at), codePage_);
+  return out;
 }
 
 std::string gameBytes(std::string_view text, const CodePage* codePage) {

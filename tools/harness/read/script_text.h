@@ -1,8 +1,11 @@
 // How an author's file becomes text and that text the bytes the plug-in gets.
-// A script may be saved as UTF-8 (with a byte order mark or without), as
-// UTF-16 with a byte order mark (little or big endian), or in the game's code
-// page; it is read as UTF-8 text, line for line, and the text of its strings
-// goes to the plug-in in the game's code page (as UTF-8 when none is named).
+// How the file was saved and the game's code page are two facts. A script may
+// be saved as UTF-8 (with a byte order mark or without), as UTF-16 with a byte
+// order mark (little or big endian), or in a code page; a byte order mark, else
+// a declaration on its first line ("# coding: cp932"), else --file-encoding
+// says which. It is read as UTF-8 text, line for line, and the text of its
+// strings goes to the plug-in in the game's code page (as UTF-8 when none is
+// named); a file saved in the game's code page gives the plug-in its own bytes.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/harness/remarks/remark.h"
 
@@ -23,24 +27,65 @@ struct TextNote {
   Remark remark;
 };
 
+// The file's own bytes of a character that the game's code page holds twice
+// (932's NEC and IBM duplicates): its text alone would give the plug-in the
+// other bytes. at and length place its UTF-8 in ScriptText::text.
+struct KeptBytes {
+  std::size_t at;
+  std::size_t length;
+  std::string bytes;
+};
+
 struct ScriptText {
   // The script as UTF-8, its line ends as in the file; without a code page,
   // a file that is not UTF-8 is kept byte for byte (and note says so).
   std::string text;
   std::optional<TextNote> note;
+  // In order of at; only for a file saved in the game's code page.
+  std::vector<KeptBytes> kept;
 };
+
+// Windows' number for UTF-8, which names it among the code pages.
+inline constexpr unsigned kUtf8 = 65001;
+
+// The encoding an author's name stands for, in the spellings editors and
+// Python use, case and '-' or '_' aside: utf-8 (utf8, utf-8-sig) is kUtf8;
+// cp932, ms932, windows-31j, shift_jis, sjis are 932; gbk and gb2312 936;
+// euc-kr and uhc 949; big5 950; cpNNN, windows-NNN and a bare number are
+// code page NNN. nullopt for any other name.
+std::optional<unsigned> encodingNamed(std::string_view name);
+
+// The name a declaration gives the encoding: "utf-8", "cp932".
+std::string encodingName(unsigned encoding);
+
+// The first line that declares a file's encoding, as Python's and Emacs's do
+// and as --script-from-record writes it: "# coding: cp932\n".
+std::string codingDeclaration(unsigned encoding);
+
+// The encoding that a script's first line declares: a line starting with #
+// that holds "coding:" or "coding=" and a name ("# coding: cp932",
+// "# -*- coding: shift_jis -*-"); nullopt when it declares none.
+// Throws ScriptError "path:1: ..." for a name encodingNamed does not know.
+std::optional<unsigned> declaredEncoding(std::string_view bytes, const std::string& path);
 
 // The text of a script file's bytes. A byte order mark decides: UTF-8's is
 // skipped, UTF-16's (FF FE little endian, FE FF big endian) makes the file
-// UTF-16. Without one, a file that is valid UTF-8 is UTF-8; any other is in
-// codePage when one is given (the game's, or null), else kept as its bytes
-// with a note that names the line and --encoding.
+// UTF-16. Without one, the encoding the first line declares, else
+// fileEncoding (--file-encoding), is the file's: it is read in it whatever
+// its bytes would also be. Without any, a file that is valid UTF-8 is UTF-8
+// (with a note naming the other reading when it also reads, differently, in
+// codePage); any other is in codePage when one is given (the game's, or
+// null), else kept as its bytes with a note that names the line and
+// --encoding. A file read in codePage keeps its own bytes (kept) for the
+// characters that the code page encodes otherwise.
 // Throws ScriptError "path:line: ..." at the line of UTF-16 cut short or
 // holding a lone surrogate, of bytes that are no character of the code
-// page, and of bytes that are not UTF-8 after UTF-8's byte order mark when a
-// code page is named.
+// page, of bytes that are not UTF-8 in a file declared or marked UTF-8 (when
+// a code page is named), and at line 1 for a declaration that names an
+// encoding unknown or other than the byte order mark's.
 ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
-                            const CodePage* codePage);
+                            const CodePage* codePage,
+                            std::optional<unsigned> fileEncoding = std::nullopt);
 
 // A character that the game's code page has not.
 class UnencodableText : public std::runtime_error {
@@ -55,6 +100,28 @@ class UnencodableText : public std::runtime_error {
 // (U+XXXX, the character itself, and the code page), or the first byte that
 // is not UTF-8.
 std::string gameBytes(std::string_view text, const CodePage* codePage);
+
+// How a script's text becomes the game's bytes: gameBytes in the game's code
+// page, but the file's own bytes where it kept them. Cheap to copy.
+class GameEncoding {
+ public:
+  // Implicit: text alone, in codePage (null: the text's own bytes).
+  GameEncoding(const CodePage* codePage = nullptr) : codePage_(codePage) {}  // NOLINT
+  // REQUIRES: text and kept outlive this; pieces given to bytes() that stand
+  // inside text are placed by their address.
+  GameEncoding(const CodePage* codePage, std::string_view text, const std::vector<KeptBytes>* kept)
+      : codePage_(codePage), text_(text), kept_(kept) {}
+
+  const CodePage* codePage() const { return codePage_; }
+
+  // The game's bytes of piece. Throws UnencodableText as gameBytes does.
+  std::string bytes(std::string_view piece) const;
+
+ private:
+  const CodePage* codePage_;
+  std::string_view text_;
+  const std::vector<KeptBytes>* kept_ = nullptr;
+};
 
 // The bytes of a record file as the plug-in wrote them: UTF-8's byte order
 // mark skipped, a file re-saved as UTF-16 (with its byte order mark) turned

@@ -64,13 +64,15 @@ std::string routineCalls(const std::vector<RoutineCallSeen>& calls) {
   return out + "\n";
 }
 
-// The bytes of text around byte at, in quotes and escapes; "..." where cut.
+// The bytes of text around byte at, in quotes and escapes; "..." where cut,
+// and never inside a character.
 std::string around(std::string_view text, std::size_t at, const TextDisplay& display) {
-  const std::size_t from = at > kContextBytes ? at - kContextBytes : 0;
+  const std::size_t from = display.cutBefore(text, at > kContextBytes ? at - kContextBytes : 0);
+  const std::size_t to = display.cutAfter(text, at + kContextBytes);
   std::string out = "\"";
   if (from > 0) out += "...";
-  display.appendEscaped(out, text.substr(from, at - from + kContextBytes), true);
-  if (at + kContextBytes < text.size()) out += "...";
+  display.appendEscaped(out, text.substr(from, to - from), true);
+  if (to < text.size()) out += "...";
   out += '"';
   if (at >= text.size()) out += " (ends before that byte)";
   return out;

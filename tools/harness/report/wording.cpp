@@ -59,7 +59,7 @@ std::string stateText(const PredictedState& state, const TextDisplay& display) {
   std::string out;
   if (state.text) {
     const std::string_view text = *state.text;
-    out += ", text " + display.quoted(text.substr(0, kShownTextBytes));
+    out += ", text " + display.quoted(text.substr(0, display.cutBefore(text, kShownTextBytes)));
     if (text.size() > kShownTextBytes) out += "... (" + std::to_string(text.size()) + " bytes)";
   }
   if (!state.values.empty()) {

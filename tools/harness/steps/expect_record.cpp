@@ -9,10 +9,10 @@ namespace quillmark::harness {
 using record_text::kLineEnd;
 
 void ExpectRecordStep::addRecordLine(std::string_view text, const std::string& path,
-                                     std::size_t line, const CodePage* codePage) {
+                                     std::size_t line, const GameEncoding& game) {
   text = text.substr(text.find('|') + 1);
   if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  LineReader reader(text, path, line, codePage);
+  LineReader reader(text, path, line, game);
   reader.setStep("expect record");
   *bytes_ += reader.escapedText();
   *bytes_ += kLineEnd;

@@ -32,11 +32,10 @@ class ExpectRecordStep : public Step {
   // Nothing until the plug-in is unloaded: checkOnceUnloaded.
   void run(StepRun&, StepResult&) const override {}
 
-  // Takes a "| ..." line after 'expect record'. codePage: the game's, in which
-  // the text is given to the plug-in; null for the text's own bytes. Throws
-  // ScriptError for a bad line.
+  // Takes a "| ..." line after 'expect record'. game: how the text is given
+  // to the plug-in. Throws ScriptError for a bad line.
   void addRecordLine(std::string_view text, const std::string& path, std::size_t line,
-                     const CodePage* codePage);
+                     const GameEncoding& game);
 
   // The check, given the record file the plug-in left, if any.
   RecordChecked checkOnceUnloaded(const std::optional<std::string>& record) const;

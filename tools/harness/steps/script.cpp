@@ -43,8 +43,8 @@ constexpr std::array<StepKind, 6> kStepKinds{{
 
 std::unique_ptr<Step> readStep(std::string_view text, const std::string& path,
                                std::size_t lineNumber, ScriptReading& reading,
-                               const CodePage* codePage) {
-  LineReader reader(text, path, lineNumber, codePage);
+                               const GameEncoding& game) {
+  LineReader reader(text, path, lineNumber, game);
   const std::string_view keyword = reader.word();
   for (const StepKind& kind : kStepKinds) {
     if (kind.keyword != keyword) continue;
@@ -70,8 +70,7 @@ std::string stepKeywords() {
   return out;
 }
 
-EventScript parseEventScript(std::string_view text, const std::string& path,
-                             const CodePage* codePage) {
+EventScript parseEventScript(std::string_view text, const std::string& path, GameEncoding game) {
   EventScript script{path, {}, nullptr, std::nullopt};
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::string errors;
@@ -90,11 +89,11 @@ EventScript parseEventScript(std::string_view text, const std::string& path,
     const ScriptReading before = reading;
     try {
       if (content.front() == '|' && reading.recordLines != nullptr) {
-        reading.recordLines->addRecordLine(line, path, lineNumber, codePage);
+        reading.recordLines->addRecordLine(line, path, lineNumber, game);
         continue;
       }
       reading = {reading.lineAfter, nullptr, nullptr, nullptr};
-      std::unique_ptr<Step> step = readStep(line, path, lineNumber, reading, codePage);
+      std::unique_ptr<Step> step = readStep(line, path, lineNumber, reading, game);
       // Kept even when refused, so that its | lines are not named as well.
       script.steps.push_back(std::move(step));
       if (reading.expectsRecord != nullptr && script.recordExpected != nullptr) {
@@ -126,10 +125,12 @@ EventScript parseEventScript(std::string_view text, const std::string& path,
   return script;
 }
 
-EventScript readEventScript(const std::string& path, const CodePage* codePage) {
-  ScriptText text = decodeScriptText(readAuthorFile(path), path, codePage);
+EventScript readEventScript(const std::string& path, const CodePage* codePage,
+                            std::optional<unsigned> fileEncoding) {
+  ScriptText text = decodeScriptText(readAuthorFile(path), path, codePage, fileEncoding);
   try {
-    EventScript script = parseEventScript(text.text, path, codePage);
+    EventScript script =
+        parseEventScript(text.text, path, GameEncoding(codePage, text.text, &text.kept));
     script.textNote = std::move(text.note);
     if (script.steps.empty() && !script.textNote) {
       script.textNote = TextNote{1, remark("script-without-steps", {stepKeywords()})};
@@ -156,6 +157,14 @@ std::string readAuthorFile(const std::string& path) {
   // The streams keep a failed read's library text to themselves.
   if (in.bad() || text.fail()) throw ScriptError(path, 0, "cannot be read");
   return text.str();
+}
+
+std::optional<unsigned> declaredEncodingOfFile(const std::string& path) {
+  try {
+    return declaredEncoding(readAuthorFile(path), path);
+  } catch (const ScriptError&) {
+    return std::nullopt;
+  }
 }
 
 std::vector<StepWarning> scriptWarnings(const EventScript& script) {

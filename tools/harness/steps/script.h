@@ -42,16 +42,22 @@ inline constexpr std::size_t kMaxReportedErrors = 10;
 // kMaxReportedErrors), a character the code page has not among them (and,
 // with a code page, text that is not UTF-8).
 EventScript parseEventScript(std::string_view text, const std::string& path,
-                             const CodePage* codePage = nullptr);
+                             GameEncoding game = {});
 
 // The whole file an author named (a script, a record), as bytes. Throws
 // ScriptError naming it, with the reason in plain words, when it cannot be read.
 std::string readAuthorFile(const std::string& path);
 
-// Reads the script file at path, saved in any way decodeScriptText reads, with
-// parseEventScript. Throws ScriptError when it cannot be read or is bad; the
-// note about its encoding, if any, then ends the message.
-EventScript readEventScript(const std::string& path, const CodePage* codePage = nullptr);
+// Reads the script file at path, saved in any way decodeScriptText reads
+// (fileEncoding: --file-encoding), with parseEventScript. Throws ScriptError
+// when it cannot be read or is bad; the note about its encoding, if any, then
+// ends the message.
+EventScript readEventScript(const std::string& path, const CodePage* codePage = nullptr,
+                            std::optional<unsigned> fileEncoding = std::nullopt);
+
+// The encoding the script file at path declares on its first line; nullopt
+// when it declares none, or cannot be read (reading it says why).
+std::optional<unsigned> declaredEncodingOfFile(const std::string& path);
 
 // A warning the script's text alone gives, at its step.
 struct StepWarning {

@@ -24,6 +24,7 @@
 namespace quillmark::harness {
 
 class CodePage;
+class GameEncoding;
 class EventStep;
 class ExpectRecordStep;
 

@@ -232,10 +232,42 @@ void TextDisplay::appendEscaped(std::string& out, std::string_view bytes, bool e
     } else if (const std::size_t length = appendCharacter(out, bytes.substr(i))) {
       i += length;
     } else {
-      appendByteEscaped(out, byte);
-      ++i;
+      // All of the character's bytes, so that no second byte is shown as the
+      // ASCII character it also is.
+      const std::size_t end = i + characterLength(bytes.substr(i));
+      for (; i < end; ++i) appendByteEscaped(out, static_cast<unsigned char>(bytes[i]));
     }
   }
+}
+
+std::size_t TextDisplay::characterLength(std::string_view bytes) const {
+  if (static_cast<unsigned char>(bytes[0]) < 0x80) return 1;
+  if (beyond_ == Beyond::codePage) {
+    constexpr std::size_t kLongestCharacter = 4;
+    for (std::size_t length = 1; length <= std::min(kLongestCharacter, bytes.size()); ++length) {
+      if (codePage_->decode(bytes.substr(0, length))) return length;
+    }
+    return 1;
+  }
+  return std::max<std::size_t>(firstUtf8Character(bytes).length, 1);
+}
+
+std::size_t TextDisplay::cutBefore(std::string_view bytes, std::size_t at) const {
+  // A code page's characters are found only from the start: a second byte
+  // may be any first byte's value.
+  std::size_t start = 0;
+  while (start < std::min(at, bytes.size())) {
+    const std::size_t next = start + characterLength(bytes.substr(start));
+    if (next > at) break;
+    start = next;
+  }
+  return start;
+}
+
+std::size_t TextDisplay::cutAfter(std::string_view bytes, std::size_t at) const {
+  const std::size_t start = cutBefore(bytes, at);
+  if (start >= at || start >= bytes.size()) return std::min(start, bytes.size());
+  return start + characterLength(bytes.substr(start));
 }
 
 std::string TextDisplay::quoted(std::string_view bytes) const {

@@ -49,16 +49,17 @@ void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes);
 // The bytes in double quotes, in the script's escapes.
 std::string quotedBytes(std::string_view bytes);
 
-// How the transcript shows the author's bytes. ASCII as appendEscaped shows
-// it; beyond ASCII, by default each valid UTF-8 sequence of a printable
-// character as it is (the script reader reads it back as the same bytes), or
-// each character of a Windows code page decoded to UTF-8 where that UTF-8,
-// encoded again, gives the same bytes back, or nothing. Whatever is not shown
-// so is escaped as \xHH: invalid or cut sequences, overlong forms,
-// surrogates, and the characters text.cpp keeps escaped (kKeptEscaped): C1
-// controls, blanks that look like an ordinary blank or like nothing (the
-// no-break and ideographic spaces among them), and the invisible characters
-// that join, reorder or break a line.
+// How the transcript shows the author's bytes, by whole characters. ASCII as
+// appendEscaped shows it; beyond ASCII, by default each valid UTF-8 sequence
+// of a printable character as it is (the script reader reads it back as the
+// same bytes), or each character of a Windows code page decoded to UTF-8
+// where that UTF-8, encoded again, gives the same bytes back, or nothing.
+// Whatever is not shown so is escaped as \xHH, every byte of a character
+// together (a code page's second byte too, though it is ASCII): invalid or
+// cut sequences, overlong forms, surrogates, and the characters text.cpp
+// keeps escaped (kKeptEscaped): C1 controls, blanks that look like an
+// ordinary blank or like nothing (the no-break and ideographic spaces among
+// them), and the invisible characters that join, reorder or break a line.
 class TextDisplay {
  public:
   // Valid UTF-8 shown as text.
@@ -75,7 +76,18 @@ class TextDisplay {
   // The bytes in double quotes.
   std::string quoted(std::string_view bytes) const;
 
+  // Where bytes may be cut so that no character is split: the last start of
+  // a character at or before at, and the first at or after it (at most
+  // bytes.size()). A character is one of the code page, else a valid UTF-8
+  // sequence; any other byte stands alone.
+  std::size_t cutBefore(std::string_view bytes, std::size_t at) const;
+  std::size_t cutAfter(std::string_view bytes, std::size_t at) const;
+
  private:
+  // How many bytes the character at the start of bytes takes (1 for ASCII and
+  // for a byte that starts none). REQUIRES: bytes is not empty.
+  std::size_t characterLength(std::string_view bytes) const;
+
   enum class Beyond { utf8, codePage, escaped };
   // How many bytes at the start of bytes (which starts beyond ASCII) are shown
   // as a character, appended to out; 0 when the first is escaped.
