@@ -85,6 +85,7 @@ void JsonSink::write(const std::string& object) {
 }
 
 void JsonSink::scriptBegins(const EventScript& script, bool) {
+  shownText_.reset();
   write(Object().text("kind", "script").text("path", script.path).done());
   if (script.textNote) {
     Object note;
@@ -174,8 +175,11 @@ void JsonSink::stepEnds(const Step& step, const StepResult& result) {
       values.push_back(std::move(pair));
     }
     Object state;
-    state.raw("text", fields->text ? bytes(*fields->text) : "null")
-        .raw("values", array(values))
+    if (!shownText_ || *shownText_ != fields->text) {
+      state.raw("text", fields->text ? bytes(*fields->text) : "null");
+      shownText_ = fields->text;
+    }
+    state.raw("values", array(values))
         .boolean("armed", fields->armed)
         .boolean("recording", fields->recording)
         .number("index", fields->index);

@@ -5,7 +5,9 @@ Every line parses; each step line of the transcript ("line N: ...") has its
 object, in order, with the same line number; each step's warnings, notes and
 breaches are those the transcript shows under it, and so are those outside
 the steps; a step's "stateFields" agree with its "state" (the text pending or
-not, armed, recording, the index); the closing object's status is the exit status (3 after a crash,
+not, armed, recording, the index), the text carried from the step before
+where "stateFields" leave it out, as they do when it is unchanged, and given
+only when it changed; the closing object's status is the exit status (3 after a crash,
 whose object is the last line).
 
 Usage: check_json.py TRANSCRIPT JSON STATUS
@@ -45,19 +47,34 @@ def text_blocks(text):
     return steps, outside
 
 
-def state_disagreements(obj):
+NO_TEXT_YET = object()
+
+
+def state_disagreements(obj, shown):
+    """What obj's state and stateFields disagree on; shown is a one-item list
+    holding the pending text the objects before gave (NO_TEXT_YET before the
+    first), which this object's text, when given, replaces."""
     if "state" not in obj:
         return ["stateFields without state"] if "stateFields" in obj else []
     fields = obj.get("stateFields")
     if fields is None:
         return ["state without stateFields"]
+    failures = []
+    if "text" in fields:
+        if fields["text"] == shown[0]:
+            failures.append(f"the text {fields['text']!r} given again, unchanged")
+        shown[0] = fields["text"]
+    elif shown[0] is NO_TEXT_YET:
+        failures.append("the first stateFields without a text")
     state = obj["state"]
     tail = re.search(r"((?:, |^)armed)?((?:, |^)recording)?(?:, |^)index (-?\d+)$", state)
     if tail is None:
-        return [f"state {state!r} does not end with the index"]
+        return failures + [f"state {state!r} does not end with the index"]
     told = (state.startswith("text "), bool(tail.group(1)), bool(tail.group(2)), int(tail.group(3)))
-    given = (fields["text"] is not None, fields["armed"], fields["recording"], fields["index"])
-    return [] if told == given else [f"state {state!r}, yet stateFields {fields!r}"]
+    given = (shown[0] is not None, fields["armed"], fields["recording"], fields["index"])
+    if told != given:
+        failures.append(f"state {state!r}, yet stateFields {fields!r} (text {shown[0]!r})")
+    return failures
 
 
 def main():
@@ -80,6 +97,13 @@ def main():
     other_objects = [o for o in objects if "line" not in o]
     if len(steps) != len(step_objects):
         failures.append(f"{len(steps)} steps in the transcript, {len(step_objects)} step objects")
+    # The pending text is carried within a script, from its first state on.
+    state_failures = {}
+    shown = [NO_TEXT_YET]
+    for obj in objects:
+        if obj.get("kind") == "script":
+            shown = [NO_TEXT_YET]
+        state_failures[id(obj)] = state_disagreements(obj, shown)
     for block, obj in zip(steps, step_objects):
         if block["line"] != obj["line"]:
             failures.append(f"step of line {block['line']} has the object of line {obj['line']}")
@@ -88,7 +112,7 @@ def main():
             if block[kind] != obj.get(kind):
                 failures.append(f"line {block['line']}: {kind} {block[kind]!r} in the text, "
                                 f"{obj.get(kind)!r} in JSON")
-        failures += [f"line {block['line']}: {d}" for d in state_disagreements(obj)]
+        failures += [f"line {block['line']}: {d}" for d in state_failures[id(obj)]]
     for kind in ("breaches", "warnings", "notes"):
         found = [r for o in other_objects for r in o.get(kind, [])]
         if found != outside[kind]:
