@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "tools/harness/steps/expect_line.h"
+
 namespace quillmark::harness {
 namespace {
 
@@ -161,6 +163,9 @@ void JsonSink::stepEnds(const Step& step, const StepResult& result) {
   }
   if (result.expected) object.raw("expected", line(*result.expected));
   if (result.met) object.boolean("met", *result.met);
+  if (result.expected && result.after && !result.met.value_or(true)) {
+    object.text("difference", lineDifference(*result.expected, *result.after, display_));
+  }
   if (result.folderPresent) object.boolean("present", *result.folderPresent);
   if (const std::optional<std::string>* record = step.recordExpected()) {
     object.raw("record", *record ? bytes(**record) : "null");
@@ -175,9 +180,14 @@ void JsonSink::stepEnds(const Step& step, const StepResult& result) {
       values.push_back(std::move(pair));
     }
     Object state;
-    if (!shownText_ || *shownText_ != fields->text) {
-      state.raw("text", fields->text ? bytes(*fields->text) : "null");
-      shownText_ = fields->text;
+    const std::optional<std::string>& text = fields->text;
+    if (shownText_ && *shownText_ && text && text->size() > (*shownText_)->size() &&
+        text->starts_with(**shownText_)) {
+      state.raw("textAdded", bytes(std::string_view(*text).substr((*shownText_)->size())));
+      shownText_ = text;
+    } else if (!shownText_ || *shownText_ != text) {
+      state.raw("text", text ? bytes(*text) : "null");
+      shownText_ = text;
     }
     state.raw("values", array(values))
         .boolean("armed", fields->armed)

@@ -38,8 +38,8 @@ class JsonSink : public ResultSink {
   std::ostream& out_;
   const TextDisplay display_;
   // The pending text of the script's last stateFields (null: none pending),
-  // so that a step gives the text only when it changed: a script of N
-  // appends writes the text N times, not N squared.
+  // so that a step gives the text only when it changed, and only what was
+  // added when it grew: a script of N appends writes each once, not N times.
   std::optional<std::optional<std::string>> shownText_;
 };
 

@@ -6,8 +6,9 @@ object, in order, with the same line number; each step's warnings, notes and
 breaches are those the transcript shows under it, and so are those outside
 the steps; a step's "stateFields" agree with its "state" (the text pending or
 not, armed, recording, the index), the text carried from the step before
-where "stateFields" leave it out, as they do when it is unchanged, and given
-only when it changed; the closing object's status is the exit status (3 after a crash,
+where "stateFields" leave it out, as they do when it is unchanged, grown by
+"textAdded" where only that was added, and given whole only otherwise; an unmet expected line's "difference" is the transcript's "first
+difference:"; the closing object's status is the exit status (3 after a crash,
 whose object is the last line).
 
 Usage: check_json.py TRANSCRIPT JSON STATUS
@@ -26,7 +27,8 @@ def text_blocks(text):
     for line in text.split("\n"):
         step = re.match(r"line (\d+): ", line)
         if step:
-            current = {"line": int(step.group(1)), "breaches": [], "warnings": [], "notes": []}
+            current = {"line": int(step.group(1)), "breaches": [], "warnings": [], "notes": [],
+                       "difference": None}
             steps.append(current)
             # What reading the script's text found: "line N: note: ...".
             if line[step.end():].startswith("note: "):
@@ -41,6 +43,8 @@ def text_blocks(text):
         if not line.startswith("  "):
             current = outside
             continue
+        if line.startswith("  first difference: "):
+            current["difference"] = line[len("  first difference: "):]
         for mark, kind in MARKS:
             if line.startswith(mark):
                 current[kind].append(line[len(mark):])
@@ -60,10 +64,20 @@ def state_disagreements(obj, shown):
     if fields is None:
         return ["state without stateFields"]
     failures = []
+    if "text" in fields and "textAdded" in fields:
+        failures.append("both text and textAdded")
     if "text" in fields:
         if fields["text"] == shown[0]:
             failures.append(f"the text {fields['text']!r} given again, unchanged")
+        elif isinstance(shown[0], str) and isinstance(fields["text"], str) \
+                and fields["text"].startswith(shown[0]):
+            failures.append(f"the text {fields['text']!r} given whole, where it only grew")
         shown[0] = fields["text"]
+    elif "textAdded" in fields:
+        if not isinstance(shown[0], str) or fields["textAdded"] == "":
+            failures.append(f"textAdded {fields['textAdded']!r} to no text")
+        else:
+            shown[0] += fields["textAdded"]
     elif shown[0] is NO_TEXT_YET:
         failures.append("the first stateFields without a text")
     state = obj["state"]
@@ -113,6 +127,9 @@ def main():
                 failures.append(f"line {block['line']}: {kind} {block[kind]!r} in the text, "
                                 f"{obj.get(kind)!r} in JSON")
         failures += [f"line {block['line']}: {d}" for d in state_failures[id(obj)]]
+        if block["difference"] != obj.get("difference"):
+            failures.append(f"line {block['line']}: first difference {block['difference']!r} in the "
+                            f"text, {obj.get('difference')!r} in JSON")
     for kind in ("breaches", "warnings", "notes"):
         found = [r for o in other_objects for r in o.get(kind, [])]
         if found != outside[kind]:

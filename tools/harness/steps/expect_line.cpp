@@ -21,6 +21,8 @@ std::string around(std::string_view text, std::size_t at, const TextDisplay& dis
   return out;
 }
 
+}  // namespace
+
 // Where an expected line first differs from the line that came.
 std::string lineDifference(const EventLine& wanted, const EventLine& got,
                            const TextDisplay& display) {
@@ -46,8 +48,6 @@ std::string lineDifference(const EventLine& wanted, const EventLine& got,
   }
   return "none";
 }
-
-}  // namespace
 
 std::vector<std::string> ExpectLineStep::check() const {
   // The plug-in never changes a line's code or how many numeric parameters it has.

@@ -29,6 +29,11 @@ class ExpectLineStep : public Step {
   const EventStep& event_;
 };
 
+// Where an expected line first differs from the line that came, as the
+// transcript's "first difference:" says it; "none" when they are the same.
+std::string lineDifference(const EventLine& wanted, const EventLine& got,
+                           const TextDisplay& display);
+
 std::unique_ptr<Step> readExpectLine(LineReader& reader, std::size_t line, const Step* previous);
 
 }  // namespace quillmark::harness
