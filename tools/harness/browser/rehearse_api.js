@@ -17,8 +17,8 @@
 //       output: from a second run with --format json when no format is asked
 //       for and options.steps is not false (the command writes one of its
 //       outputs per run), from the run itself with format 'json', else null.
-//       A stateFields object without "text" has the text of the one before:
-//       steps carries it over, so that each has its text.
+//       The command gives a stateFields' text only where it changed (or
+//       what was added to it); in steps each has its whole text again.
 //   quillmark.scriptFromRecord(record, options)   a promise of {script,
 //       errors, status}: the event script that records the bytes again;
 //       options: name (the record's file name in messages), encoding (the
@@ -64,23 +64,52 @@ const quillmark = (() => {
     return run;
   }
 
-  // The bytes a program writes to one of its outputs, one at a time.
-  class ByteSink {
+  // The program's output and error output: each a device of the program's
+  // file system that keeps what is written as it comes, a write at a time,
+  // where a callback would take it byte by byte and a file would copy
+  // itself over as it grows. A write the page cannot hold fails the run
+  // (lost), where the program would see a failed write and end with its
+  // status as if all were well.
+  class Output {
     constructor() {
       this.buffer = new Uint8Array(1 << 16);
       this.length = 0;
+      this.lost = null;
     }
-    push(byte) {
-      if (this.length === this.buffer.length) {
-        const larger = new Uint8Array(2 * this.buffer.length);
-        larger.set(this.buffer);
-        this.buffer = larger;
+    write(buffer, offset, length) {
+      try {
+        if (this.length + length > this.buffer.length) {
+          const larger = new Uint8Array(Math.max(2 * this.buffer.length, this.length + length));
+          larger.set(this.buffer.subarray(0, this.length));
+          this.buffer = larger;
+        }
+        this.buffer.set(buffer.subarray(offset, offset + length), this.length);
+        this.length += length;
+      } catch (e) {
+        this.lost ??= e;
+        throw e;
       }
-      this.buffer[this.length++] = byte;
+      return length;
     }
     bytes() {
       return this.buffer.subarray(0, this.length);
     }
+  }
+  function attachOutputs(program) {
+    const outputs = [new Output(), new Output()];
+    outputs.forEach((output, i) => {
+      const fd = i + 1;
+      const device = program.FS.makedev(64, fd);
+      program.FS.registerDevice(device, {
+        write: (stream, buffer, offset, length) => output.write(buffer, offset, length),
+        read: () => 0,
+      });
+      const path = `/output-${fd}`;
+      program.FS.mkdev(path, device);
+      program.FS.close(program.FS.getStream(fd));
+      if (program.FS.open(path, 'w').fd !== fd) throw new RehearsalError(`the program's output ${fd} could not be set up`);
+    });
+    return outputs;
   }
 
   // Runs quillmark-host with args in the work folder, which holds files
@@ -88,19 +117,6 @@ const quillmark = (() => {
   // report is written and its status given, as the native command does.
   async function runProgram(args, files) {
     await ready;
-    const out = new ByteSink();
-    const errors = new ByteSink();
-    // An output the page cannot hold fails the run, where the program would
-    // see a failed write and end with its status as if all were well.
-    let lost = null;
-    const keep = (sink) => (byte) => {
-      if (lost !== null) return;
-      try {
-        sink.push(byte);
-      } catch (e) {
-        lost = e;
-      }
-    };
     let program;
     try {
       program = await new Promise((resolve, reject) => {
@@ -110,8 +126,6 @@ const quillmark = (() => {
             return {};
           },
           onAbort: (what) => reject(new Error(String(what))),
-          stdout: keep(out),
-          stderr: keep(errors),
           // Ending the program throws, and never ends the page or node.
           quit: (status, toThrow) => {
             throw toThrow;
@@ -121,6 +135,7 @@ const quillmark = (() => {
     } catch (e) {
       throw new RehearsalError(`the program could not be started: ${e.message ?? e}`, e);
     }
+    const [out, errors] = attachOutputs(program);
     program.FS.mkdir(workFolder);
     program.FS.chdir(workFolder);
     for (const [name, bytes] of Object.entries(files)) program.FS.writeFile(name, bytes);
@@ -139,6 +154,7 @@ const quillmark = (() => {
         status = e.status;
       }
     }
+    const lost = out.lost ?? errors.lost;
     if (lost !== null) {
       throw new RehearsalError(`the output was too large for the browser to hold (${lost.message ?? lost})`, lost);
     }
@@ -172,7 +188,9 @@ const quillmark = (() => {
       const fields = object.stateFields;
       if (fields !== undefined) {
         if ('text' in fields) pending = fields.text;
-        else fields.text = pending ?? null;
+        else if ('textAdded' in fields) pending += fields.textAdded;
+        fields.text = pending ?? null;
+        delete fields.textAdded;
       }
       objects.push(object);
     }
