@@ -6,6 +6,7 @@
 // scripts/test counts; the screenshot of the page with an example loaded is
 // kept at SCREENSHOT for people to look at.
 // Usage: node page_test.mjs Rehearse.html DRIVER_NODE_MODULES SOURCE_DIR SCREENSHOT.png [REPORT]
+// (QUILLMARK_PAGE_CASES=REGEX runs only the cases it names.)
 import {copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
@@ -20,8 +21,12 @@ const page = join(kit, 'Rehearse.html');
 copyFileSync(pagePath, page);
 const pageUrl = pathToFileURL(page).href;
 
+// QUILLMARK_PAGE_CASES, a regular expression, runs only the cases it finds
+// in their names (the checks after a case may rely on what it left).
+const only = process.env.QUILLMARK_PAGE_CASES ? new RegExp(process.env.QUILLMARK_PAGE_CASES) : null;
 const cases = [];
 async function check(name, body) {
+  if (only !== null && !only.test(name)) return;
   const failures = [];
   const started = Date.now();
   try {
@@ -314,11 +319,12 @@ const encodings = [
   {name: 'utf16be', bytes: utf16(line, false), codePage: '', shown: 'Café'},
   // Chosen before a UTF-8 file is opened, the game's code page stays.
   {name: 'utf8_with_1252_chosen', chosen: '1252', bytes: Buffer.from(line), codePage: '1252', shown: 'Café'},
-  // A file in no code page chosen: recognised, and the code page chosen.
-  {name: 'code_page_1252', bytes: Buffer.from(line, 'latin1'), codePage: '1252', shown: 'Café'},
+  // A file in no code page chosen: shown in the code page it is recognised
+  // as, which is offered as the game's and, chosen, gives the game its text.
+  {name: 'code_page_1252', bytes: Buffer.from(line, 'latin1'), offered: '1252', codePage: '1252', shown: 'Café'},
   {name: 'code_page_932_recognised', text: 'event 101 "メニューを表示" 0\n',
    bytes: shiftJis(Buffer.from([0x83, 0x81, 0x83, 0x6a, 0x83, 0x85, 0x81, 0x5b, 0x82, 0xf0, 0x95, 0x5c, 0x8e, 0xa6])),
-   codePage: '932', shown: 'メニューを表示'},
+   offered: '932', codePage: '932', shown: 'メニューを表示'},
   // Chosen before the file is opened, the game's code page reads it.
   {name: 'code_page_932', chosen: '932', text: 'event 101 "日本" 0\n',
    bytes: shiftJis(Buffer.from([0x93, 0xfa, 0x96, 0x7b])), codePage: '932', shown: '日本'},
@@ -328,6 +334,13 @@ for (const e of encodings) {
     await tab.selectOption('#code-page', e.chosen ?? '');
     await openFile('#open-script', `${e.name}.events`, e.bytes);
     expect((await editorText()) === (e.text ?? line), `editor holds ${JSON.stringify(await editorText())}`);
+    const offer = await tab.isVisible('#code-page-offer') ? await tab.textContent('#code-page-offer-button') : null;
+    expect(offer === (e.offered ? `Choose ${e.offered} as the game's code page` : null), `offered: ${offer}`);
+    if (e.offered) {
+      expect((await tab.inputValue('#code-page')) === '', 'the code page was chosen without asking');
+      await tab.click('#code-page-offer-button');
+      await settled();
+    }
     expect((await tab.inputValue('#code-page')) === e.codePage, `code page ${await tab.inputValue('#code-page')}`);
     const after = await tab.textContent('#events tr.after');
     expect(after.includes(e.shown), `event line after: ${after}`);
@@ -509,11 +522,17 @@ await check('page.five_megabyte_paste_is_answered', async (expect) => {
     return {size: text.length, lines: lines.length, summary: document.querySelector('#summary').textContent,
       numbers: document.querySelector('#gutter-numbers').textContent.split('\n').length};
   });
-  await tab.check('#as-you-type');
   expect(outcome.size >= 5e6, `${outcome.size} bytes`);
   expect(outcome.summary.startsWith(`${outcome.lines} step(s) rehearsed`), `summary: ${outcome.summary}`);
   expect(outcome.numbers < 100, `${outcome.numbers} line numbers drawn`);
-  await typeScript('title\n');
+  // The browser takes its time to lay the long text out and away again.
+  await tab.evaluate(async () => {
+    const editor = document.querySelector('#script');
+    editor.value = 'title\n';
+    editor.dispatchEvent(new Event('input'));
+    await window.quillmarkPage.rehearse();
+  });
+  await tab.check('#as-you-type');
 });
 
 // Every screen and every user: no violation axe-core finds, at a desktop's

@@ -11,8 +11,12 @@
   const codePage = $('code-page');
   const examples = JSON.parse($('examples').textContent);
 
-  // How the script's file is stored; kept when it is saved again.
+  // How the script's file is stored; kept when it is saved again. The code
+  // page a file is in and the game's are two facts: the file's bytes go to
+  // the command, which reads them by the game's code page, as it reads the
+  // file.
   let form = 'plain'; // 'plain' (UTF-8), 'utf8-bom', 'utf16le', 'utf16be', 'code-page'
+  let filePage = null; // with form 'code-page': the code page the file is in
   let scriptName = 'untitled.events';
   let record = null; // the last run's record file bytes
   // The text as it was last opened, loaded or saved: anything else is the
@@ -120,11 +124,10 @@
     note.textContent = '';
     if (form === 'utf16le') return utf16(text, true);
     if (form === 'utf16be') return utf16(text, false);
-    const page = gamePage();
-    if (form === 'code-page' && inCodePage(page)) {
-      const bytes = encodeInCodePage(text, page);
+    if (form === 'code-page') {
+      const bytes = encodeInCodePage(text, filePage);
       if (bytes !== null) return bytes;
-      note.textContent = `The script has characters that code page ${page} lacks, so it is saved as UTF-8.`;
+      note.textContent = `The script has characters that code page ${filePage} lacks, so it is saved as UTF-8.`;
     }
     const body = new TextEncoder().encode(text);
     if (form !== 'utf8-bom') return body;
@@ -136,13 +139,13 @@
   // Reads a file's bytes into the editor: UTF-16 by its byte order mark,
   // UTF-8 with or without one, else the game's code page when one is chosen
   // and reads it, else the code page the bytes are recognised as, which is
-  // then chosen and said. The chosen code page is the game's: a file in
-  // UTF-8 leaves it as it is.
+  // offered as the game's: the command passes the bytes of a file in no
+  // code page named as they are, and so does the rehearsal until it is
+  // chosen. The chosen code page is the game's: opening a file keeps it.
   function openScript(bytes, name) {
     const starts = (...prefix) => prefix.every((b, i) => bytes[i] === b);
-    const note = $('encoding-note');
     let text;
-    let told = '';
+    let offer = null;
     if (starts(0xff, 0xfe)) {
       form = 'utf16le';
       text = new TextDecoder('utf-16le').decode(bytes.subarray(2));
@@ -158,30 +161,48 @@
         form = 'plain';
       } catch (e) {
         form = 'code-page';
-        let page = gamePage();
-        let readable = inCodePage(page);
+        filePage = gamePage();
+        let readable = inCodePage(filePage);
         if (readable) {
           try {
-            text = new TextDecoder(decoderLabels[page], {fatal: true}).decode(bytes);
+            text = new TextDecoder(decoderLabels[filePage], {fatal: true}).decode(bytes);
           } catch (notThisPage) {
             readable = false;
           }
         }
         if (!readable) {
-          const chosen = page;
-          page = recogniseCodePage(bytes);
-          codePage.value = String(page);
-          text = new TextDecoder(decoderLabels[page]).decode(bytes);
-          told = `${name} is not UTF-8${inCodePage(chosen) ? ` nor in code page ${chosen}` : ''}: ` +
-            `it is read as code page ${pageName(page)}. If the game's code page is another, choose it and open the file again.`;
+          filePage = recogniseCodePage(bytes);
+          text = new TextDecoder(decoderLabels[filePage]).decode(bytes);
+          if (encodeInCodePage(text, filePage) === null) {
+            // Bytes no code page reads whole: kept as they are, in UTF-8.
+            form = 'plain';
+          }
+          offer = filePage;
         }
       }
     }
     setScript(text, name);
-    note.textContent = told;
+    showOffer(offer, name);
     keep();
   }
+  // The code page a file seems to be in, offered as the game's.
+  function showOffer(page, name) {
+    const box = $('code-page-offer');
+    box.hidden = page === null;
+    if (page === null) return;
+    $('code-page-offer-text').textContent = `${name} is not UTF-8: the editor shows it as code page ` +
+      `${pageName(page)}. The game gets its bytes as they are until you choose the game's code page.`;
+    const button = $('code-page-offer-button');
+    button.textContent = `Choose ${page} as the game's code page`;
+    button.onclick = () => {
+      codePage.value = String(page);
+      box.hidden = true;
+      keep();
+      rehearse();
+    };
+  }
   function setScript(text, name) {
+    showOffer(null);
     editor.value = text;
     lineCount = countLines(text);
     keptText = text;
@@ -649,7 +670,7 @@
   function keep() {
     clearTimeout(keepTimer);
     keepTimer = setTimeout(() => {
-      const kept = {script: editor.value, codePage: codePage.value, name: scriptName, form, unsaved: unsaved()};
+      const kept = {script: editor.value, codePage: codePage.value, name: scriptName, form, filePage, unsaved: unsaved()};
       try {
         localStorage.setItem(storageKey, JSON.stringify(kept));
         $('kept-note').textContent = '';
@@ -664,6 +685,7 @@
       if (kept === null || typeof kept.script !== 'string') return false;
       codePage.value = kept.codePage ?? '';
       form = kept.form ?? 'plain';
+      filePage = kept.filePage ?? null;
       setScript(kept.script, kept.name ?? 'untitled.events');
       if (kept.unsaved) keptText = null;
       return true;
