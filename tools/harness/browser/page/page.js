@@ -209,6 +209,7 @@
     scriptName = name;
     $('script-name').textContent = name;
     editor.scrollTop = 0;
+    view.top = 0;
     editor.setSelectionRange(0, 0);
     lineMarks = new Map();
     drawGutter();
@@ -230,13 +231,17 @@
     for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++n;
     return n;
   };
+  // The editor's scroll and height as last seen: read when the browser has
+  // laid the page out (a scroll, a resize), never just after the results
+  // changed it, which would make it lay out every row at once.
+  const view = {top: 0, height: 0};
   function drawGutter() {
-    const first = Math.floor(editor.scrollTop / lineHeight) + 1;
-    const last = Math.min(lineCount, first + Math.ceil(editor.clientHeight / lineHeight) + 1);
+    const first = Math.floor(view.top / lineHeight) + 1;
+    const last = Math.min(lineCount, first + Math.ceil(view.height / lineHeight) + 1);
     const numbers = [];
     for (let i = first; i <= last; ++i) numbers.push(i);
     const lines = $('gutter-lines');
-    lines.style.transform = `translateY(${(first - 1) * lineHeight - editor.scrollTop}px)`;
+    lines.style.transform = `translateY(${(first - 1) * lineHeight - view.top}px)`;
     $('gutter-numbers').textContent = numbers.join('\n');
     const marks = [];
     for (let line = first; line <= last; ++line) {
@@ -249,8 +254,14 @@
     }
     $('gutter-marks').replaceChildren(...marks);
   }
-  editor.addEventListener('scroll', drawGutter);
-  new ResizeObserver(drawGutter).observe(editor);
+  editor.addEventListener('scroll', () => {
+    view.top = editor.scrollTop;
+    drawGutter();
+  });
+  new ResizeObserver(([entry]) => {
+    view.height = entry.contentRect.height;
+    drawGutter();
+  }).observe(editor);
   // The line the caret is on, and its remarks, told beside the editor: the
   // gutter's marks by keyboard.
   const caretLine = () => countLines(editor.value.slice(0, editor.selectionStart));
@@ -272,6 +283,8 @@
     editor.focus();
     editor.setSelectionRange(start, end);
     editor.scrollTop = Math.max(0, (line - 4) * lineHeight);
+    view.top = editor.scrollTop;
+    drawGutter();
     tellCaretLine();
   }
 
@@ -470,7 +483,7 @@
   // A long script's tables show their first rows and the first rows with a
   // remark; the rest come on request, since a browser lays out tens of
   // thousands of rows slowly. Every line's mark is kept for the gutter.
-  const shownRows = 500;
+  const shownRows = 200;
   let showAll = false;
   let shown = null; // the last result and steps, to show again in full
 
@@ -659,8 +672,9 @@
     }
   }
   // idle: no rehearsal runs and none waits for the typing to pause;
-  // timings.shownAt: when results were last shown (the benchmark's).
-  const timings = {shownAt: null};
+  // timings: when the program was compiled and when results were last
+  // shown (the benchmark's).
+  const timings = {compiledAt: null, shownAt: null};
   window.quillmarkPage = {rehearse, idle: () => !running && timer === null, timings};
 
   // ---- The script kept: in the browser's storage on this computer, for a
@@ -854,9 +868,11 @@
   window.quillmark.shareLink = shareLink;
   const first = Object.keys(examples)[0];
   window.quillmark.ready.then(() => {
-    // The script kept from before first, so that a link asks before it
-    // replaces unsaved work.
-    const restored = restore();
-    if (!fromLink() && !restored) setScript(examples[first], `my-${first}`);
+    timings.compiledAt = performance.now();
   });
+  // The script is shown at once, and can be typed in while the program is
+  // compiled; its rehearsal waits for that. The script kept from before
+  // comes first, so that a link asks before it replaces unsaved work.
+  const restored = restore();
+  if (!fromLink() && !restored) setScript(examples[first], `my-${first}`);
 })();
