@@ -1,5 +1,5 @@
 // The browser build's interface, for the page and the tests: window.quillmark
-// in a page, the exports of the file under node. Each run is quillmark-host run
+// in a page (self.quillmark in a Worker), the exports of the file under node. Each run is quillmark-host run
 // once, as on a command line, in a fresh instance of the program (the
 // WebAssembly compiled once, so an instance is cheap): the plug-in's state is
 // the instance's, and unloading it at the end of the run is final. Runs go
@@ -246,4 +246,5 @@ const quillmark = (() => {
 })();
 
 if (typeof window !== 'undefined') window.quillmark = quillmark;
+else if (typeof WorkerGlobalScope !== 'undefined') self.quillmark = quillmark;
 if (typeof module === 'object' && module.exports) module.exports = quillmark;

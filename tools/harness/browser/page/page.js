@@ -23,6 +23,63 @@
   // author's unsaved work, which the page asks before replacing.
   let keptText = '';
 
+  // The page's rehearsals run in a Worker of their own, the same program
+  // as window.quillmark, so that typing never waits for a run; until the
+  // Worker has compiled its copy, and where the browser gives none or it
+  // fails, in the page itself.
+  const runner = (() => {
+    let worker = null;
+    try {
+      const code = `${$('quillmark-program').textContent}
+self.onmessage = async ({data: {id, method, args}}) => {
+  try {
+    self.postMessage({id, result: await self.quillmark[method](...args)});
+  } catch (e) {
+    self.postMessage({id, error: {name: e.name, message: e.message}});
+  }
+};
+self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
+      worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+    } catch (e) {
+      worker = null;
+    }
+    const waiting = new Map();
+    let next = 0;
+    let ready = false;
+    if (worker !== null) {
+      worker.onmessage = ({data}) => {
+        if (data.ready) {
+          ready = true;
+          return undefined;
+        }
+        const call = waiting.get(data.id);
+        waiting.delete(data.id);
+        if (data.error === undefined) return call.resolve(data.result);
+        const error = new Error(data.error.message);
+        error.name = data.error.name;
+        return call.reject(error);
+      };
+      worker.onerror = (e) => {
+        e.preventDefault();
+        worker = null;
+        for (const call of waiting.values()) call.reject(new Error(`the rehearsal stopped: ${e.message}`));
+        waiting.clear();
+      };
+    }
+    const call = (method, ...args) => {
+      if (worker === null || !ready) return window.quillmark[method](...args);
+      return new Promise((resolve, reject) => {
+        const id = next++;
+        waiting.set(id, {resolve, reject});
+        worker.postMessage({id, method, args});
+      });
+    };
+    return {
+      rehearse: (script, options) => call('rehearse', script, options),
+      scriptFromRecord: (record, options) => call('scriptFromRecord', record, options),
+    };
+  })();
+
   const el = (tag, props = {}, ...children) => {
     const node = document.createElement(tag);
     Object.assign(node, props);
@@ -629,7 +686,7 @@
     const run = lastRun;
     let text;
     try {
-      text = await window.quillmark.rehearse(run.bytes, {...run.options, steps: false});
+      text = await runner.rehearse(run.bytes, {...run.options, steps: false});
     } catch (e) {
       $('transcript').textContent = `The transcript could not be made: ${e.message ?? e}`;
       return;
@@ -657,7 +714,7 @@
         const bytes = scriptBytes();
         try {
           // The steps as JSON Lines; the text transcript only when it is looked at.
-          const result = await window.quillmark.rehearse(bytes, {...options, format: 'json'});
+          const result = await runner.rehearse(bytes, {...options, format: 'json'});
           if (mine === generation) {
             lastRun = {bytes, options};
             show(result, result.steps, options.name);
@@ -810,7 +867,7 @@
   async function fromRecord(bytes, name) {
     let made;
     try {
-      made = await window.quillmark.scriptFromRecord(bytes, {name, encoding: gamePage() ?? undefined});
+      made = await runner.scriptFromRecord(bytes, {name, encoding: gamePage() ?? undefined});
     } catch (e) {
       showFailure(e);
       return;
