@@ -19,6 +19,7 @@
 //       outputs per run), from the run itself with format 'json', else null.
 //       The command gives a stateFields' text only where it changed (or
 //       what was added to it); in steps each has its whole text again.
+//   quillmark.steps(json)                 the steps of a --format json output
 //   quillmark.scriptFromRecord(record, options)   a promise of {script,
 //       errors, status}: the event script that records the bytes again;
 //       options: name (the record's file name in messages), encoding (the
@@ -242,7 +243,7 @@ const quillmark = (() => {
     });
   }
 
-  return {ready, rehearse, scriptFromRecord, RehearsalError};
+  return {ready, rehearse, scriptFromRecord, steps: jsonLines, RehearsalError};
 })();
 
 if (typeof window !== 'undefined') window.quillmark = quillmark;

@@ -33,7 +33,11 @@
       const code = `${$('quillmark-program').textContent}
 self.onmessage = async ({data: {id, method, args}}) => {
   try {
-    self.postMessage({id, result: await self.quillmark[method](...args)});
+    const result = await self.quillmark[method](...args);
+    // The steps go as their JSON text, which is copied whole, where objects
+    // would be copied one by one.
+    if (result.steps) result.steps = null;
+    self.postMessage({id, result});
   } catch (e) {
     self.postMessage({id, error: {name: e.name, message: e.message}});
   }
@@ -715,6 +719,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
         try {
           // The steps as JSON Lines; the text transcript only when it is looked at.
           const result = await runner.rehearse(bytes, {...options, format: 'json'});
+          result.steps ??= window.quillmark.steps(result.transcript);
           if (mine === generation) {
             lastRun = {bytes, options};
             show(result, result.steps, options.name);
