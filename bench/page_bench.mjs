@@ -1,85 +1,100 @@
-// Rehearse.html's speed in a headless chromium: the time from opening the
-// page to its first result (the first example rehearsed), and the time to
-// rehearse a script of 10,000 lines typed into it and show the results (the
-// tables' first rows), and then to lay out every row of them; and what the
-// interface's rehearse() costs on that script with its steps (a text run and
-// a --format json run) and without them (the text run alone). A measurement,
-// not a test: it prints the medians of five runs.
+// Rehearse.html's speed in a headless chromium: how soon the page is ready
+// (from the start of loading to its first result shown), the time to
+// rehearse a script of 100, 1,000, 10,000 and 100,000 lines and show its
+// results, and the interface's rehearse() of each alone (one run, --format
+// json); and typing with a 2,000-line script in the editor: how long the
+// page holds a key before the editor shows it, and how long until the
+// key's result is shown. A measurement, not a test: it prints the medians
+// of five runs (three for 100,000 lines).
 // Usage: node bench/page_bench.mjs build/browser/bin/Rehearse.html build/page-driver/node_modules
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
-import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {launchChromium} from '../tests/browser/chromium.mjs';
 
 const [page, driver] = process.argv.slice(2);
 const runs = 5;
 
-// 10,000 lines of the kinds a scene has: comments that queue values and arm
-// an overwrite, the event lines they change, and recorded lines.
-function longScript() {
+// N lines of the kinds a scene has: comments that queue values and arm an
+// overwrite, the event lines they change, and recorded lines.
+function script(count) {
   const lines = ['title', 'comment quillmark_start_record'];
-  for (let i = 0; lines.length < 10000; ++i) {
+  for (let i = 0; lines.length < count; ++i) {
     lines.push(`comment quillmark_add_param: 1, ${i}`, 'comment quillmark_overwrite_next',
       `event 122 "" 0 ${i}`, `event 101 "Line ${i}" 0 0 2`, `comment just a remark ${i}`);
   }
-  return lines.slice(0, 10000).join('\n') + '\n';
+  return lines.slice(0, count).join('\n') + '\n';
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const scratch = mkdtempSync(join(tmpdir(), 'quillmark-page-bench-'));
 const browser = await launchChromium(driver);
-const firstResult = [];
-const longRun = [];
-const allRows = [];
-const withSteps = [];
-const textOnly = [];
-const script = longScript();
+const sizes = [100, 1000, 10000, 100000];
+const ready = [];
+const shown = Object.fromEntries(sizes.map((n) => [n, []]));
+const alone = Object.fromEntries(sizes.map((n) => [n, []]));
+const keyHeld = [];
+const keyResult = [];
 for (let run = 0; run < runs; ++run) {
   const context = await browser.newContext();
   const tab = await context.newPage();
-  const started = Date.now();
   await tab.goto(pathToFileURL(page).href);
-  await tab.waitForFunction(() => document.querySelector('#summary').dataset.status !== undefined,
-    null, {polling: 5});
-  firstResult.push(Date.now() - started);
+  await tab.waitForFunction(() => window.quillmarkPage?.timings.shownAt !== null, null, {polling: 5});
+  ready.push(await tab.evaluate(() => window.quillmarkPage.timings.shownAt));
 
   await tab.uncheck('#as-you-type');
-  const ms = await tab.evaluate(async (text) => {
-    const editor = document.querySelector('#script');
-    editor.value = text;
-    editor.dispatchEvent(new Event('input'));
-    const start = performance.now();
-    await window.quillmarkPage.rehearse();
-    return performance.now() - start;
-  }, script);
-  const summary = await tab.textContent('#summary');
-  if (!summary.startsWith('10000 step(s) rehearsed')) throw new Error(`the page says: ${summary}`);
-  longRun.push(ms);
-  // Every row of the three tables laid out, as "Show all" does.
-  allRows.push(await tab.evaluate(() => {
-    const start = performance.now();
-    document.querySelector('#more-steps').click();
-    document.body.getBoundingClientRect();
-    return performance.now() - start;
-  }));
-  const [both, one] = await tab.evaluate(async (text) => {
-    const timed = async (options) => {
+  for (const n of sizes) {
+    if (n === 100000 && run >= 3) continue;
+    const text = script(n);
+    const [onPage, byItself, said] = await tab.evaluate(async (t) => {
+      const editor = document.querySelector('#script');
+      editor.value = t;
+      editor.dispatchEvent(new Event('input'));
       const start = performance.now();
-      await window.quillmark.rehearse(text, options);
-      return performance.now() - start;
-    };
-    return [await timed({}), await timed({steps: false})];
-  }, script);
-  withSteps.push(both);
-  textOnly.push(one);
+      await window.quillmarkPage.rehearse();
+      const page = performance.now() - start;
+      const before = performance.now();
+      await window.quillmark.rehearse(t, {format: 'json'});
+      return [page, performance.now() - before, document.querySelector('#summary').textContent];
+    }, text);
+    if (!said.startsWith(`${n} step(s) rehearsed`)) throw new Error(`the page says: ${said}`);
+    shown[n].push(onPage);
+    alone[n].push(byItself);
+  }
+
+  // Typing: a key at the end of a 2,000-line script, rehearsed as typed.
+  await tab.check('#as-you-type');
+  await tab.evaluate((t) => {
+    const editor = document.querySelector('#script');
+    editor.value = t;
+    editor.dispatchEvent(new Event('input'));
+  }, script(2000));
+  await tab.waitForFunction(() => window.quillmarkPage.idle());
+  await tab.focus('#script');
+  await tab.evaluate(() => {
+    const editor = document.querySelector('#script');
+    editor.setSelectionRange(editor.value.length, editor.value.length);
+    window.keyTimes = {};
+    editor.addEventListener('keydown', () => {
+      window.keyTimes.down = performance.now();
+    }, {once: true});
+    editor.addEventListener('input', () => {
+      // The editor shows the key once the handlers are done and a frame is drawn.
+      requestAnimationFrame(() => setTimeout(() => {
+        window.keyTimes.painted = performance.now();
+      }, 0));
+    }, {once: true});
+  });
+  await tab.keyboard.type('#');
+  await tab.waitForFunction(() => window.keyTimes.painted !== undefined && window.quillmarkPage.idle() &&
+    window.quillmarkPage.timings.shownAt > window.keyTimes.down, null, {polling: 5});
+  const times = await tab.evaluate(() => [window.keyTimes.painted - window.keyTimes.down,
+    window.quillmarkPage.timings.shownAt - window.keyTimes.down]);
+  keyHeld.push(times[0]);
+  keyResult.push(times[1]);
   await context.close();
 }
 await browser.close();
-rmSync(scratch, {recursive: true, force: true});
-console.log(`Rehearse.html, median of ${runs} runs in headless chromium:`);
-console.log(`  from opening the page to the first result: ${median(firstResult).toFixed(0)} ms`);
-console.log(`  to rehearse 10,000 lines and show them:    ${median(longRun).toFixed(0)} ms`);
-console.log(`  then to lay out all their rows (Show all): ${median(allRows).toFixed(0)} ms`);
-console.log(`  rehearse() of the 10,000 lines with steps:  ${median(withSteps).toFixed(0)} ms`);
-console.log(`  rehearse() of them without steps:           ${median(textOnly).toFixed(0)} ms`);
+const ms = (values) => `${median(values).toFixed(0)} ms`.padStart(9);
+console.log(`Rehearse.html, medians of ${runs} runs in headless chromium:`);
+console.log(`  ready: from loading to the first result shown ${ms(ready)}`);
+console.log('  lines     rehearsed and shown    rehearse() alone');
+for (const n of sizes) console.log(`  ${String(n).padStart(7)} ${ms(shown[n]).padStart(20)} ${ms(alone[n]).padStart(19)}`);
+console.log(`  a key with 2,000 lines: shown in the editor after ${ms(keyHeld)}, its result after ${ms(keyResult)}`);

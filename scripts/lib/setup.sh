@@ -76,8 +76,9 @@ quillmark_setup_browser() {
   fi
 }
 
-# The page's test in a real browser: Debian's chromium, and playwright-core
-# from npm in build/page-driver (the driver only: it downloads no browser).
+# The page's test in a real browser: Debian's chromium, and from npm in
+# build/page-driver playwright-core (the driver only: it downloads no
+# browser) and axe-core (the accessibility checks the test runs in the page).
 quillmark_setup_page_test() {
   local missing driver
   missing=$(quillmark_missing_packages chromium)
@@ -87,10 +88,11 @@ quillmark_setup_page_test() {
     quillmark_apt "installing $missing" install $missing
   fi
   driver="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/page-driver"
-  if [ ! -f "$driver/node_modules/playwright-core/package.json" ]; then
+  if [ ! -f "$driver/node_modules/playwright-core/package.json" ] ||
+    [ ! -f "$driver/node_modules/axe-core/axe.min.js" ]; then
     mkdir -p "$driver"
-    if ! (cd "$driver" && npm install --no-audit --no-fund --silent playwright-core@1.66.0 >/dev/null); then
-      echo "setup: could not install playwright-core into $driver" >&2
+    if ! (cd "$driver" && npm install --no-audit --no-fund --silent playwright-core@1.66.0 axe-core@4.14.1 >/dev/null); then
+      echo "setup: could not install playwright-core and axe-core into $driver" >&2
       exit 1
     fi
   fi

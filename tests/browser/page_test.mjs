@@ -1,11 +1,13 @@
 // Rehearse.html in a real browser: Debian's chromium, headless, driven by
-// playwright-core. The page is opened from file:// in a folder whose path has
-// blanks and letters outside ASCII, with every request other than the page's
-// own file refused and counted. Each check is a case of a report in
-// GoogleTest's form, which scripts/test counts; the screenshot of the page
-// with an example loaded is kept at SCREENSHOT for people to look at.
+// playwright-core, with axe-core's accessibility checks run in the page. The
+// page is opened from file:// in a folder whose path has blanks and letters
+// outside ASCII, with every request other than the page's own file refused
+// and counted. Each check is a case of a report in GoogleTest's form, which
+// scripts/test counts; the screenshot of the page with an example loaded is
+// kept at SCREENSHOT for people to look at.
 // Usage: node page_test.mjs Rehearse.html DRIVER_NODE_MODULES SOURCE_DIR SCREENSHOT.png [REPORT]
-import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+// (QUILLMARK_PAGE_CASES=REGEX runs only the cases it names.)
+import {copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {pathToFileURL} from 'node:url';
@@ -17,10 +19,16 @@ const kit = join(scratch, 'Mon kit de répétition', 'Quillmark Ærø');
 mkdirSync(kit, {recursive: true});
 const page = join(kit, 'Rehearse.html');
 copyFileSync(pagePath, page);
+const pageUrl = pathToFileURL(page).href;
 
+// QUILLMARK_PAGE_CASES, a regular expression, runs only the cases it finds
+// in their names (the checks after a case may rely on what it left).
+const only = process.env.QUILLMARK_PAGE_CASES ? new RegExp(process.env.QUILLMARK_PAGE_CASES) : null;
 const cases = [];
 async function check(name, body) {
+  if (only !== null && !only.test(name)) return;
   const failures = [];
+  const started = Date.now();
   try {
     await body((condition, message) => {
       if (!condition) failures.push(message);
@@ -29,9 +37,11 @@ async function check(name, body) {
     failures.push(`threw: ${e.stack ?? e}`);
   }
   cases.push({name, failures});
+  console.log(`${failures.length ? 'FAILED' : 'passed'} ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
 }
 
 const example = (name) => readFileSync(join(sourceDir, 'examples', name));
+const readIfThere = (path) => (existsSync(path) ? readFileSync(path) : null);
 // The record lines an example expects ("| ..." after "expect record").
 const expectedRecordLines = (script) => {
   const lines = script.toString('utf8').split('\n');
@@ -39,35 +49,66 @@ const expectedRecordLines = (script) => {
 };
 
 const browser = await launchChromium(driver);
-const context = await browser.newContext({acceptDownloads: true, viewport: {width: 1400, height: 1000}});
 const foreign = [];
-await context.route('**/*', (route) => {
-  const url = route.request().url();
-  if (url.startsWith('file:') || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
-  foreign.push(url);
-  return route.abort();
-});
-const tab = await context.newPage();
 const pageErrors = [];
-tab.on('pageerror', (e) => pageErrors.push(String(e)));
-tab.on('console', (m) => {
-  if (m.type() === 'error') pageErrors.push(m.text());
-});
+// Each tab answers the page's questions (may it replace unsaved work?) as
+// answer says, and keeps them in asked.
+let answer = 'accept';
+const asked = [];
+async function newContext() {
+  const context = await browser.newContext({acceptDownloads: true, viewport: {width: 1400, height: 1000}});
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url.startsWith('file:') || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
+    foreign.push(url);
+    return route.abort();
+  });
+  return context;
+}
+async function newTab(context) {
+  const tab = await context.newPage();
+  tab.on('pageerror', (e) => pageErrors.push(String(e)));
+  tab.on('console', (m) => {
+    if (m.type() === 'error') pageErrors.push(m.text());
+  });
+  tab.on('dialog', (dialog) => {
+    asked.push(dialog.message());
+    return answer === 'accept' ? dialog.accept() : dialog.dismiss();
+  });
+  return tab;
+}
+const context = await newContext();
+let tab = await newTab(context);
 
 // Waits until the page has shown the results of the editor's current text.
-async function settled() {
-  await tab.waitForFunction(() => window.quillmarkPage && window.quillmarkPage.idle());
-  await tab.waitForTimeout(400); // the typing delay, so a pending run starts
-  await tab.waitForFunction(() => window.quillmarkPage.idle());
-}
+const settled = () => tab.waitForFunction(() => window.quillmarkPage && window.quillmarkPage.idle(), null, {polling: 20});
 const editorText = () => tab.inputValue('#script');
 const summary = () => tab.textContent('#summary');
 async function typeScript(text) {
   await tab.fill('#script', text);
   await settled();
 }
+// Opens a script file as the picker gives it, and waits for its results.
+async function openFile(selector, name, bytes) {
+  await tab.setInputFiles(selector, {name, mimeType: 'text/plain', buffer: bytes});
+  await tab.waitForFunction((n) => document.querySelector('#script-name').textContent === n, name, {polling: 20});
+  await settled();
+}
+async function downloaded(selector) {
+  const [download] = await Promise.all([tab.waitForEvent('download'), tab.click(selector)]);
+  return {name: download.suggestedFilename(), bytes: readFileSync(await download.path())};
+}
+async function axeViolations() {
+  if (!(await tab.evaluate(() => 'axe' in window))) {
+    await tab.addScriptTag({path: join(driver, 'axe-core', 'axe.min.js')});
+  }
+  return tab.evaluate(async () => {
+    const results = await window.axe.run(document, {resultTypes: ['violations']});
+    return results.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+}
 
-await tab.goto(pathToFileURL(page).href);
+await tab.goto(pageUrl);
 
 await check('page.loads_offline_and_shows_the_first_example', async (expect) => {
   await tab.waitForFunction(() => document.querySelector('#summary').dataset.status !== undefined);
@@ -107,14 +148,74 @@ await check('page.example_loaded_shows_steps_state_changes_and_record', async (e
 });
 
 await check('page.record_download_has_the_native_bytes', async (expect) => {
-  const [download] = await Promise.all([tab.waitForEvent('download'), tab.click('#download-record')]);
-  expect(download.suggestedFilename() === 'QuillmarkRecord.txt', `named ${download.suggestedFilename()}`);
-  const bytes = readFileSync(await download.path());
+  const {name, bytes} = await downloaded('#download-record');
+  expect(name === 'QuillmarkRecord.txt', `named ${name}`);
   expect(Buffer.compare(bytes, example('record-a-scene.record')) === 0, `downloaded ${JSON.stringify(bytes.toString('latin1'))}`);
 });
 
-// Mistakes typed: each shows its remark beside its line, in the gutter and
-// in the steps or problems; a click on the line goes to it.
+// Every scenario the page can give the options of, opened as its file is:
+// the transcript and error output the page shows, its exit status and the
+// record file it offers are the command's, with the code page, --strict
+// and --escape-non-ascii its .args name. Those whose options only a command
+// line has (--check, --help, several scripts, an unknown code page) are
+// counted as left out.
+await check('page.every_scenario_answers_as_the_command', async (expect) => {
+  const codePages = await tab.$$eval('#code-page option', (options) => options.map((o) => o.value));
+  let compared = 0;
+  const leftOut = [];
+  await tab.click('#transcript-pane summary');
+  for (const folder of ['tests/scenarios', 'examples']) {
+    const directory = join(sourceDir, folder);
+    for (const file of readdirSync(directory).filter((f) => f.endsWith('.events')).sort()) {
+      const base = join(directory, file.slice(0, -'.events'.length));
+      const args = (readIfThere(`${base}.args`)?.toString('utf8') ?? '').split('\n').filter((l) => l !== '');
+      const options = {codePage: '', strict: false, escape: false};
+      let usable = true;
+      for (let i = 0; i < args.length && usable; ++i) {
+        if (args[i] === '--encoding' && codePages.includes(args[i + 1])) options.codePage = args[++i];
+        else if (args[i] === '--strict') options.strict = true;
+        else if (args[i] === '--escape-non-ascii') options.escape = true;
+        else if (args[i] === '--record-out') ++i;
+        else usable = false;
+      }
+      if (!usable) {
+        leftOut.push(file);
+        continue;
+      }
+      await tab.selectOption('#code-page', options.codePage);
+      await tab.setChecked('#strict', options.strict);
+      await tab.setChecked('#escape-non-ascii', options.escape);
+      await openFile('#open-script', file, readFileSync(`${base}.events`));
+      await tab.waitForFunction(() => document.querySelector('#transcript').textContent !== '');
+      const expected = Buffer.concat([readIfThere(`${base}.transcript`) ?? Buffer.alloc(0),
+        readIfThere(`${base}.error`) ?? Buffer.alloc(0)]).toString('utf8');
+      const shown = await tab.textContent('#transcript');
+      expect(shown === expected, `${file}: the page shows\n${shown}\nwhere the command shows\n${expected}`);
+      const statusFile = readIfThere(`${base}.status`);
+      const status = statusFile !== null ? statusFile.toString().trim() : readIfThere(`${base}.error`) === null ? '0' : null;
+      const pageStatus = await tab.$eval('#summary', (e) => e.dataset.status);
+      expect(status === null ? pageStatus !== '0' : pageStatus === status, `${file}: exit status ${pageStatus}, not ${status}`);
+      const record = readIfThere(`${base}.record`);
+      const offered = !(await tab.isDisabled('#download-record'));
+      expect(offered === (record !== null), `${file}: a record file ${offered ? 'offered' : 'not offered'}`);
+      if (offered && record !== null) {
+        const {bytes} = await downloaded('#download-record');
+        expect(Buffer.compare(bytes, record) === 0, `${file}: record ${JSON.stringify(bytes.toString('latin1'))}`);
+      }
+      ++compared;
+    }
+  }
+  await tab.click('#transcript-pane summary');
+  await tab.setChecked('#strict', false);
+  await tab.setChecked('#escape-non-ascii', false);
+  await tab.selectOption('#code-page', '');
+  expect(compared >= 45, `only ${compared} scenarios compared; left out: ${leftOut.join(', ')}`);
+  expect(leftOut.length <= 10, `left out: ${leftOut.join(', ')}`);
+});
+
+// Mistakes typed: each shows its remark beside its line, in the gutter (on
+// hover, and by keyboard beside the editor) and in the steps or problems; a
+// click on the line goes to it.
 const mistakes = [
   {name: 'misspelt_command', script: 'title\ncomment quillmark_add_parm: 1, 2\n', line: 2, mark: 'warned',
    says: /did you mean "quillmark_add_param"/, where: '#steps'},
@@ -123,20 +224,41 @@ const mistakes = [
   {name: 'record_not_met', script: 'title\ncomment quillmark_start_record\nevent 101 "a" 1\nexit\nexpect record\n| nothing\n',
    line: 5, mark: 'failed', says: /not met/, where: '#steps'},
   {name: 'bad_line', script: 'title\nevnt 101 "x" 1\n', line: 2, mark: 'failed', says: /./, where: '#problems'},
+  // An end-of-script warning at the line where what it names began.
+  {name: 'text_left_pending', script: 'title\ncomment quillmark_add_param: 1, 2\ncomment quillmark_append_string: hi\nevent 101 "a" 0\n',
+   line: 3, mark: 'warned', says: /at the end of the script \(from line 3\).*"hi" was collected but never armed/,
+   where: '#problems'},
 ];
 for (const m of mistakes) {
   await check(`page.mistake_shows_at_its_line.${m.name}`, async (expect) => {
     await typeScript(m.script);
     const marked = await tab.$$eval('#gutter [data-line]', (marks) =>
       marks.map((m) => [m.dataset.line, [...m.classList].filter((c) => c !== 'mark').join(' ')]));
-    expect(JSON.stringify(marked) === JSON.stringify([[String(m.line), m.mark]]), `gutter marks: ${JSON.stringify(marked)}`);
+    const wantedMarks = [[String(m.line), m.mark]];
+    if (m.name === 'text_left_pending') wantedMarks.unshift(['2', 'warned']);
+    expect(JSON.stringify(marked) === JSON.stringify(wantedMarks), `gutter marks: ${JSON.stringify(marked)}`);
     const text = await tab.textContent(m.where);
     expect(m.says.test(text), `${m.where} says: ${text}`);
+    // The mark's remark on hover is what the results say of the line.
+    const hover = await tab.getAttribute(`#gutter [data-line="${m.line}"]`, 'title');
+    expect(hover !== null && hover.length > 0, `line ${m.line}'s mark has no remark`);
     await tab.click(`${m.where} .line-link[aria-label="go to line ${m.line}"]`);
     const selected = await tab.$eval('#script', (e) => e.value.slice(0, e.selectionStart).split('\n').length);
     expect(selected === m.line, `the click went to line ${selected}`);
+    const told = await tab.textContent('#line-remark');
+    expect(told.startsWith(`Line ${m.line}: `) && told.includes(hover.split('\n')[0]), `beside the editor: ${told}; on hover: ${hover}`);
   });
 }
+
+await check('page.unmet_expectation_shows_its_first_difference', async (expect) => {
+  const script = 'title\ncomment quillmark_append_string: Hello, there.\ncomment quillmark_overwrite_next\n' +
+    'event 101 "Hi" 0\nexpect 101 "Hello, where." 0\n';
+  await typeScript(script);
+  const row = await tab.textContent('#steps tr[data-line="5"]');
+  const command = await tab.evaluate((text) => window.quillmark.rehearse(text, {name: 'x.events', steps: false}), script);
+  const difference = /first difference: (.*)/.exec(command.transcript)[1];
+  expect(row.includes(`first difference: ${difference}`), `the row says: ${row}; the transcript: ${difference}`);
+});
 
 // A file dropped on the page, as a browser hands it over.
 async function drop(name, bytes) {
@@ -165,8 +287,8 @@ for (const way of ways) {
     }, [...record]);
     expect(script === made && /^event /m.test(script), `editor holds:\n${script}`);
     // Rehearsed, the script records the same bytes again.
-    const [download] = await Promise.all([tab.waitForEvent('download'), tab.click('#download-record')]);
-    expect(Buffer.compare(readFileSync(await download.path()), record) === 0, 'the script does not record the same bytes');
+    const {bytes} = await downloaded('#download-record');
+    expect(Buffer.compare(bytes, record) === 0, 'the script does not record the same bytes');
   });
 }
 
@@ -180,38 +302,299 @@ await check('page.script_dropped_is_opened', async (expect) => {
 });
 
 // Files opened in every encoding the command reads: the editor shows the
-// text, and the rehearsal gives the event line the game's bytes.
+// text, the code page chosen is kept (or, for a file in none that is
+// chosen, recognised), and the rehearsal gives the event line the game's
+// bytes; saved, the file has its bytes again.
 const utf16 = (text, little) => {
   const body = Buffer.from(text, 'utf16le');
   if (!little) body.swap16();
   return Buffer.concat([Buffer.from(little ? [0xff, 0xfe] : [0xfe, 0xff]), body]);
 };
 const line = 'event 101 "Café" 0\n';
+const shiftJis = (text) => Buffer.concat([Buffer.from('event 101 "'), text, Buffer.from('" 0\n')]);
 const encodings = [
   {name: 'utf8', bytes: Buffer.from(line), codePage: '', shown: 'Café'},
   {name: 'utf8_bom', bytes: Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(line)]), codePage: '', shown: 'Café'},
   {name: 'utf16le', bytes: utf16(line, true), codePage: '', shown: 'Café'},
   {name: 'utf16be', bytes: utf16(line, false), codePage: '', shown: 'Café'},
-  {name: 'code_page_1252', bytes: Buffer.from(line, 'latin1'), codePage: '1252', shown: 'Café'},
+  // Chosen before a UTF-8 file is opened, the game's code page stays.
+  {name: 'utf8_with_1252_chosen', chosen: '1252', bytes: Buffer.from(line), codePage: '1252', shown: 'Café'},
+  // A file in no code page chosen: shown in the code page it is recognised
+  // as, which is offered as the game's and, chosen, gives the game its text.
+  {name: 'code_page_1252', bytes: Buffer.from(line, 'latin1'), offered: '1252', codePage: '1252', shown: 'Café'},
+  {name: 'code_page_932_recognised', text: 'event 101 "メニューを表示" 0\n',
+   bytes: shiftJis(Buffer.from([0x83, 0x81, 0x83, 0x6a, 0x83, 0x85, 0x81, 0x5b, 0x82, 0xf0, 0x95, 0x5c, 0x8e, 0xa6])),
+   offered: '932', codePage: '932', shown: 'メニューを表示'},
   // Chosen before the file is opened, the game's code page reads it.
   {name: 'code_page_932', chosen: '932', text: 'event 101 "日本" 0\n',
-   bytes: Buffer.concat([Buffer.from('event 101 "'), Buffer.from([0x93, 0xfa, 0x96, 0x7b]), Buffer.from('" 0\n')]),
-   codePage: '932', shown: '日本'},
+   bytes: shiftJis(Buffer.from([0x93, 0xfa, 0x96, 0x7b])), codePage: '932', shown: '日本'},
 ];
 for (const e of encodings) {
   await check(`page.opens_a_script.${e.name}`, async (expect) => {
     await tab.selectOption('#code-page', e.chosen ?? '');
-    await tab.setInputFiles('#open-script', {name: `${e.name}.events`, mimeType: 'text/plain', buffer: e.bytes});
-    await settled();
+    await openFile('#open-script', `${e.name}.events`, e.bytes);
     expect((await editorText()) === (e.text ?? line), `editor holds ${JSON.stringify(await editorText())}`);
+    const offer = await tab.isVisible('#code-page-offer') ? await tab.textContent('#code-page-offer-button') : null;
+    expect(offer === (e.offered ? `Choose ${e.offered} as the game's code page` : null), `offered: ${offer}`);
+    if (e.offered) {
+      expect((await tab.inputValue('#code-page')) === '', 'the code page was chosen without asking');
+      await tab.click('#code-page-offer-button');
+      await settled();
+    }
     expect((await tab.inputValue('#code-page')) === e.codePage, `code page ${await tab.inputValue('#code-page')}`);
     const after = await tab.textContent('#events tr.after');
     expect(after.includes(e.shown), `event line after: ${after}`);
-    const [download] = await Promise.all([tab.waitForEvent('download'), tab.click('#save-script')]);
-    const saved = readFileSync(await download.path());
-    expect(Buffer.compare(saved, e.bytes) === 0, `saved as ${JSON.stringify(saved.toString('latin1'))}`);
+    const {bytes} = await downloaded('#save-script');
+    expect(Buffer.compare(bytes, e.bytes) === 0, `saved as ${JSON.stringify(bytes.toString('latin1'))}`);
   });
 }
+
+// The page refuses what the command refuses: a character the game's code
+// page lacks, with the command's message at its line.
+await check('page.refuses_a_character_the_code_page_lacks', async (expect) => {
+  await tab.selectOption('#code-page', '932');
+  await typeScript('title\nevent 101 "café" 0\n');
+  const command = await tab.evaluate((text) =>
+    window.quillmark.rehearse(text, {encoding: 932, name: 'x.events', steps: false}), 'title\nevent 101 "café" 0\n');
+  const message = /x\.events:2: (.*)/.exec(command.errors)?.[1];
+  expect(command.status !== 0 && message !== undefined, `the command: ${command.status} ${command.errors}`);
+  const pageStatus = await tab.$eval('#summary', (e) => e.dataset.status);
+  expect(pageStatus === String(command.status), `the page's status ${pageStatus}, the command's ${command.status}`);
+  const problems = await tab.textContent('#problems');
+  expect(problems.includes(`line 2: ${message}`), `problems: ${problems}`);
+  const said = await summary();
+  expect(said === `The script was not run: fix the lines named below; exit status ${command.status}.`, `summary: ${said}`);
+  await tab.selectOption('#code-page', '');
+});
+
+// A record in the game's code page becomes a script in its text, on the
+// page and through the interface alike.
+await check('page.record_in_a_code_page_becomes_its_text', async (expect) => {
+  const record = await tab.evaluate(async () => {
+    const run = await window.quillmark.rehearse(
+      'comment quillmark_start_record\nevent 101 "メニューを表示" 0\nexit\n', {encoding: 932, steps: false});
+    return [...run.record];
+  });
+  const made = await tab.evaluate((bytes) =>
+    window.quillmark.scriptFromRecord(new Uint8Array(bytes), {encoding: 932}), record);
+  expect(made.status === 0 && made.script.includes('"メニューを表示"'), `scriptFromRecord: ${made.script}${made.errors}`);
+  await tab.selectOption('#code-page', '932');
+  await tab.setInputFiles('#open-record', {name: 'menu.txt', mimeType: 'text/plain', buffer: Buffer.from(record)});
+  await tab.waitForFunction(() => document.querySelector('#script-name').textContent === 'menu.events');
+  await settled();
+  expect((await editorText()) === made.script, `the editor holds ${await editorText()}`);
+  const {bytes} = await downloaded('#download-record');
+  expect(Buffer.compare(bytes, Buffer.from(record)) === 0, `recorded again as ${JSON.stringify(bytes.toString('latin1'))}`);
+  await tab.selectOption('#code-page', '');
+});
+
+// Nothing lost: loading an example or opening a file over unsaved work
+// asks first, and keeps the work when the answer is no; an example edited
+// is saved under a name of its own.
+await check('page.asks_before_replacing_unsaved_work', async (expect) => {
+  await typeScript('title\ncomment my own work\n');
+  asked.length = 0;
+  answer = 'dismiss';
+  await tab.click('#load-example');
+  await tab.setInputFiles('#open-script', {name: 'other.events', mimeType: 'text/plain', buffer: Buffer.from('title\n')});
+  await tab.waitForTimeout(200);
+  expect(asked.length === 2, `asked ${asked.length} times`);
+  expect((await editorText()) === 'title\ncomment my own work\n', `the editor holds ${await editorText()}`);
+  answer = 'accept';
+  await tab.selectOption('#example', 'change-a-message.events');
+  await tab.click('#load-example');
+  await settled();
+  expect(asked.length === 3, `asked ${asked.length} times`);
+  expect((await editorText()) === example('change-a-message.events').toString('utf8'), 'the example was not loaded');
+  // Unchanged, the example is replaced without a question.
+  await tab.click('#load-example');
+  expect(asked.length === 3, 'asked before replacing an unchanged example');
+  const {name} = await downloaded('#save-script');
+  expect(name === 'my-change-a-message.events', `saved as ${name}`);
+});
+
+// Kept: a reload brings back the script and the code page.
+await check('page.reload_keeps_the_script_and_code_page', async (expect) => {
+  await tab.selectOption('#code-page', '1252');
+  await typeScript('title\ncomment kept across a reload\n');
+  await tab.waitForTimeout(400);
+  await tab.reload();
+  await tab.waitForFunction(() => document.querySelector('#summary').dataset.status !== undefined);
+  await settled();
+  expect((await editorText()) === 'title\ncomment kept across a reload\n', `after a reload: ${await editorText()}`);
+  expect((await tab.inputValue('#code-page')) === '1252', `code page ${await tab.inputValue('#code-page')}`);
+});
+
+// Shared: the link carries the script and code page in its fragment, and
+// opens the page with them elsewhere (a browser with nothing kept).
+await check('page.share_link_opens_the_script', async (expect) => {
+  const script = 'title\nevent 101 "日本 & more #1" 0\n';
+  await tab.selectOption('#code-page', '932');
+  await typeScript(script);
+  const link = await tab.evaluate(() => window.quillmark.shareLink());
+  await tab.click('#share');
+  expect((await tab.inputValue('#share-link')) === link, 'the link offered is not shareLink()');
+  expect(link.startsWith(pageUrl + '#'), `link: ${link.slice(0, 200)}`);
+  const elsewhere = await newContext();
+  const other = await newTab(elsewhere);
+  const requests = [];
+  other.on('request', (r) => requests.push(r.url()));
+  await other.goto(link);
+  await other.waitForFunction(() => document.querySelector('#summary').dataset.status !== undefined);
+  await other.waitForFunction(() => window.quillmarkPage.idle());
+  expect((await other.inputValue('#script')) === script, `opened: ${await other.inputValue('#script')}`);
+  expect((await other.inputValue('#code-page')) === '932', `code page ${await other.inputValue('#code-page')}`);
+  expect(!(await other.evaluate(() => location.hash)), 'the fragment is left in the address');
+  expect(requests.every((url) => !url.includes('#') && !url.includes('script=')), `requests: ${requests.join(' ')}`);
+  await elsewhere.close();
+  await tab.selectOption('#code-page', '');
+});
+
+// A failure is named, never a status the program did not give: the
+// browser refusing memory to an instance rejects the promise, and the page
+// says so.
+await check('page.failure_is_a_rejection_and_named', async (expect) => {
+  const outcome = await tab.evaluate(async () => {
+    const real = WebAssembly.instantiate;
+    WebAssembly.instantiate = () => Promise.reject(new RangeError('WebAssembly.Memory(): could not allocate memory'));
+    try {
+      await window.quillmark.rehearse('title\n');
+      return 'resolved';
+    } catch (e) {
+      return `${e.name}: ${e.message}`;
+    } finally {
+      WebAssembly.instantiate = real;
+    }
+  });
+  expect(/^RehearsalError: .*could not allocate memory/.test(outcome), `rehearse: ${outcome}`);
+  // And after it, runs go on.
+  const after = await tab.evaluate(async () => (await window.quillmark.rehearse('title\n')).status);
+  expect(after === 0, `the run after it: ${after}`);
+});
+
+// 5,000 appends of 100 characters: the JSON grows with the script, the
+// promise gives the command's status, and the steps end as the run did.
+await check('page.five_thousand_appends_give_their_status', async (expect) => {
+  const outcome = await tab.evaluate(async () => {
+    const lines = ['title'];
+    for (let i = 0; i < 5000; ++i) lines.push(`comment quillmark_append_string: ${'x'.repeat(99)}${i % 10}`);
+    const text = lines.join('\n') + '\n';
+    const json = await window.quillmark.rehearse(text, {format: 'json'});
+    const plain = await window.quillmark.rehearse(text, {steps: false});
+    const last = json.steps.at(-1);
+    const pending = json.steps.filter((s) => s.stateFields).at(-1).stateFields.text;
+    return {status: json.status, plain: plain.status, end: last.kind, endStatus: last.status,
+      size: json.transcript.length, pending: pending.length, warnings: last.counts.warnings};
+  });
+  expect(outcome.status === outcome.plain && outcome.end === 'end' && outcome.endStatus === outcome.status,
+    `outcome: ${JSON.stringify(outcome)}`);
+  expect(outcome.pending === 500000 && outcome.warnings === 1, `the pending text: ${JSON.stringify(outcome)}`);
+  expect(outcome.size < 20e6, `${outcome.size} bytes of JSON`);
+});
+
+await check('page.two_hundred_rehearsals_at_once_all_settle', async (expect) => {
+  const outcome = await tab.evaluate(async () => {
+    const script = 'title\ncomment quillmark_start_record\nevent 101 "a" 1\nexit\n';
+    const runs = Array.from({length: 200}, () => window.quillmark.rehearse(script));
+    const settledRuns = await Promise.allSettled(runs);
+    return settledRuns.map((r) => (r.status === 'fulfilled' ? r.value.status : `rejected: ${r.reason}`));
+  });
+  const bad = outcome.filter((s) => s !== 0);
+  expect(outcome.length === 200 && bad.length === 0, `${bad.length} of 200 did not give status 0: ${bad.slice(0, 3)}`);
+});
+
+// A 5 MB script pasted: the page answers, and the gutter draws the lines in
+// view only.
+await check('page.five_megabyte_paste_is_answered', async (expect) => {
+  await tab.uncheck('#as-you-type');
+  const outcome = await tab.evaluate(async () => {
+    const lines = ['title', 'comment quillmark_start_record'];
+    for (let i = 0; lines.length < 156000; ++i) {
+      lines.push(`comment quillmark_add_param: 1, ${i}`, 'comment quillmark_overwrite_next',
+        `event 122 "" 0 ${i}`, `event 101 "A line of the scene, number ${i}" 0 0 2`, `comment stage direction ${i}`);
+    }
+    const text = lines.join('\n') + '\n';
+    const editor = document.querySelector('#script');
+    editor.focus();
+    editor.value = text;
+    editor.dispatchEvent(new InputEvent('input', {inputType: 'insertFromPaste'}));
+    await window.quillmarkPage.rehearse();
+    return {size: text.length, lines: lines.length, summary: document.querySelector('#summary').textContent,
+      numbers: document.querySelector('#gutter-numbers').textContent.split('\n').length};
+  });
+  expect(outcome.size >= 5e6, `${outcome.size} bytes`);
+  expect(outcome.summary.startsWith(`${outcome.lines} step(s) rehearsed`), `summary: ${outcome.summary}`);
+  expect(outcome.numbers < 100, `${outcome.numbers} line numbers drawn`);
+  // The browser takes its time to lay the long text out and away again.
+  await tab.evaluate(async () => {
+    const editor = document.querySelector('#script');
+    editor.value = 'title\n';
+    editor.dispatchEvent(new Event('input'));
+    await window.quillmarkPage.rehearse();
+  });
+  await tab.check('#as-you-type');
+});
+
+// Every screen and every user: no violation axe-core finds, at a desktop's
+// width and a phone's, and no horizontal scroll at 400 pixels.
+for (const width of [1280, 400]) {
+  await check(`page.accessible_at_${width}_pixels`, async (expect) => {
+    await tab.setViewportSize({width, height: 900});
+    await typeScript(`${example('record-a-scene.events')}comment quillmark_add_parm: 1\n`);
+    await tab.click('#transcript-pane summary');
+    await tab.waitForFunction(() => document.querySelector('#transcript').textContent !== '');
+    const violations = await axeViolations();
+    expect(violations.length === 0, `axe-core:\n${violations.join('\n')}`);
+    const wide = await tab.evaluate(() => document.documentElement.scrollWidth);
+    expect(wide <= width, `the page is ${wide} pixels wide`);
+    await tab.click('#transcript-pane summary');
+    if (width === 400) await tab.screenshot({path: screenshot.replace(/\.png$/, '-400.png'), fullPage: true});
+  });
+}
+await tab.setViewportSize({width: 1400, height: 1000});
+
+// By keyboard: the controls in order from the top, each showing its focus
+// (the file pickers' on their labels), and the results of a 1,000-line
+// script a few tab stops from the editor: each table's line links are one
+// stop, walked with the arrow keys; the record and the transcript scroll
+// by keyboard.
+await check('page.keyboard_path', async (expect) => {
+  const lines = ['title'];
+  for (let i = 0; i < 1000; ++i) lines.push(`comment quillmark_add_parm: ${i}`);
+  await typeScript(lines.join('\n') + '\n');
+  await tab.focus('#example');
+  await tab.keyboard.press('Shift+Tab');
+  await tab.keyboard.press('Shift+Tab');
+  const picker = await tab.evaluate(() => {
+    const active = document.activeElement;
+    const label = document.querySelector(`label[for="${active.id}"]`);
+    return {id: active.id, outline: label ? getComputedStyle(label).outlineStyle : 'no label'};
+  });
+  expect(picker.id === 'open-script' && picker.outline !== 'none', `focus: ${JSON.stringify(picker)}`);
+  await tab.focus('#script');
+  const stops = [];
+  for (let i = 0; i < 30; ++i) {
+    await tab.keyboard.press('Tab');
+    const at = await tab.evaluate(() => {
+      const e = document.activeElement;
+      const visible = getComputedStyle(e).outlineStyle !== 'none';
+      return `${e.id || e.className || e.tagName}${visible ? '' : ' (no focus ring)'}`;
+    });
+    stops.push(at);
+    if (at.startsWith('SUMMARY')) break;
+  }
+  expect(stops.at(-1) === 'SUMMARY', `tab stops: ${stops.join(', ')}`);
+  expect(stops.length <= 12, `${stops.length} tab stops from the editor to the transcript: ${stops.join(', ')}`);
+  expect(stops.every((s) => !s.includes('no focus ring')), `stops: ${stops.join(', ')}`);
+  expect(stops.includes('record'), `the record is not a tab stop: ${stops.join(', ')}`);
+  // The steps' links: one stop, the arrows move along them, Enter goes to the line.
+  await tab.focus('#steps .line-link[tabindex="0"]');
+  await tab.keyboard.press('ArrowDown');
+  await tab.keyboard.press('ArrowDown');
+  await tab.keyboard.press('Enter');
+  const selected = await tab.$eval('#script', (e) => e.value.slice(0, e.selectionStart).split('\n').length);
+  expect(selected === 3, `Enter on the third link went to line ${selected}`);
+});
 
 await check('page.asks_nothing_of_the_network_and_throws_nothing', async (expect) => {
   expect(foreign.length === 0, `requests: ${foreign.join(' ')}`);

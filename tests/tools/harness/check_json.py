@@ -4,8 +4,12 @@
 Every line parses; each step line of the transcript ("line N: ...") has its
 object, in order, with the same line number; each step's remarks (id, kind
 and message) are those the transcript shows under it, in order, and so are
-those outside the steps; a step's "stateFields" agree with its "state" (the text pending or
-not, armed, recording, the index); the closing object's status is the exit status (3 after a crash,
+those outside the steps; a step's "stateFields" agree with its "state" (the
+text pending or not, armed, recording, the index), the text carried from the
+step before where "stateFields" leave it out, as they do when it is
+unchanged, grown by "textAdded" where only that was added, and given whole
+only otherwise; an unmet expected line's "difference" is the transcript's
+"first difference:"; the closing object's status is the exit status (3 after a crash,
 whose object is the last line).
 
 When nothing ran (--check, or the scripts were refused), the JSON still
@@ -40,7 +44,7 @@ def text_blocks(text):
     for line in text.split("\n"):
         step = re.match(r"line (\d+): ", line)
         if step:
-            current = {"line": int(step.group(1)), "remarks": []}
+            current = {"line": int(step.group(1)), "remarks": [], "difference": None}
             steps.append(current)
             # What reading the script's text found: "line N: note[id]: ...".
             found = remark_at(line[step.end():])
@@ -55,6 +59,8 @@ def text_blocks(text):
         if not line.startswith("  "):
             current = outside
             continue
+        if line.startswith("  first difference: "):
+            current["difference"] = line[len("  first difference: "):]
         found = remark_at(line[2:])
         if found:
             current["remarks"].append(found)
@@ -65,19 +71,44 @@ def json_remarks(obj):
     return [(r["id"], r["kind"], r["message"]) for r in obj.get("remarks", [])]
 
 
-def state_disagreements(obj):
+NO_TEXT_YET = object()
+
+
+def state_disagreements(obj, shown):
+    """What obj's state and stateFields disagree on; shown is a one-item list
+    holding the pending text the objects before gave (NO_TEXT_YET before the
+    first), which this object's text, when given, replaces."""
     if "state" not in obj:
         return ["stateFields without state"] if "stateFields" in obj else []
     fields = obj.get("stateFields")
     if fields is None:
         return ["state without stateFields"]
+    failures = []
+    if "text" in fields and "textAdded" in fields:
+        failures.append("both text and textAdded")
+    if "text" in fields:
+        if fields["text"] == shown[0]:
+            failures.append(f"the text {fields['text']!r} given again, unchanged")
+        elif isinstance(shown[0], str) and isinstance(fields["text"], str) \
+                and fields["text"].startswith(shown[0]):
+            failures.append(f"the text {fields['text']!r} given whole, where it only grew")
+        shown[0] = fields["text"]
+    elif "textAdded" in fields:
+        if not isinstance(shown[0], str) or fields["textAdded"] == "":
+            failures.append(f"textAdded {fields['textAdded']!r} to no text")
+        else:
+            shown[0] += fields["textAdded"]
+    elif shown[0] is NO_TEXT_YET:
+        failures.append("the first stateFields without a text")
     state = obj["state"]
     tail = re.search(r"((?:, |^)armed)?((?:, |^)recording)?(?:, |^)index (-?\d+)$", state)
     if tail is None:
-        return [f"state {state!r} does not end with the index"]
+        return failures + [f"state {state!r} does not end with the index"]
     told = (state.startswith("text "), bool(tail.group(1)), bool(tail.group(2)), int(tail.group(3)))
-    given = (fields["text"] is not None, fields["armed"], fields["recording"], fields["index"])
-    return [] if told == given else [f"state {state!r}, yet stateFields {fields!r}"]
+    given = (shown[0] is not None, fields["armed"], fields["recording"], fields["index"])
+    if told != given:
+        failures.append(f"state {state!r}, yet stateFields {fields!r} (text {shown[0]!r})")
+    return failures
 
 
 def check_without_run(text, objects, status, errors):
@@ -134,6 +165,13 @@ def main():
     other_objects = [o for o in objects if "line" not in o]
     if len(steps) != len(step_objects):
         failures.append(f"{len(steps)} steps in the transcript, {len(step_objects)} step objects")
+    # The pending text is carried within a script, from its first state on.
+    state_failures = {}
+    shown = [NO_TEXT_YET]
+    for obj in objects:
+        if obj.get("kind") == "script":
+            shown = [NO_TEXT_YET]
+        state_failures[id(obj)] = state_disagreements(obj, shown)
     for block, obj in zip(steps, step_objects):
         if block["line"] != obj["line"]:
             failures.append(f"step of line {block['line']} has the object of line {obj['line']}")
@@ -141,7 +179,10 @@ def main():
         if block["remarks"] != json_remarks(obj):
             failures.append(f"line {block['line']}: remarks {block['remarks']!r} in the text, "
                             f"{json_remarks(obj)!r} in JSON")
-        failures += [f"line {block['line']}: {d}" for d in state_disagreements(obj)]
+        failures += [f"line {block['line']}: {d}" for d in state_failures[id(obj)]]
+        if block["difference"] != obj.get("difference"):
+            failures.append(f"line {block['line']}: first difference {block['difference']!r} in the "
+                            f"text, {obj.get('difference')!r} in JSON")
     found = [r for o in other_objects for r in json_remarks(o)]
     if found != outside["remarks"]:
         failures.append(f"outside the steps: remarks {outside['remarks']!r} in the text, "

@@ -1,11 +1,14 @@
 // The JSON sink's strings: what JSON requires escaped is escaped, and every
-// other byte (UTF-8 text among them) goes through as it is; and each ending
-// it prepares or writes is one whole JSON line.
+// other byte (UTF-8 text among them) goes through as it is; each ending it
+// prepares or writes is one whole JSON line; and the pending text of the
+// state is given once and then only where it changed.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/tools/harness/json_lines.h"
 #include "tools/harness/report/json_sink.h"
@@ -73,6 +76,48 @@ TEST(JsonSinkTest, EveryEndingIsOneWholeObjectOnALineOfItsOwn) {
     for (const auto& [name, value] : c.members) {
       EXPECT_EQ(objects[0]->count(name) == 1 ? objects[0]->at(name) : "(none)", value) << name;
     }
+  }
+}
+
+// The state's text member of a step's object: what follows "stateFields":{
+// up to "values", or "" when the text is left out.
+std::string textMember(const std::string& object) {
+  const std::string start = "\"stateFields\":{";
+  const std::size_t from = object.find(start) + start.size();
+  const std::size_t to = object.find("\"values\"", from);
+  return object.substr(from, to - from);
+}
+
+struct PendingTextCase {
+  std::optional<std::string> pending;  // after the step
+  std::string member;                  // the object gives
+};
+
+TEST(JsonSinkTest, PendingTextGivenWhereItChangedAndAsWhatWasAdded) {
+  const std::vector<PendingTextCase> steps = {
+      {std::nullopt, "\"text\":null,"},  // the first state gives its text
+      {std::nullopt, ""},                // unchanged
+      {"Hel", "\"text\":\"Hel\","},
+      {"Hello", "\"textAdded\":\"lo\","},  // grown: what was added
+      {"Hello", ""},
+      {"Bye", "\"text\":\"Bye\","},  // not grown: whole
+      {"By", "\"text\":\"By\","},    // shorter: whole
+      {std::nullopt, "\"text\":null,"},
+      {"x", "\"text\":\"x\","},  // after none pending: whole
+  };
+  std::ostringstream out;
+  JsonSink sink(out);
+  for (const PendingTextCase& c : steps) {
+    PredictedState state;
+    state.text = c.pending;
+    sink.stepEnds(StepResult{1, TitleResult{}, {}, state});
+  }
+  std::istringstream lines(out.str());
+  std::string object;
+  for (const PendingTextCase& c : steps) {
+    SCOPED_TRACE(c.pending.value_or("(none)"));
+    ASSERT_TRUE(std::getline(lines, object));
+    EXPECT_EQ(textMember(object), c.member);
   }
 }
 

@@ -1,8 +1,10 @@
 // The browser build's interface, for the page and the tests: window.quillmark
-// in a page, the exports of the file under node. Each run is quillmark-host run
+// in a page (self.quillmark in a Worker), the exports of the file under node. Each run is quillmark-host run
 // once, as on a command line, in a fresh instance of the program (the
 // WebAssembly compiled once, so an instance is cheap): the plug-in's state is
-// the instance's, and unloading it at the end of the run is final.
+// the instance's, and unloading it at the end of the run is final. Runs go
+// one at a time, in the order asked, so that however many are asked at once
+// no more than one instance's memory is in use and every promise settles.
 //   quillmark.ready                       settles once the program is compiled
 //   quillmark.rehearse(script, options)   a promise of {transcript, errors,
 //       record, steps, status}: script is the text, or its bytes (a
@@ -15,9 +17,16 @@
 //       output: from a second run with --format json when no format is asked
 //       for and options.steps is not false (the command writes one of its
 //       outputs per run), from the run itself with format 'json', else null.
+//       The command gives a stateFields' text only where it changed (or
+//       what was added to it); in steps each has its whole text again.
+//   quillmark.steps(json)                 the steps of a --format json output
 //   quillmark.scriptFromRecord(record, options)   a promise of {script,
 //       errors, status}: the event script that records the bytes again;
-//       options: name (the record's file name in messages).
+//       options: name (the record's file name in messages), encoding (the
+//       game's code page, which the record's bytes are in).
+// A run that cannot be carried out (the browser out of memory, an output
+// too large to hold) rejects its promise with a RehearsalError saying so;
+// it never resolves with a status that was not the program's.
 const quillmark = (() => {
   // The folder a run works in, and the folder the plug-in runs in inside it.
   const workFolder = '/rehearsal';
@@ -37,23 +46,71 @@ const quillmark = (() => {
 
   const isExit = (e) => e !== null && typeof e === 'object' && e.name === 'ExitStatus';
 
-  // The bytes a program writes to one of its outputs, one at a time.
-  class ByteSink {
+  class RehearsalError extends Error {
+    constructor(message, cause) {
+      super(message, {cause});
+      this.name = 'RehearsalError';
+    }
+  }
+
+  // A program that stopped itself (abort(): out of memory, a failed
+  // allocation) is no crash of the plug-in's: only a trap while it runs is.
+  const isAbort = (e) => e instanceof Error && /^Aborted\b/.test(e.message);
+
+  // Each run starts when the one before has ended.
+  let queue = Promise.resolve();
+  function oneAtATime(task) {
+    const run = queue.then(task);
+    queue = run.catch(() => {});
+    return run;
+  }
+
+  // The program's output and error output: each a device of the program's
+  // file system that keeps what is written as it comes, a write at a time,
+  // where a callback would take it byte by byte and a file would copy
+  // itself over as it grows. A write the page cannot hold fails the run
+  // (lost), where the program would see a failed write and end with its
+  // status as if all were well.
+  class Output {
     constructor() {
       this.buffer = new Uint8Array(1 << 16);
       this.length = 0;
+      this.lost = null;
     }
-    push(byte) {
-      if (this.length === this.buffer.length) {
-        const larger = new Uint8Array(2 * this.buffer.length);
-        larger.set(this.buffer);
-        this.buffer = larger;
+    write(buffer, offset, length) {
+      try {
+        if (this.length + length > this.buffer.length) {
+          const larger = new Uint8Array(Math.max(2 * this.buffer.length, this.length + length));
+          larger.set(this.buffer.subarray(0, this.length));
+          this.buffer = larger;
+        }
+        this.buffer.set(buffer.subarray(offset, offset + length), this.length);
+        this.length += length;
+      } catch (e) {
+        this.lost ??= e;
+        throw e;
       }
-      this.buffer[this.length++] = byte;
+      return length;
     }
     bytes() {
       return this.buffer.subarray(0, this.length);
     }
+  }
+  function attachOutputs(program) {
+    const outputs = [new Output(), new Output()];
+    outputs.forEach((output, i) => {
+      const fd = i + 1;
+      const device = program.FS.makedev(64, fd);
+      program.FS.registerDevice(device, {
+        write: (stream, buffer, offset, length) => output.write(buffer, offset, length),
+        read: () => 0,
+      });
+      const path = `/output-${fd}`;
+      program.FS.mkdev(path, device);
+      program.FS.close(program.FS.getStream(fd));
+      if (program.FS.open(path, 'w').fd !== fd) throw new RehearsalError(`the program's output ${fd} could not be set up`);
+    });
+    return outputs;
   }
 
   // Runs quillmark-host with args in the work folder, which holds files
@@ -61,20 +118,25 @@ const quillmark = (() => {
   // report is written and its status given, as the native command does.
   async function runProgram(args, files) {
     await ready;
-    const out = new ByteSink();
-    const errors = new ByteSink();
-    const program = await createQuillmarkHost({
-      instantiateWasm: (imports, receive) => {
-        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance));
-        return {};
-      },
-      stdout: (byte) => out.push(byte),
-      stderr: (byte) => errors.push(byte),
-      // Ending the program throws, and never ends the page or node.
-      quit: (status, toThrow) => {
-        throw toThrow;
-      },
-    });
+    let program;
+    try {
+      program = await new Promise((resolve, reject) => {
+        createQuillmarkHost({
+          instantiateWasm: (imports, receive) => {
+            WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance), reject);
+            return {};
+          },
+          onAbort: (what) => reject(new Error(String(what))),
+          // Ending the program throws, and never ends the page or node.
+          quit: (status, toThrow) => {
+            throw toThrow;
+          },
+        }).then(resolve, reject);
+      });
+    } catch (e) {
+      throw new RehearsalError(`the program could not be started: ${e.message ?? e}`, e);
+    }
+    const [out, errors] = attachOutputs(program);
     program.FS.mkdir(workFolder);
     program.FS.chdir(workFolder);
     for (const [name, bytes] of Object.entries(files)) program.FS.writeFile(name, bytes);
@@ -82,13 +144,20 @@ const quillmark = (() => {
     try {
       status = program.callMain(args);
     } catch (trap) {
+      if (isAbort(trap) || trap instanceof RangeError) {
+        throw new RehearsalError(`the run was stopped: ${trap.message}`, trap);
+      }
       try {
         program._quillmarkReportCrash();
         throw trap;
       } catch (e) {
-        if (!isExit(e)) throw e;
+        if (!isExit(e)) throw new RehearsalError(`the run was stopped: ${e.message ?? e}`, e);
         status = e.status;
       }
+    }
+    const lost = out.lost ?? errors.lost;
+    if (lost !== null) {
+      throw new RehearsalError(`the output was too large for the browser to hold (${lost.message ?? lost})`, lost);
     }
     return {program, status, out: out.bytes(), errors: errors.bytes()};
   }
@@ -108,16 +177,43 @@ const quillmark = (() => {
     return utf8(program.HEAPU8.subarray(start, end));
   }
 
-  const jsonLines = (text) => text.split('\n').filter((line) => line !== '').map((line) => JSON.parse(line));
-
-  async function rehearse(script, options = {}) {
-    const run = await rehearseOnce(script, options);
-    if (options.format === 'json') {
-      run.steps = jsonLines(run.transcript);
-    } else if (options.format === undefined && options.steps !== false && !options.check) {
-      run.steps = jsonLines((await rehearseOnce(script, {...options, format: 'json'})).transcript);
+  // The JSON Lines as objects, each stateFields with its text: the command
+  // gives a text only where it changed within a script.
+  function jsonLines(text) {
+    const objects = [];
+    let pending;
+    for (const line of text.split('\n')) {
+      if (line === '') continue;
+      const object = JSON.parse(line);
+      if (object.kind === 'script') pending = undefined;
+      // Each remark, {id, kind, message}, also under its kind's list.
+      if (Array.isArray(object.remarks)) {
+        for (const [field, kind] of [['warnings', 'warning'], ['notes', 'note'], ['breaches', 'breach']]) {
+          object[field] = object.remarks.filter((remark) => remark.kind === kind);
+        }
+      }
+      const fields = object.stateFields;
+      if (fields !== undefined) {
+        if ('text' in fields) pending = fields.text;
+        else if ('textAdded' in fields) pending += fields.textAdded;
+        fields.text = pending ?? null;
+        delete fields.textAdded;
+      }
+      objects.push(object);
     }
-    return run;
+    return objects;
+  }
+
+  function rehearse(script, options = {}) {
+    return oneAtATime(async () => {
+      const run = await rehearseOnce(script, options);
+      if (options.format === 'json') {
+        run.steps = jsonLines(run.transcript);
+      } else if (options.format === undefined && options.steps !== false && !options.check) {
+        run.steps = jsonLines((await rehearseOnce(script, {...options, format: 'json'})).transcript);
+      }
+      return run;
+    });
   }
 
   async function rehearseOnce(script, options) {
@@ -141,14 +237,21 @@ const quillmark = (() => {
     };
   }
 
-  async function scriptFromRecord(record, options = {}) {
-    const name = options.name ?? 'record.txt';
-    const run = await runProgram(['--script-from-record', name], {[name]: asBytes(record)});
-    return {script: utf8(run.out), errors: utf8(run.errors), status: run.status};
+  function scriptFromRecord(record, options = {}) {
+    return oneAtATime(async () => {
+      const name = options.name ?? 'record.txt';
+      const args = ['--script-from-record', name];
+      if (options.encoding !== undefined && options.encoding !== null) {
+        args.push('--encoding', String(options.encoding));
+      }
+      const run = await runProgram(args, {[name]: asBytes(record)});
+      return {script: utf8(run.out), errors: utf8(run.errors), status: run.status};
+    });
   }
 
-  return {ready, rehearse, scriptFromRecord};
+  return {ready, rehearse, scriptFromRecord, steps: jsonLines, RehearsalError};
 })();
 
 if (typeof window !== 'undefined') window.quillmark = quillmark;
+else if (typeof WorkerGlobalScope !== 'undefined') self.quillmark = quillmark;
 if (typeof module === 'object' && module.exports) module.exports = quillmark;

@@ -116,6 +116,7 @@ void JsonSink::scriptsRefused(const std::string& errors) {
 }
 
 void JsonSink::scriptBegins(const EventScript& script, bool) {
+  shownText_.reset();
   write(Object().text("kind", "script").text("path", script.path).done());
   if (script.textNote) {
     Object note;
@@ -191,6 +192,10 @@ void JsonSink::stepEnds(const StepResult& result) {
                    object.raw("after", line(expect.actual));
                    object.raw("expected", line(expect.expected));
                    object.boolean("met", expect.met);
+                   if (!expect.met) {
+                     object.text("difference",
+                                 lineDifference(expect.expected, expect.actual, display_));
+                   }
                  },
                  [&](const FolderResult& folder) { object.boolean("present", folder.present); },
                  [&](const ExpectRecordResult& record) {
@@ -209,8 +214,16 @@ void JsonSink::stepEnds(const StepResult& result) {
       values.push_back(std::move(pair));
     }
     Object fields;
-    fields.raw("text", state->text ? bytes(*state->text) : "null")
-        .raw("values", array(values))
+    const std::optional<std::string>& text = state->text;
+    if (shownText_ && *shownText_ && text && text->size() > (*shownText_)->size() &&
+        text->starts_with(**shownText_)) {
+      fields.raw("textAdded", bytes(std::string_view(*text).substr((*shownText_)->size())));
+      shownText_ = text;
+    } else if (!shownText_ || *shownText_ != text) {
+      fields.raw("text", text ? bytes(*text) : "null");
+      shownText_ = text;
+    }
+    fields.raw("values", array(values))
         .boolean("armed", state->armed)
         .boolean("recording", state->recording)
         .number("index", state->index);

@@ -4,6 +4,7 @@
 // that the script reader reads them back to the same bytes.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -38,6 +39,10 @@ class JsonSink : public ResultSink {
   std::string bytes(std::string_view bytes) const;
   std::ostream& out_;
   const TextDisplay display_;
+  // The pending text of the script's last stateFields (null: none pending),
+  // so that a step gives the text only when it changed, and only what was
+  // added when it grew: a script of N appends writes each once, not N times.
+  std::optional<std::optional<std::string>> shownText_;
 };
 
 // text as a JSON string, in double quotes.

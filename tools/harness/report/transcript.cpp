@@ -14,9 +14,6 @@ namespace {
 
 using record_text::kLineEnd;
 
-// How many bytes on each side of a difference a string shows.
-constexpr std::size_t kContextBytes = 8;
-
 const char* answer(bool returned) {
   return returned ? " -> true\n" : " -> false\n";
 }
@@ -62,46 +59,6 @@ std::string routineCalls(const std::vector<RoutineCallSeen>& calls) {
     separator = ", ";
   }
   return out + "\n";
-}
-
-// The bytes of text around byte at, in quotes and escapes; "..." where cut,
-// and never inside a character.
-std::string around(std::string_view text, std::size_t at, const TextDisplay& display) {
-  const std::size_t from = display.cutBefore(text, at > kContextBytes ? at - kContextBytes : 0);
-  const std::size_t to = display.cutAfter(text, at + kContextBytes);
-  std::string out = "\"";
-  if (from > 0) out += "...";
-  display.appendEscaped(out, text.substr(from, to - from), true);
-  if (to < text.size()) out += "...";
-  out += '"';
-  if (at >= text.size()) out += " (ends before that byte)";
-  return out;
-}
-
-// Where an expected line first differs from the line that came.
-std::string lineDifference(const EventLine& wanted, const EventLine& got,
-                           const TextDisplay& display) {
-  if (wanted.code != got.code) {
-    return "the code: wanted " + std::to_string(wanted.code) + ", got " + std::to_string(got.code);
-  }
-  if (wanted.text != got.text) {
-    const auto mismatch =
-        std::mismatch(wanted.text.begin(), wanted.text.end(), got.text.begin(), got.text.end());
-    const auto at = static_cast<std::size_t>(mismatch.first - wanted.text.begin());
-    return "the string parameter at byte " + std::to_string(at + 1) + ": wanted " +
-           around(wanted.text, at, display) + ", got " + around(got.text, at, display);
-  }
-  if (wanted.parameters.size() != got.parameters.size()) {
-    return "the parameter count: wanted " + std::to_string(wanted.parameters.size()) + ", got " +
-           std::to_string(got.parameters.size());
-  }
-  for (std::size_t i = 0; i < wanted.parameters.size(); ++i) {
-    if (wanted.parameters[i] != got.parameters[i]) {
-      return "parameter " + std::to_string(i + 1) + ": wanted " +
-             std::to_string(wanted.parameters[i]) + ", got " + std::to_string(got.parameters[i]);
-    }
-  }
-  return "none";
 }
 
 // One record line as the transcript shows it, after "| ".

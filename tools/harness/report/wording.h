@@ -42,6 +42,11 @@ std::string stateText(const PredictedState& state, const TextDisplay& display);
 // while it was unloaded.
 Remark crashRemark(const StepResult* step);
 
+// Where an expected line first differs from the line that came: "the code:
+// wanted 101, got 102", the string parameter around its first differing byte.
+std::string lineDifference(const EventLine& wanted, const EventLine& got,
+                           const TextDisplay& display);
+
 // The error output's lines for the same crash, in the script at path.
 std::string crashErrors(const std::string& path, const StepResult* step);
 

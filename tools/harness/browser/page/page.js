@@ -1,8 +1,9 @@
 // Rehearse.html's behaviour: the editor, opening and saving scripts, the
-// examples, and the results of window.quillmark (the browser build) shown as
-// the author types. Everything the page shows about a step comes from the
-// harness's own output: the JSON objects for the tables, the transcript as
-// printed.
+// examples, the script kept in the browser and in links, and the results of
+// window.quillmark (the browser build) shown as the author types. Everything
+// the page shows about a step comes from the harness's own output: the JSON
+// objects for the tables, the transcript as printed, the error output as
+// written; the page decides nothing the command decides.
 (() => {
   const $ = (id) => document.getElementById(id);
   const editor = $('script');
@@ -10,20 +11,96 @@
   const codePage = $('code-page');
   const examples = JSON.parse($('examples').textContent);
 
-  // How the script's file is stored; kept when it is saved again.
-  let form = 'plain'; // 'plain', 'utf8-bom', 'utf16le', 'utf16be'
+  // How the script's file is stored; kept when it is saved again. The code
+  // page a file is in and the game's are two facts: the file's bytes go to
+  // the command, which reads them by the game's code page, as it reads the
+  // file.
+  let form = 'plain'; // 'plain' (UTF-8), 'utf8-bom', 'utf16le', 'utf16be', 'code-page'
+  let filePage = null; // with form 'code-page': the code page the file is in
   let scriptName = 'untitled.events';
   let record = null; // the last run's record file bytes
+  // The text as it was last opened, loaded or saved: anything else is the
+  // author's unsaved work, which the page asks before replacing.
+  let keptText = '';
 
-  // ---- Code pages: the browser's decoders, and for encoding the inverse of
-  // the decoder, made once per code page.
+  // The page's rehearsals run in a Worker of their own, the same program
+  // as window.quillmark, so that typing never waits for a run; until the
+  // Worker has compiled its copy, and where the browser gives none or it
+  // fails, in the page itself.
+  const runner = (() => {
+    let worker = null;
+    try {
+      const code = `${$('quillmark-program').textContent}
+self.onmessage = async ({data: {id, method, args}}) => {
+  try {
+    const result = await self.quillmark[method](...args);
+    // The steps go as their JSON text, which is copied whole, where objects
+    // would be copied one by one.
+    if (result.steps) result.steps = null;
+    self.postMessage({id, result});
+  } catch (e) {
+    self.postMessage({id, error: {name: e.name, message: e.message}});
+  }
+};
+self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
+      worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+    } catch (e) {
+      worker = null;
+    }
+    const waiting = new Map();
+    let next = 0;
+    let ready = false;
+    if (worker !== null) {
+      worker.onmessage = ({data}) => {
+        if (data.ready) {
+          ready = true;
+          return undefined;
+        }
+        const call = waiting.get(data.id);
+        waiting.delete(data.id);
+        if (data.error === undefined) return call.resolve(data.result);
+        const error = new Error(data.error.message);
+        error.name = data.error.name;
+        return call.reject(error);
+      };
+      worker.onerror = (e) => {
+        e.preventDefault();
+        worker = null;
+        for (const call of waiting.values()) call.reject(new Error(`the rehearsal stopped: ${e.message}`));
+        waiting.clear();
+      };
+    }
+    const call = (method, ...args) => {
+      if (worker === null || !ready) return window.quillmark[method](...args);
+      return new Promise((resolve, reject) => {
+        const id = next++;
+        waiting.set(id, {resolve, reject});
+        worker.postMessage({id, method, args});
+      });
+    };
+    return {
+      rehearse: (script, options) => call('rehearse', script, options),
+      scriptFromRecord: (record, options) => call('scriptFromRecord', record, options),
+    };
+  })();
+
+  const el = (tag, props = {}, ...children) => {
+    const node = document.createElement(tag);
+    Object.assign(node, props);
+    for (const child of children) node.append(child);
+    return node;
+  };
+
+  // ---- Code pages: the browser's decoders, for reading a file, and their
+  // inverse, for saving one in the code page it was opened in. The game's
+  // bytes are the command's to make: the rehearsal gets the file's bytes.
   const decoderLabels = {
     874: 'windows-874', 932: 'shift_jis', 936: 'gbk', 949: 'euc-kr', 950: 'big5',
     1250: 'windows-1250', 1251: 'windows-1251', 1252: 'windows-1252', 1253: 'windows-1253',
     1254: 'windows-1254', 1255: 'windows-1255', 1256: 'windows-1256', 1257: 'windows-1257',
     1258: 'windows-1258',
   };
-  const doubleByte = new Set([932, 936, 949, 950]);
+  const doubleByte = [932, 936, 949, 950];
   const encoders = new Map();
   function encoderFor(page) {
     if (encoders.has(page)) return encoders.get(page);
@@ -38,7 +115,7 @@
       }
     };
     for (let b = 0x80; b <= 0xff; ++b) learn(Uint8Array.of(b));
-    if (doubleByte.has(page)) {
+    if (doubleByte.includes(page)) {
       for (let lead = 0x81; lead <= 0xfe; ++lead) {
         for (let trail = 0x40; trail <= 0xfe; ++trail) learn(Uint8Array.of(lead, trail));
       }
@@ -46,29 +123,55 @@
     encoders.set(page, table);
     return table;
   }
-  // The text in the game's code page; characters it lacks are counted and
-  // written as UTF-8, so that the rehearsal still shows them.
+  // The text in the code page; null when it has a character the page lacks.
   function encodeInCodePage(text, page) {
     const table = encoderFor(page);
     const out = [];
-    let missing = 0;
     for (const ch of text) {
       const code = ch.codePointAt(0);
-      if (code < 0x80) {
-        out.push(code);
-      } else if (table.has(ch)) {
-        out.push(...table.get(ch));
-      } else {
-        ++missing;
-        out.push(...new TextEncoder().encode(ch));
-      }
+      if (code < 0x80) out.push(code);
+      else if (table.has(ch)) out.push(...table.get(ch));
+      else return null;
     }
-    return {bytes: Uint8Array.from(out), missing};
+    return Uint8Array.from(out);
   }
   const gamePage = () => (codePage.value === '' ? null : Number(codePage.value));
-  const singleByteText = (page) => page !== null && page !== 65001;
+  const inCodePage = (page) => page !== null && page !== 65001;
+  const pageName = (page) => codePage.querySelector(`option[value="${page}"]`)?.textContent ?? String(page);
 
-  // ---- The script's bytes, as a file holds them and as the rehearsal reads them.
+  // A file that is not UTF-8 and that no chosen code page reads: the code
+  // page its bytes are most likely in. A double-byte code page is taken only
+  // when every byte decodes and its characters are ones its language uses
+  // (kana for 932, hangul for 949, ideographs for all four), so that a
+  // Western file, whose accented letters are no double-byte characters,
+  // falls to 1252.
+  const typical = {
+    932: /[\u3000-\u30ff\u4e00-\u9fff\uff01-\uff9f]/u,
+    936: /[\u3000-\u303f\u4e00-\u9fff\uff01-\uff5e]/u,
+    949: /[\u3000-\u303f\uac00-\ud7af\u3130-\u318f\u4e00-\u9fff\uff01-\uff5e]/u,
+    950: /[\u3000-\u303f\u4e00-\u9fff\uff01-\uff5e]/u,
+  };
+  const signature = {932: /[\u3040-\u30ff\uff66-\uff9f]/gu, 949: /[\uac00-\ud7af]/gu};
+  function recogniseCodePage(bytes) {
+    let best = null;
+    for (const page of doubleByte) {
+      let text;
+      try {
+        text = new TextDecoder(decoderLabels[page], {fatal: true}).decode(bytes);
+      } catch (e) {
+        continue;
+      }
+      const wide = [...text].filter((ch) => ch.codePointAt(0) >= 0x80);
+      const fitting = wide.filter((ch) => typical[page].test(ch)).length;
+      if (wide.length === 0 || fitting < 0.9 * wide.length) continue;
+      const score = fitting + 4 * (text.match(signature[page] ?? /$^/gu)?.length ?? 0) - 2 * (wide.length - fitting);
+      if (best === null || score > best.score) best = {page, score};
+    }
+    return best === null ? 1252 : best.page;
+  }
+
+  // ---- The script's bytes, as its file holds them: the rehearsal gets
+  // these, and the command reads them as it reads the file.
   function utf16(text, littleEndian) {
     const out = new Uint8Array(2 + 2 * text.length);
     const view = new DataView(out.buffer);
@@ -76,21 +179,16 @@
     for (let i = 0; i < text.length; ++i) view.setUint16(2 + 2 * i, text.charCodeAt(i), littleEndian);
     return out;
   }
-  // The script's bytes as its file keeps them, which is how the rehearsal
-  // takes them too: the command reads UTF-16 itself.
   function scriptBytes() {
     const text = editor.value;
     const note = $('encoding-note');
     note.textContent = '';
     if (form === 'utf16le') return utf16(text, true);
     if (form === 'utf16be') return utf16(text, false);
-    const page = gamePage();
-    if (form !== 'utf8-bom' && singleByteText(page)) {
-      const {bytes, missing} = encodeInCodePage(text, page);
-      if (missing > 0) {
-        note.textContent = `${missing} character(s) are not in code page ${page}: they are written as UTF-8.`;
-      }
-      return bytes;
+    if (form === 'code-page') {
+      const bytes = encodeInCodePage(text, filePage);
+      if (bytes !== null) return bytes;
+      note.textContent = `The script has characters that code page ${filePage} lacks, so it is saved as UTF-8.`;
     }
     const body = new TextEncoder().encode(text);
     if (form !== 'utf8-bom') return body;
@@ -100,11 +198,15 @@
     return out;
   }
   // Reads a file's bytes into the editor: UTF-16 by its byte order mark,
-  // UTF-8 with or without one, else the game's code page (or 1252 when none
-  // is chosen, which is then chosen).
+  // UTF-8 with or without one, else the game's code page when one is chosen
+  // and reads it, else the code page the bytes are recognised as, which is
+  // offered as the game's: the command passes the bytes of a file in no
+  // code page named as they are, and so does the rehearsal until it is
+  // chosen. The chosen code page is the game's: opening a file keeps it.
   function openScript(bytes, name) {
     const starts = (...prefix) => prefix.every((b, i) => bytes[i] === b);
     let text;
+    let offer = null;
     if (starts(0xff, 0xfe)) {
       form = 'utf16le';
       text = new TextDecoder('utf-16le').decode(bytes.subarray(2));
@@ -115,89 +217,189 @@
       form = 'utf8-bom';
       text = new TextDecoder().decode(bytes.subarray(3));
     } else {
-      form = 'plain';
       try {
         text = new TextDecoder('utf-8', {fatal: true}).decode(bytes);
-        if (singleByteText(gamePage()) && /[^\x00-\x7f]/.test(text)) codePage.value = '';
+        form = 'plain';
       } catch (e) {
-        if (!singleByteText(gamePage())) codePage.value = '1252';
-        text = new TextDecoder(decoderLabels[gamePage()]).decode(bytes);
+        form = 'code-page';
+        filePage = gamePage();
+        let readable = inCodePage(filePage);
+        if (readable) {
+          try {
+            text = new TextDecoder(decoderLabels[filePage], {fatal: true}).decode(bytes);
+          } catch (notThisPage) {
+            readable = false;
+          }
+        }
+        if (!readable) {
+          filePage = recogniseCodePage(bytes);
+          text = new TextDecoder(decoderLabels[filePage]).decode(bytes);
+          if (encodeInCodePage(text, filePage) === null) {
+            // Bytes no code page reads whole: kept as they are, in UTF-8.
+            form = 'plain';
+          }
+          offer = filePage;
+        }
       }
     }
     setScript(text, name);
+    showOffer(offer, name);
+    keep();
+  }
+  // The code page a file seems to be in, offered as the game's.
+  function showOffer(page, name) {
+    const box = $('code-page-offer');
+    box.hidden = page === null;
+    if (page === null) return;
+    $('code-page-offer-text').textContent = `${name} is not UTF-8: the editor shows it as code page ` +
+      `${pageName(page)}. The game gets its bytes as they are until you choose the game's code page.`;
+    const button = $('code-page-offer-button');
+    button.textContent = `Choose ${page} as the game's code page`;
+    button.onclick = () => {
+      codePage.value = String(page);
+      box.hidden = true;
+      keep();
+      rehearse();
+    };
   }
   function setScript(text, name) {
+    showOffer(null);
     editor.value = text;
+    lineCount = countLines(text);
+    keptText = text;
     scriptName = name;
     $('script-name').textContent = name;
     editor.scrollTop = 0;
+    view.top = 0;
+    editor.setSelectionRange(0, 0);
+    lineMarks = new Map();
     drawGutter();
     rehearse();
   }
+  const unsaved = () => editor.value !== keptText && editor.value !== '';
+  function mayReplace() {
+    return !unsaved() || window.confirm('Replace the script in the editor? Your changes to it are not saved.');
+  }
 
-  // ---- The editor's line numbers and the marks of the lines with remarks:
-  // one text for the numbers, and a mark laid over each line that has one,
-  // so that a long script costs one text node and a few marks.
+  // ---- The editor's line numbers and the marks of the lines with remarks,
+  // drawn for the lines in view only, so that a long script costs what a
+  // short one does.
   const lineHeight = 18;
-  let lineMarks = new Map(); // line -> 'warned' | 'failed'
-  let numbered = 0;
+  let lineMarks = new Map(); // line -> {mark: 'warned' | 'failed', remarks: [text]}
+  let lineCount = 1;
+  const countLines = (text) => {
+    let n = 1;
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++n;
+    return n;
+  };
+  // The editor's scroll and height as last seen: read when the browser has
+  // laid the page out (a scroll, a resize), never just after the results
+  // changed it, which would make it lay out every row at once.
+  const view = {top: 0, height: 0};
   function drawGutter() {
-    const lines = editor.value.split('\n').length;
-    if (lines !== numbered) {
-      const numbers = [];
-      for (let i = 1; i <= lines; ++i) numbers.push(i);
-      $('gutter-numbers').textContent = numbers.join('\n');
-      numbered = lines;
-    }
+    const first = Math.floor(view.top / lineHeight) + 1;
+    const last = Math.min(lineCount, first + Math.ceil(view.height / lineHeight) + 1);
+    const numbers = [];
+    for (let i = first; i <= last; ++i) numbers.push(i);
+    const lines = $('gutter-lines');
+    lines.style.transform = `translateY(${(first - 1) * lineHeight - view.top}px)`;
+    $('gutter-numbers').textContent = numbers.join('\n');
     const marks = [];
-    for (const [line, mark] of lineMarks) {
-      if (line > lines) continue;
-      const node = el('div', {className: `mark ${mark}`, textContent: String(line)});
-      node.style.top = `${(line - 1) * lineHeight}px`;
+    for (let line = first; line <= last; ++line) {
+      const mark = lineMarks.get(line);
+      if (mark === undefined) continue;
+      const node = el('div', {className: `mark ${mark.mark}`, textContent: String(line), title: mark.remarks.join('\n')});
+      node.style.top = `${(line - first) * lineHeight}px`;
       node.dataset.line = String(line);
       marks.push(node);
     }
     $('gutter-marks').replaceChildren(...marks);
-    gutter.scrollTop = editor.scrollTop;
   }
   editor.addEventListener('scroll', () => {
-    gutter.scrollTop = editor.scrollTop;
+    view.top = editor.scrollTop;
+    drawGutter();
   });
+  new ResizeObserver(([entry]) => {
+    view.height = entry.contentRect.height;
+    drawGutter();
+  }).observe(editor);
+  // The line the caret is on, and its remarks, told beside the editor: the
+  // gutter's marks by keyboard.
+  const caretLine = () => countLines(editor.value.slice(0, editor.selectionStart));
+  function tellCaretLine() {
+    const line = caretLine();
+    const mark = lineMarks.get(line);
+    const said = mark === undefined ? '' : `Line ${line}: ${mark.remarks.join(' ')}`;
+    const remark = $('line-remark');
+    if (remark.textContent !== said) remark.textContent = said;
+  }
+  for (const type of ['keyup', 'click', 'focus']) editor.addEventListener(type, tellCaretLine);
   function goToLine(line) {
-    const lines = editor.value.split('\n');
+    const text = editor.value;
     let start = 0;
-    for (let i = 0; i < line - 1 && i < lines.length; ++i) start += lines[i].length + 1;
-    const end = start + (lines[line - 1] ?? '').length;
+    for (let i = 1; i < line && start >= 0; ++i) start = text.indexOf('\n', start) + 1 || -1;
+    if (start < 0) start = text.length;
+    let end = text.indexOf('\n', start);
+    if (end < 0) end = text.length;
     editor.focus();
     editor.setSelectionRange(start, end);
     editor.scrollTop = Math.max(0, (line - 4) * lineHeight);
+    view.top = editor.scrollTop;
+    drawGutter();
+    tellCaretLine();
   }
 
   // ---- Results.
-  const el = (tag, props = {}, ...children) => {
-    const node = document.createElement(tag);
-    Object.assign(node, props);
-    for (const child of children) node.append(child);
-    return node;
-  };
+  // A table's line links are one tab stop: the arrow keys move between them
+  // (a roving tab index), so that a long script's rows do not stand between
+  // the author and what follows them.
+  function rovingLinks(table) {
+    table.addEventListener('keydown', (e) => {
+      if (!['ArrowDown', 'ArrowUp', 'Home', 'End'].includes(e.key) || !e.target.classList.contains('line-link')) return;
+      const links = [...table.querySelectorAll('.line-link')];
+      const at = links.indexOf(e.target);
+      const to = {ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: links.length - 1}[e.key];
+      if (to < 0 || to >= links.length) return;
+      e.preventDefault();
+      e.target.tabIndex = -1;
+      links[to].tabIndex = 0;
+      links[to].focus();
+    });
+  }
+  for (const id of ['problems', 'steps', 'state', 'events']) rovingLinks($(id));
   const lineLink = (line) => {
-    const button = el('button', {type: 'button', className: 'line-link', textContent: String(line)});
+    const button = el('button', {type: 'button', className: 'line-link', textContent: String(line), tabIndex: -1});
     button.setAttribute('aria-label', `go to line ${line}`);
     button.addEventListener('click', () => goToLine(line));
     return button;
   };
-  // Each remark with its id, as the transcript shows it; a crash is one.
-  const hasRemark = (step, kind) => (step.remarks ?? []).some((remark) => remark.kind === kind);
+  function firstLinkTabbable(table) {
+    const link = table.querySelector('.line-link');
+    if (link) link.tabIndex = 0;
+  }
+  // A remark is a text, or {id, kind, message} where the harness gives it
+  // an id: then it links to the guide's entry for it.
+  const remarkKinds = [['warnings', 'warning'], ['notes', 'note'], ['breaches', 'breach']];
+  const remarkText = (remark) => (typeof remark === 'string' ? remark : remark.message);
+  function remarkNode(remark, kind) {
+    const node = el('span', {className: `remark ${kind}`, textContent: remarkText(remark)});
+    if (typeof remark === 'object' && remark !== null && remark.id) {
+      node.append(' ', el('a', {href: `Guide.html#${encodeURIComponent(remark.id)}`, textContent: `(${remark.id})`,
+        target: '_blank', rel: 'noopener'}));
+    }
+    return node;
+  }
   function remarks(step) {
     const out = [];
-    for (const remark of step.remarks ?? []) {
-      const span = el('span', {className: `remark ${remark.kind}`, textContent: remark.message});
-      span.title = remark.id;
-      out.push(span);
+    for (const [field, kind] of remarkKinds) {
+      for (const remark of step[field] ?? []) out.push(remarkNode(remark, kind));
     }
     if (step.stopped) out.push(el('span', {className: 'remark stopped', textContent: `stopped: ${step.stopped}`}));
+    if (step.crash) out.push(el('span', {className: 'remark breach', textContent: `the plug-in crashed in ${step.crash}`}));
     return out;
   }
+  const remarkTexts = (step) => remarkKinds.flatMap(([field, kind]) =>
+    (step[field] ?? []).map((remark) => `${kind}: ${remarkText(remark)}`));
   const quoted = (text) => `"${text}"`;
   function lineText(line) {
     return `${line.code} ${quoted(line.text)} ${line.parameters.join(' ')}`.trim();
@@ -216,7 +418,9 @@
       }
       case 'exit': return 'the game shuts down';
       case 'folder': return step.present ? 'the record folder is there' : 'the record folder is removed';
-      case 'expect line': return step.met ? 'met' : `not met: came ${lineText(step.after)}`;
+      case 'expect line':
+        return step.met ? 'met'
+          : `not met: came ${lineText(step.after)}; first difference: ${step.difference}`;
       case 'expect record': return step.record === null ? 'expects no record file' : 'expects the record file below';
       default: return '';
     }
@@ -297,7 +501,7 @@
   }
 
   // Problems the script has before it runs: NAME:LINE: message on the error output.
-  function problemLines(errors) {
+  function problemLines(errors, runName) {
     const out = [];
     const prefix = `${runName}:`;
     for (const text of errors.split('\n')) {
@@ -307,24 +511,50 @@
     }
     return out;
   }
+  // What the error output says besides the lines it names.
+  const otherErrors = (errors, runName) =>
+    errors.split('\n').filter((text) => text !== '' && !text.startsWith(`${runName}:`) &&
+      !/^quillmark-host: (nothing was run|\d+ warning)/.test(text));
 
-  // A long script's tables show their first rows and every row with a
+  // The line an end-of-script remark is about: the step at which the state
+  // it names began (the overwrite armed, the text or the values collected,
+  // recording started), read from the steps' stateFields, so that the
+  // remark is marked where the author can act on it.
+  function startLines(steps) {
+    const began = {armed: null, text: null, values: null, recording: null};
+    let was = {armed: false, text: false, values: false, recording: false};
+    for (const step of steps) {
+      const fields = step.stateFields;
+      if (fields === undefined) continue;
+      const now = {armed: fields.armed, text: fields.text !== null, values: fields.values.length > 0,
+        recording: fields.recording};
+      for (const part of Object.keys(now)) if (now[part] && !was[part]) began[part] = step.line;
+      was = now;
+    }
+    return began;
+  }
+  function endRemarkLine(text, began) {
+    if (/^the overwrite is still armed/.test(text)) return began.armed;
+    if (/^the text /.test(text)) return began.text;
+    if (/queued value/.test(text)) return began.values;
+    if (/^recording /.test(text)) return began.recording;
+    return null;
+  }
+
+  // A long script's tables show their first rows and the first rows with a
   // remark; the rest come on request, since a browser lays out tens of
-  // thousands of rows slowly.
-  const shownRows = 500;
+  // thousands of rows slowly. Every line's mark is kept for the gutter.
+  const shownRows = 200;
   let showAll = false;
   let shown = null; // the last result and steps, to show again in full
 
-  const runName = 'script.events';
-  function show(result, steps) {
-    shown = {result, steps};
+  // The run is named as the script's file is, so that its messages are the
+  // command's for that file.
+  function show(result, steps, runName) {
+    shown = {result, steps, runName};
     let rows = 0;
     let folded = 0;
-    const fold = (row, remarked) => {
-      if (showAll || remarked || rows < shownRows) return false;
-      ++folded;
-      return true;
-    };
+    let stepCount = 0;
     const summary = $('summary');
     const problems = $('problems');
     const stepsBody = $('steps').tBodies[0];
@@ -335,44 +565,77 @@
     stateBody.replaceChildren();
     eventsBody.replaceChildren();
     lineMarks = new Map();
+    const markLine = (line, mark, texts) => {
+      const old = lineMarks.get(line);
+      if (old === undefined) lineMarks.set(line, {mark, remarks: [...texts]});
+      else {
+        if (mark === 'failed') old.mark = 'failed';
+        old.remarks.push(...texts);
+      }
+    };
 
-    for (const problem of problemLines(result.errors)) {
-      lineMarks.set(problem.line, 'failed');
+    for (const problem of problemLines(result.errors, runName)) {
+      markLine(problem.line, 'failed', [problem.message]);
       problems.append(el('p', {className: 'problem'}, 'line ', lineLink(problem.line), `: ${problem.message}`));
     }
+    for (const text of otherErrors(result.errors, runName)) problems.append(el('p', {className: 'problem', textContent: text}));
     let end = null;
     let recordText = null;
+    const rowOf = new Map();
     for (const step of steps) {
       if (step.kind === 'end') end = step;
       if (step.kind === 'record file') recordText = step.bytes;
       if (step.kind === 'record checked') {
-        const row = stepsBody.querySelector(`tr[data-line="${step.of}"]`);
-        if (row) {
-          row.cells[2].firstChild.textContent = step.met ? 'the record file below: met'
-            : 'the record file below: not met (the transcript names the first line that differs)';
-          if (!step.met) {
-            row.className = 'failed';
-            lineMarks.set(step.of, 'failed');
+        const row = rowOf.get(step.of);
+        const said = step.met ? 'the record file below: met'
+          : 'the record file below: not met (the transcript names the first line that differs)';
+        if (row) row.cells[2].firstChild.textContent = said;
+        if (!step.met) {
+          if (row) row.className = 'failed';
+          markLine(step.of, 'failed', [said]);
+        }
+        continue;
+      }
+      if (step.kind === 'end of script') {
+        // Each remark at the line where what it names began.
+        const began = startLines(steps);
+        for (const [field, kind] of remarkKinds) {
+          for (const remark of step[field] ?? []) {
+            const line = endRemarkLine(remarkText(remark), began);
+            if (line !== null) markLine(line, 'warned', [`at the end of the script: ${kind}: ${remarkText(remark)}`]);
+            problems.append(el('p', {className: 'problem end-remark'}, 'at the end of the script',
+              ...(line !== null ? [' (from line ', lineLink(line), ')'] : []), ': ', remarkNode(remark, kind)));
           }
         }
         continue;
       }
       if (step.line === undefined) {
         const loose = remarks(step);
+        if (step.kind === 'crash') loose.push(el('span', {className: 'remark breach', textContent: `the plug-in crashed while ${step.while}`}));
         if (loose.length) problems.append(el('p', {className: 'problem'}, ...loose));
         continue;
       }
-      const hasWarnings = hasRemark(step, 'warning');
-      const failed = hasRemark(step, 'breach') || step.stopped || step.crash || step.met === false;
-      if (failed) lineMarks.set(step.line, 'failed');
-      else if (hasWarnings && !lineMarks.has(step.line)) lineMarks.set(step.line, 'warned');
-      const remarked = failed || hasWarnings || hasRemark(step, 'note');
-      if (fold(step, remarked)) continue;
+      ++stepCount;
+      const hasWarnings = step.warnings.length > 0;
+      const failed = step.breaches.length > 0 || step.stopped || step.crash || step.met === false;
+      const remarked = failed || hasWarnings || step.notes.length > 0;
+      if (failed || hasWarnings) {
+        const texts = remarkTexts(step);
+        if (step.met === false) texts.push(describe(step));
+        if (step.stopped) texts.push(`stopped: ${step.stopped}`);
+        if (step.crash) texts.push(`the plug-in crashed in ${step.crash}`);
+        markLine(step.line, failed ? 'failed' : 'warned', texts);
+      }
+      if (!showAll && (rows >= (remarked ? 2 * shownRows : shownRows))) {
+        ++folded;
+        continue;
+      }
       ++rows;
       const row = el('tr', {className: failed ? 'failed' : hasWarnings ? 'warned' : ''},
         el('td', {}, lineLink(step.line)), el('td', {textContent: step.kind}),
         el('td', {}, document.createTextNode(describe(step)), ...remarks(step)));
       row.dataset.line = String(step.line);
+      rowOf.set(step.line, row);
       stepsBody.append(row);
       if (step.stateFields !== undefined) {
         const s = stateParts(step.stateFields);
@@ -382,19 +645,20 @@
       }
       if (step.kind === 'event') eventsBody.append(...eventRows(step));
     }
+    for (const id of ['problems', 'steps', 'state', 'events']) firstLinkTabbable($(id));
     drawGutter();
+    tellCaretLine();
     const more = $('more-steps');
     more.hidden = folded === 0;
-    more.textContent = `Show all ${rows + folded} steps (${folded} more)`;
+    more.textContent = `Show all ${stepCount} steps (${folded} more)`;
 
     const warnings = end ? end.counts.warnings : 0;
     const status = result.status;
-    // Refused scripts give JSON objects too: a run is one that loaded the plug-in.
-    const ran = steps.some((step) => step.kind === 'plug-in loaded');
+    const ran = steps.length > 0;
     summary.className = `summary ${status !== 0 ? 'failed' : warnings > 0 ? 'warned' : 'ok'}`;
     const words = [];
-    if (!ran) words.push('The script was not run: fix the lines named below.');
-    else words.push(`${rows + folded} step(s) rehearsed`);
+    if (!ran) words.push('The script was not run: fix the lines named below');
+    else words.push(`${stepCount} step(s) rehearsed`);
     if (end) {
       if (warnings) words.push(`${warnings} warning(s)`);
       if (end.counts.unmet) words.push(`${end.counts.unmet} expectation(s) not met`);
@@ -409,6 +673,13 @@
     $('record-note').textContent = record === null ? 'The plug-in wrote no record file.'
       : `DynPlugins\\QuillmarkRecord.txt, ${record.length} bytes, as the game would write it:`;
     $('download-record').disabled = record === null;
+    timings.shownAt = performance.now();
+  }
+  function showFailure(e) {
+    const summary = $('summary');
+    summary.className = 'summary failed';
+    summary.textContent = `The rehearsal could not be carried out: ${e.message ?? e}`;
+    summary.dataset.status = 'failed';
   }
 
   // The transcript as quillmark-host prints it, made when its pane is open.
@@ -417,54 +688,150 @@
   async function showTranscript() {
     if (!$('transcript-pane').open || lastRun === null || transcriptOf === lastRun) return;
     const run = lastRun;
-    const text = await window.quillmark.rehearse(run.bytes, run.options);
+    let text;
+    try {
+      text = await runner.rehearse(run.bytes, {...run.options, steps: false});
+    } catch (e) {
+      $('transcript').textContent = `The transcript could not be made: ${e.message ?? e}`;
+      return;
+    }
     if (run !== lastRun) return;
     transcriptOf = run;
     $('transcript').textContent = text.transcript + text.errors;
   }
   $('transcript-pane').addEventListener('toggle', showTranscript);
 
-  // ---- Running: the latest edit wins; a run is never started while one runs.
+  // ---- Running: one run at a time, and after it the newest text only;
+  // texts typed while it ran are skipped, never queued.
   let generation = 0;
   let running = false;
-  let again = false;
   async function rehearse() {
     ++generation;
-    if (running) {
-      again = true;
-      return;
-    }
+    if (running) return;
     running = true;
     try {
+      let mine;
       do {
-        again = false;
-        const mine = generation;
-        const options = {encoding: gamePage() ?? undefined, name: runName};
+        mine = generation;
+        const options = {encoding: gamePage() ?? undefined, name: scriptName, strict: $('strict').checked,
+          escapeNonAscii: $('escape-non-ascii').checked};
         const bytes = scriptBytes();
-        // The steps as JSON Lines; the text transcript only when it is looked at.
-        const result = await window.quillmark.rehearse(bytes, {...options, format: 'json'});
-        const steps = result.transcript.split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
-        if (mine === generation) {
-          lastRun = {bytes, options};
-          show(result, steps);
-          await showTranscript();
+        try {
+          // The steps as JSON Lines; the text transcript only when it is looked at.
+          const result = await runner.rehearse(bytes, {...options, format: 'json'});
+          result.steps ??= window.quillmark.steps(result.transcript);
+          if (mine === generation) {
+            lastRun = {bytes, options};
+            show(result, result.steps, options.name);
+            await showTranscript();
+          }
+        } catch (e) {
+          if (mine === generation) showFailure(e);
         }
-      } while (again);
-    } catch (e) {
-      $('summary').className = 'summary failed';
-      $('summary').textContent = `The rehearsal failed: ${e.message ?? e}`;
+      } while (mine !== generation);
     } finally {
       running = false;
     }
   }
-  window.quillmarkPage = {rehearse, idle: () => !running};
+  // idle: no rehearsal runs and none waits for the typing to pause;
+  // timings: when the program was compiled and when results were last
+  // shown (the benchmark's).
+  const timings = {compiledAt: null, shownAt: null};
+  window.quillmarkPage = {rehearse, idle: () => !running && timer === null, timings};
 
+  // ---- The script kept: in the browser's storage on this computer, for a
+  // reload, and in a link's fragment, which a browser never sends anywhere.
+  const storageKey = 'quillmark.rehearse';
+  let keepTimer = null;
+  function keep() {
+    clearTimeout(keepTimer);
+    keepTimer = setTimeout(() => {
+      const kept = {script: editor.value, codePage: codePage.value, name: scriptName, form, filePage, unsaved: unsaved()};
+      try {
+        localStorage.setItem(storageKey, JSON.stringify(kept));
+        $('kept-note').textContent = '';
+      } catch (e) {
+        $('kept-note').textContent = 'This script is too large for the browser to keep: save it to a file.';
+      }
+    }, 250);
+  }
+  function restore() {
+    try {
+      const kept = JSON.parse(localStorage.getItem(storageKey));
+      if (kept === null || typeof kept.script !== 'string') return false;
+      codePage.value = kept.codePage ?? '';
+      form = kept.form ?? 'plain';
+      filePage = kept.filePage ?? null;
+      setScript(kept.script, kept.name ?? 'untitled.events');
+      if (kept.unsaved) keptText = null;
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+  const base64url = (bytes) => {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  };
+  const fromBase64url = (text) =>
+    Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), (c) => c.charCodeAt(0));
+  // The link that opens the page with this script and code page.
+  function shareLink() {
+    const where = location.href.replace(/#.*$/, '');
+    const page = codePage.value === '' ? '' : `&codepage=${codePage.value}`;
+    return `${where}#script=${base64url(new TextEncoder().encode(editor.value))}${page}`;
+  }
+  // A link's script, when the page was opened with one; the fragment is
+  // then cleared, so that a reload gives the author's edits, not the link's.
+  function fromLink() {
+    const fields = new URLSearchParams(location.hash.slice(1));
+    if (!fields.has('script')) return false;
+    let text;
+    try {
+      text = new TextDecoder('utf-8', {fatal: true}).decode(fromBase64url(fields.get('script')));
+    } catch (e) {
+      $('encoding-note').textContent = 'The link holds no script this page can read: it may have been cut short.';
+      return false;
+    }
+    if (!mayReplace()) return false;
+    const page = fields.get('codepage') ?? '';
+    codePage.value = codePage.querySelector(`option[value="${CSS.escape(page)}"]`) ? page : '';
+    form = 'plain';
+    setScript(text, 'shared.events');
+    keptText = null;
+    history.replaceState(null, '', location.href.replace(/#.*$/, ''));
+    keep();
+    return true;
+  }
+  window.addEventListener('hashchange', fromLink);
+  $('share').addEventListener('click', async () => {
+    const link = shareLink();
+    const field = $('share-link');
+    field.value = link;
+    $('share-box').hidden = false;
+    field.focus();
+    field.select();
+    try {
+      await navigator.clipboard.writeText(link);
+      $('share-note').textContent = 'Copied. The script is in the link itself: whoever opens it sees this script, and nothing is sent anywhere.';
+    } catch (e) {
+      $('share-note').textContent = 'Copy the link above (Ctrl+C). The script is in the link itself; nothing is sent anywhere.';
+    }
+  });
+
+  // ---- Typing.
   let timer = null;
   editor.addEventListener('input', () => {
+    lineCount = countLines(editor.value);
     drawGutter();
+    keep();
     if (!$('as-you-type').checked) return;
     clearTimeout(timer);
-    timer = setTimeout(rehearse, 300);
+    timer = setTimeout(() => {
+      timer = null;
+      rehearse();
+    }, 150);
   });
   editor.addEventListener('keydown', (e) => {
     if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
@@ -475,9 +842,14 @@
   $('run').addEventListener('click', rehearse);
   $('more-steps').addEventListener('click', () => {
     showAll = true;
-    if (shown) show(shown.result, shown.steps);
+    if (shown) show(shown.result, shown.steps, shown.runName);
   });
-  codePage.addEventListener('change', rehearse);
+  codePage.addEventListener('change', () => {
+    keep();
+    rehearse();
+  });
+  $('strict').addEventListener('change', rehearse);
+  $('escape-non-ascii').addEventListener('change', rehearse);
 
   // ---- Files in and out.
   const readBytes = async (file) => new Uint8Array(await file.arrayBuffer());
@@ -489,30 +861,47 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
-  $('save-script').addEventListener('click', () => download(scriptBytes(), scriptName));
+  $('save-script').addEventListener('click', () => {
+    download(scriptBytes(), scriptName);
+    keptText = editor.value;
+    keep();
+  });
   $('download-record').addEventListener('click', () => {
     if (record !== null) download(record, 'QuillmarkRecord.txt');
   });
   async function fromRecord(bytes, name) {
-    const made = await window.quillmark.scriptFromRecord(bytes, {name});
+    let made;
+    try {
+      made = await runner.scriptFromRecord(bytes, {name, encoding: gamePage() ?? undefined});
+    } catch (e) {
+      showFailure(e);
+      return;
+    }
     if (made.status !== 0) {
       $('summary').className = 'summary failed';
       $('summary').textContent = `${name} could not be read as a record file: ${made.errors.trim()}`;
       return;
     }
+    if (!mayReplace()) return;
     form = 'plain';
     setScript(made.script, name.replace(/\.[^.]*$/, '') + '.events');
+    keep();
   }
   const looksLikeRecord = (bytes) =>
     new TextDecoder().decode(bytes.subarray(0, 32)).startsWith('EventCommand type:');
+  async function open(file, asRecord) {
+    const bytes = await readBytes(file);
+    if (asRecord ?? looksLikeRecord(bytes)) await fromRecord(bytes, file.name);
+    else if (mayReplace()) openScript(bytes, file.name);
+  }
   $('open-script').addEventListener('change', async (e) => {
     const file = e.target.files[0];
-    if (file) openScript(await readBytes(file), file.name);
+    if (file) await open(file, false);
     e.target.value = '';
   });
   $('open-record').addEventListener('change', async (e) => {
     const file = e.target.files[0];
-    if (file) await fromRecord(await readBytes(file), file.name);
+    if (file) await open(file, true);
     e.target.value = '';
   });
   document.addEventListener('dragover', (e) => {
@@ -524,20 +913,28 @@
     e.preventDefault();
     document.body.classList.remove('dragging');
     const file = e.dataTransfer.files[0];
-    if (!file) return;
-    const bytes = await readBytes(file);
-    if (looksLikeRecord(bytes)) await fromRecord(bytes, file.name);
-    else openScript(bytes, file.name);
+    if (file) await open(file);
   });
 
-  // ---- The kit's examples.
+  // ---- The kit's examples: an example edited is saved under a name of its
+  // own, never over the kit's file.
   const select = $('example');
   for (const name of Object.keys(examples)) select.append(el('option', {value: name, textContent: name}));
   $('load-example').addEventListener('click', () => {
+    if (!mayReplace()) return;
     form = 'plain';
-    setScript(examples[select.value], select.value);
+    setScript(examples[select.value], `my-${select.value}`);
+    keep();
   });
 
+  window.quillmark.shareLink = shareLink;
   const first = Object.keys(examples)[0];
-  window.quillmark.ready.then(() => setScript(examples[first], first));
+  window.quillmark.ready.then(() => {
+    timings.compiledAt = performance.now();
+  });
+  // The script is shown at once, and can be typed in while the program is
+  // compiled; its rehearsal waits for that. The script kept from before
+  // comes first, so that a link asks before it replaces unsaved work.
+  const restored = restore();
+  if (!fromLink() && !restored) setScript(examples[first], `my-${first}`);
 })();
