@@ -9,12 +9,21 @@ namespace {
 
 // The reasons an author meets; the system's own texts differ between C
 // runtimes (and under Wine), these do not.
-constexpr std::array<std::pair<std::errc, std::string_view>, 5> kPlainReasons{{
+constexpr std::array<std::pair<std::errc, std::string_view>, 14> kPlainReasons{{
     {std::errc::no_such_file_or_directory, "no such file"},
     {std::errc::is_a_directory, "is a directory"},
     {std::errc::not_a_directory, "not a directory"},
     {std::errc::permission_denied, "permission denied"},
     {std::errc::operation_not_permitted, "permission denied"},
+    {std::errc::no_space_on_device, "the disk is full"},
+    {std::errc::read_only_file_system, "the file system is read-only"},
+    {std::errc::device_or_resource_busy, "the file is in use by another program"},
+    {std::errc::text_file_busy, "the file is in use by another program"},
+    {std::errc::file_too_large, "the file would be larger than the system allows"},
+    {std::errc::io_error, "the disk could not be read or written"},
+    {std::errc::filename_too_long, "the name is too long"},
+    {std::errc::file_exists, "a file of that name is there already"},
+    {std::errc::too_many_symbolic_link_levels, "is a symbolic link"},
 }};
 
 }  // namespace

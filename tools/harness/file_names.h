@@ -20,8 +20,9 @@ class PathError : public std::runtime_error {
 };
 
 // Why a file operation failed, in plain words that do not depend on the
-// platform: "no such file", "is a directory", "not a directory", "permission
-// denied", else "the system refused it".
+// platform: "no such file", "permission denied", "the disk is full", "the
+// file system is read-only", "the file is in use by another program", ...,
+// else "the system refused it".
 std::string plainReason(std::error_code error);
 
 // plainReason of an errno value.

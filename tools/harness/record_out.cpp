@@ -55,14 +55,6 @@ bool holdsAScript(const fs::path& path) {
   }
 }
 
-// Creates the file; answers why not in plain words.
-std::optional<std::string> createEmpty(const fs::path& path) {
-  errno = 0;
-  std::ofstream file(path, std::ios::binary);
-  if (file) return std::nullopt;
-  return errno != 0 ? plainReasonOfErrno(errno) : std::string("the system refused it");
-}
-
 }  // namespace
 
 const OutputKind kRecordOutput{"--record-out", "record", "a record", "record file", holdsARecord};
@@ -107,71 +99,46 @@ RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& input
       throw PathError(option, "cannot be written: " + plainReasonOfErrno(errno));
     }
   }
-  // The new file beside: a name no file has yet.
-  const std::string fileName = utf8Name(pathFromUtf8(name).filename());
-  for (int attempt = 0;; ++attempt) {
-    std::string besideFile = fileName + ".new";
-    if (attempt > 0) besideFile.append("-").append(std::to_string(attempt));
-    beside_ = path_.parent_path() / pathFromUtf8(besideFile);
-    // In the author's spelling: what they gave, with the file name changed.
-    besideName_ = name.substr(0, name.size() - fileName.size()) + besideFile;
-    if (!fs::exists(fs::symlink_status(beside_, error))) break;
-  }
-  if (const std::optional<std::string> problem = createEmpty(beside_)) {
+  existed_ = fs::exists(status);
+  try {
+    writer_ = std::make_unique<FileWriter>(path_);
+  } catch (const WriteError& e) {
     throw PathError(option, "the folder " + shownFolderName(folder) + " cannot be written: " +
-                                *problem + "; name a file in another folder");
+                                e.what() + "; name a file in another folder");
   }
-  removedOnSuddenEnd_ = std::make_unique<RemovedOnSuddenEnd>(std::vector<fs::path>{beside_});
+  // In the author's spelling: what they gave, with the file name changed.
+  const std::string fileName = utf8Name(pathFromUtf8(name).filename());
+  besideName_ =
+      name.substr(0, name.size() - fileName.size()) + utf8Name(writer_->beside().filename());
 }
 
-RecordOut::~RecordOut() {
-  removedOnSuddenEnd_.reset();
-  if (besideKept_) return;
-  std::error_code ignored;
-  fs::remove(beside_, ignored);
+RecordOut::~RecordOut() = default;
+
+void RecordOut::failed(const WriteError& error) const {
+  throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": the " +
+                           std::string(kind_.noun) + " could not be written: " + error.what() +
+                           "; " + name_ + (existed_ ? " was left as it was" : " was not written"));
 }
 
 bool RecordOut::keep(const fs::path& record) {
   std::error_code error;
   if (!fs::is_regular_file(record, error)) return false;
-  if (fs::equivalent(record, path_, error)) return true;
-  // Into the file made before the run: copy_file's overwriting is refused by
-  // some C++ runtimes on Windows.
-  std::ifstream from(record, std::ios::binary);
-  std::ofstream to(beside_, std::ios::binary | std::ios::trunc);
-  errno = 0;
-  if (!from || !to || !(to << from.rdbuf()) || !to.flush()) {
-    throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": the " +
-                             std::string(kind_.noun) + " could not be written beside it: " +
-                             plainReasonOfErrno(errno) + "; " + name_ + " was left as it was");
+  try {
+    writer_->copyFrom(record);
+    writer_->commit();
+  } catch (const WriteError& e) {
+    failed(e);
   }
-  to.close();
-  moveIntoPlace();
   return true;
 }
 
 void RecordOut::write(std::string_view bytes) {
-  std::ofstream to(beside_, std::ios::binary | std::ios::trunc);
-  errno = 0;
-  if (!to || !to.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !to.flush()) {
-    throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": the " +
-                             std::string(kind_.noun) + " could not be written beside it: " +
-                             plainReasonOfErrno(errno) + "; " + name_ + " was left as it was");
+  try {
+    writer_->write(bytes);
+    writer_->commit();
+  } catch (const WriteError& e) {
+    failed(e);
   }
-  to.close();
-  moveIntoPlace();
-}
-
-void RecordOut::moveIntoPlace() {
-  std::error_code error;
-  fs::rename(beside_, path_, error);
-  if (error) {
-    besideKept_ = true;
-    throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": cannot be replaced: " +
-                             plainReason(error) + "; it was left as it was, and the " +
-                             std::string(kind_.noun) + " is kept as " + besideName_);
-  }
-  besideKept_ = true;  // it is the file now
 }
 
 }  // namespace quillmark::harness
