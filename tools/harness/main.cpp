@@ -230,7 +230,12 @@ int run(const Options& options, const TextDisplay& display, const CodePage* code
   for (const EventScript& script : scripts) {
     sink->scriptBegins(script, scripts.size() > 1);
     directory.prepareForScript();
-    runScript(script, plugin, *sink, tally);
+    try {
+      runScript(script, plugin, *sink, tally);
+    } catch (const RecordCutShort& e) {
+      if (!recordOut) throw;
+      throw RecordCutShort(std::string(e.what()) + "; " + recordOut->untouched());
+    }
   }
   std::cout.flush();
   if (recordOut && !directory.keepRecordFile(*recordOut)) {

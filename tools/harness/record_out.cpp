@@ -117,7 +117,11 @@ RecordOut::~RecordOut() = default;
 void RecordOut::failed(const WriteError& error) const {
   throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": the " +
                            std::string(kind_.noun) + " could not be written: " + error.what() +
-                           "; " + name_ + (existed_ ? " was left as it was" : " was not written"));
+                           "; " + untouched());
+}
+
+std::string RecordOut::untouched() const {
+  return name_ + (existed_ ? " was left as it was" : " was not written");
 }
 
 bool RecordOut::keep(const fs::path& record) {

@@ -53,6 +53,9 @@ class RecordOut {
   const std::string& name() const { return name_; }
   // Absolute.
   const std::filesystem::path& path() const { return path_; }
+  // What became of the file when nothing was kept: "NAME was left as it was"
+  // or, when there was none, "NAME was not written".
+  std::string untouched() const;
   // The new file beside, as the author would spell it.
   const std::string& besideName() const { return besideName_; }
 

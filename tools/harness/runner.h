@@ -35,6 +35,13 @@ class PluginError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The record file came out shorter than what the plug-in was handed to record:
+// its writes failed. The script ran to its end.
+class RecordCutShort : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Throws PluginError unless the plug-in speaks kHostLinkVersion; path names it.
 void checkLinkVersion(const simulation::PluginExports& exports, const std::string& path);
 
@@ -93,7 +100,9 @@ class ResultSink {
 // gave to tally. Unloads the plug-in through hooks.unload before it returns,
 // then shows the record file, if there is one, and checks the script's
 // 'expect record' steps. Throws StepError "path:line: why" when a step cannot
-// be carried out; the steps before it ran.
+// be carried out; the steps before it ran. Throws RecordCutShort, with the
+// plug-in's rules known, when the record file is shorter than what the
+// plug-in was handed to record.
 void runEventScript(const EventScript& script, const simulation::PluginExports& exports,
                     bool rulesKnown, ResultSink& sink, const RunHooks& hooks, Tally& tally);
 

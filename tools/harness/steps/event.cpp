@@ -60,6 +60,7 @@ void EventStep::run(StepRun& run, StepResult& result) const {
   result.callback = "onEventCommand";
   result.before = line_;
   run.callPlugin("onEventCommand", [&] { result.returned = run.plugin().onEventCommand(line); });
+  if (RulesModel* rules = run.rules()) rules->recorded(*line);
   result.after = EventLine{line->code, std::string(hostStringView(line->stringParameter)),
                            simulation::parameterValues(before.parameters, before.parameterCount)};
   for (const simulation::HostRoutineCall& call : host.calls()) {
