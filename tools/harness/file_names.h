@@ -32,4 +32,14 @@ std::string plainReasonOfErrno(int value);
 // it is there and no directory.
 std::optional<std::string> notAFile(const std::filesystem::path& path);
 
+// What a file name names that is no file on Windows, in words: "the Windows
+// device CON" (a device name, with any extension), "a stream of kept.txt"
+// (name:stream); nullopt for the name of a file. Every platform refuses
+// them, so that a record can be taken to the game's Windows.
+std::optional<std::string> notAFileName(std::string_view fileName);
+
+// What a file of this type is, in words: "a device", "a named pipe (FIFO)",
+// "a socket", ...; for a regular file or a directory, nullopt.
+std::optional<std::string_view> otherFileKind(std::filesystem::file_type type);
+
 }  // namespace quillmark::harness

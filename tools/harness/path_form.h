@@ -7,7 +7,8 @@
 namespace quillmark::harness {
 
 // The same path in the platform's own form: on Windows with backslashes
-// (where '/' and '\' name the same file), elsewhere as given.
+// (where '/' and '\' name the same file) and without the long-path prefix
+// \\?\ (\\?\UNC\ becomes \\), elsewhere as given.
 std::string platformPathForm(std::string path);
 
 }  // namespace quillmark::harness

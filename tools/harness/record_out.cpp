@@ -65,11 +65,16 @@ RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& input
     : kind_(kind), name_(name), path_(fs::absolute(pathFromUtf8(name))) {
   const std::string option = std::string(kind.option) + " " + name;
   const std::string noun(kind.noun);
+  const std::string nameTheFile = "name the file to keep the " + std::string(kind.kept) + " in";
+  if (const std::optional<std::string> what = notAFileName(utf8Name(path_.filename()))) {
+    throw PathError(option, "is " + *what + ", not a file; " + nameTheFile);
+  }
   std::error_code error;
+  // Not opened to be checked: a named pipe would hold the run in the open.
   const fs::file_status status = fs::status(path_, error);
-  if (fs::is_directory(status)) {
-    throw PathError(option,
-                    "is a directory; name the file to keep the " + std::string(kind.kept) + " in");
+  if (fs::is_directory(status)) throw PathError(option, "is a directory; " + nameTheFile);
+  if (const std::optional<std::string_view> what = otherFileKind(status.type())) {
+    throw PathError(option, "is " + std::string(*what) + ", not a file; " + nameTheFile);
   }
   const fs::path folder = pathFromUtf8(name).parent_path();
   const fs::file_status folderStatus = fs::status(path_.parent_path(), error);
@@ -80,6 +85,10 @@ RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& input
     throw PathError(option, shownFolderName(folder) + " is not a directory");
   }
   if (fs::exists(status)) {
+    if (const char* stream = platform::standardStreamWritingTo(path_)) {
+      throw PathError(option, std::string("is where ") + stream + " of this run goes, which the " +
+                                  noun + " would replace; name another file");
+    }
     for (const RunInput& input : inputs) {
       if (fs::equivalent(path_, input.path, error)) {
         throw PathError(option, "is " + input.what + ", which the " + noun +

@@ -49,13 +49,17 @@ check() {
     fail "$name: the error output is '$(cat "$work/$name.errors")', without '$expected'"
   [[ $(cat "$folder/kept.txt"; echo .) == "$earlier." ]] || fail "$name: kept.txt was changed"
   [[ $(ls -A "$folder") == kept.txt ]] || fail "$name: the folder holds $(ls -A "$folder")"
-  [[ -z $(ls -A "$work/temp") ]] || fail "$name: the temporary folder was left: $(ls -A "$work/temp")"
+  # Wine keeps a folder of its own there (wine-*).
+  local left
+  left=$(ls -A "$work/temp" | grep -v '^wine-')
+  [[ -z $left ]] || fail "$name: the temporary folder was left: $left"
 }
 
 check run-folder-full out 64 "the record file came out cut short"
 # A small disk of its own, in a mount namespace of its own so that nothing
 # outside sees it; where that cannot be had, the injected full disk stands.
-if unshare --mount --propagation private true 2>/dev/null; then
+# Not under Wine: the Wine server, outside the namespace, opens the files.
+if [[ -z $emulator ]] && unshare --mount --propagation private true 2>/dev/null; then
   mkdir -p small
   export -f run check fail
   export emulator harness plugin work earlier
@@ -65,6 +69,6 @@ if unshare --mount --propagation private true 2>/dev/null; then
     check record-out-disk-full small none "the record could not be written: the disk is full"
     exit $failed' || failed=1
 else
-  echo "full_disk_test: no tmpfs may be mounted here; the full disk of --record-out is injected only"
+  echo "full_disk_test: no tmpfs here (none may be mounted, or under Wine); the full disk of --record-out is injected only"
 fi
 exit "$failed"

@@ -47,6 +47,17 @@ TEST_F(RecordOutTest, ReplacesAnEarlierRecordAndLeavesNothingBeside) {
   EXPECT_FALSE(fs::exists("kept.txt.new"));
 }
 
+TEST_F(RecordOutTest, ReplacingKeepsThePermissionsOfTheReplacedFile) {
+  fs::permissions("kept.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms before = fs::status("kept.txt").permissions();
+  {
+    RecordOut out("kept.txt", {});
+    EXPECT_TRUE(out.keep("run/record.txt"));
+  }
+  EXPECT_EQ(readFileBytes("kept.txt"), kNewRecord);
+  EXPECT_EQ(fs::status("kept.txt").permissions(), before);
+}
+
 TEST_F(RecordOutTest, WithoutARecordFileLeavesTheFileAndNothingBeside) {
   {
     RecordOut out("kept.txt", {});

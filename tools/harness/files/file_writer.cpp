@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -20,9 +21,11 @@ namespace fs = std::filesystem;
 constexpr int kBesideNameTries = 100;
 
 fs::path besideName(const fs::path& target, int attempt) {
+  std::array<char, 16> suffix{".new-"};
+  char* end = suffix.data() + 4;
+  if (attempt > 0) end = std::to_chars(end + 1, suffix.data() + suffix.size(), attempt).ptr;
   fs::path name = target;
-  name += ".new";
-  if (attempt > 0) name += "-" + std::to_string(attempt);
+  name += std::string_view(suffix.data(), static_cast<std::size_t>(end - suffix.data()));
   return name;
 }
 

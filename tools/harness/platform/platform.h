@@ -42,4 +42,8 @@ std::error_code replaceFile(const std::filesystem::path& from, const std::filesy
 // Removes the file at path (a link, not what it leads to).
 std::error_code removeFile(const std::filesystem::path& path);
 
+// Which standard stream writes to the file at path, in words: "the standard
+// output", "the error output"; nullptr for neither, or when path is no file.
+const char* standardStreamWritingTo(const std::filesystem::path& path);
+
 }  // namespace quillmark::harness::platform

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "tools/harness/platform/platform.h"
 
@@ -69,6 +70,20 @@ std::error_code replaceFile(const std::filesystem::path& from, const std::filesy
 std::error_code removeFile(const std::filesystem::path& path) {
   if (unlink(path.c_str()) != 0) return lastError();
   return {};
+}
+
+const char* standardStreamWritingTo(const std::filesystem::path& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) return nullptr;
+  for (const auto& [descriptor, words] :
+       {std::pair{1, "the standard output"}, std::pair{2, "the error output"}}) {
+    struct stat stream {};
+    if (fstat(descriptor, &stream) == 0 && stream.st_dev == file.st_dev &&
+        stream.st_ino == file.st_ino) {
+      return words;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace quillmark::harness::platform

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "tools/harness/platform/platform.h"
 
@@ -99,7 +101,13 @@ std::error_code copyPermissions(const std::filesystem::path&, FileHandle) {
 
 std::error_code replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return lastError();
+    const std::error_code error = lastError();
+    // Refused as access denied, where the reason is the folder in the way.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return std::make_error_code(std::errc::is_a_directory);
+    }
+    return error;
   }
   return {};
 }
@@ -107,6 +115,34 @@ std::error_code replaceFile(const std::filesystem::path& from, const std::filesy
 std::error_code removeFile(const std::filesystem::path& path) {
   if (!DeleteFileW(path.c_str())) return lastError();
   return {};
+}
+
+const char* standardStreamWritingTo(const std::filesystem::path& path) {
+  const HANDLE probe = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return nullptr;
+  FILE_ID_INFO file{};
+  const bool known = GetFileInformationByHandleEx(probe, FileIdInfo, &file, sizeof file) != 0;
+  CloseHandle(probe);
+  if (!known) return nullptr;
+  for (const auto& [stream, words] : {std::pair{STD_OUTPUT_HANDLE, "the standard output"},
+                                      std::pair{STD_ERROR_HANDLE, "the error output"}}) {
+    const HANDLE handle = GetStdHandle(stream);
+    FILE_ID_INFO information{};
+    if (GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information)) {
+      continue;
+    }
+    // Wine gives a handle inherited from Linux no volume (and no answer to
+    // GetFileInformationByHandle): the file's id alone then.
+    const bool sameVolume = information.VolumeSerialNumber == file.VolumeSerialNumber ||
+                            information.VolumeSerialNumber == 0;
+    if (sameVolume && std::memcmp(&information.FileId, &file.FileId, sizeof file.FileId) == 0) {
+      return words;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace quillmark::harness::platform
