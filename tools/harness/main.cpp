@@ -110,7 +110,7 @@ int printScriptFromRecord(const std::string& record, const std::optional<std::st
     const ScriptFromRecord result = scriptFromRecordFile(record, display, codePage);
     for (const std::string& warning : result.warnings) std::cerr << warning << "\n";
     if (out) {
-      out->write(result.script);
+      out->write(std::string(kMadeScriptLine) + result.script);
       return kSucceeded;
     }
     std::cout << result.script;

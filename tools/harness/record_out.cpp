@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "simulation/utf8_path.h"
-#include "tools/harness/event_script.h"
 #include "tools/harness/file_names.h"
 #include "tools/harness/record_script.h"
+#include "tools/harness/script_error.h"
 
 namespace quillmark::harness {
 namespace {
@@ -44,21 +44,20 @@ bool holdsARecord(const fs::path& path) {
   }
 }
 
-// Whether the existing file reads as an event script: one that an earlier
-// --script-out wrote, or that the author would have replace.
-bool holdsAScript(const fs::path& path) {
-  try {
-    readEventScript(utf8Name(path), nullptr);
-    return true;
-  } catch (const ScriptError&) {
-    return false;
-  }
+// Whether the existing file is a script an earlier --script-out made, by
+// its first line: never a script of the author's, nor any other file.
+bool madeByTheHarness(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string first(kMadeScriptLine.size(), '\0');
+  in.read(first.data(), static_cast<std::streamsize>(first.size()));
+  return (in.gcount() == 0 && in.eof()) || (in && first == kMadeScriptLine);
 }
 
 }  // namespace
 
 const OutputKind kRecordOutput{"--record-out", "record", "a record", "record file", holdsARecord};
-const OutputKind kScriptOutput{"--script-out", "script", "an event script", "script", holdsAScript};
+const OutputKind kScriptOutput{"--script-out", "script", "a script quillmark-host made", "script",
+                               madeByTheHarness};
 
 RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& inputs,
                      const OutputKind& kind)

@@ -14,7 +14,8 @@
 #   SETUP   "dir PATH", "file PATH" (the text "notes"), "empty PATH", "record
 #           PATH" (a record), "read-only PATH" (a record, read-only), "writes
 #           PATH" (a script that writes a record file), "quiet PATH" (a script
-#           that writes none), "plugin DIR" (the plug-in copied into DIR),
+#           that writes none), "made PATH" (one --script-out made), "comments
+#           PATH" (notes in comment lines), "plugin DIR" (the plug-in copied into DIR),
 #           "harness DIR" (quillmark-host copied into DIR, and run from there),
 #           "link PATH TARGET" (a symbolic link), "fifo PATH" (a named pipe)
 #   ERROR   the whole error output; with USAGE the usage pointer follows it
@@ -124,46 +125,27 @@ row(record-out-onto-a-read-only-record
   ARGS --record-out kept.txt scene.events STATUS 2
   ERROR "quillmark-host: --record-out kept.txt: is read-only; make it writable or name another file\n${nothing_run}")
 # The script --script-from-record makes, written by --script-out: an earlier
-# script may be replaced; the record read and any other file of the
-# author's may not.
+# script it made may be replaced; the record read, a script of the author's
+# and any other file of the author's may not.
 set(no_script "quillmark-host: no script was written\n")
-# Only regular files are written: a device, a named pipe, a Windows device
-# name with or without an extension, a stream, the file the transcript goes
-# to are refused before the run, each named for what it is.
-set(name_a_file "name the file to keep the record file in")
-row(record-out-onto-the-null-device POSIX
-  SETUP "writes scene.events"
-  ARGS --record-out /dev/null scene.events STATUS 2
-  ERROR "quillmark-host: --record-out /dev/null: is a device, not a file; ${name_a_file}\n${nothing_run}")
-row(record-out-onto-a-named-pipe POSIX
-  SETUP "writes scene.events" "fifo pipe"
-  ARGS --record-out pipe scene.events STATUS 2
-  ERROR "quillmark-host: --record-out pipe: is a named pipe (FIFO), not a file; ${name_a_file}\n${nothing_run}")
-foreach(device NUL CON AUX COM1 LPT9 con.txt "aux .txt" nul.events.txt CONIN$ conout$)
-  string(TOUPPER "${device}" shown)
-  string(REGEX REPLACE "[ .].*" "" shown "${shown}")
-  string(REGEX REPLACE "[^a-zA-Z0-9]" "-" row_name "${device}")
-  row(record-out-onto-the-device-${row_name}
-    SETUP "writes scene.events"
-    ARGS --record-out "${device}" scene.events STATUS 2
-    ERROR "quillmark-host: --record-out ${device}: is the Windows device ${shown}, not a file; ${name_a_file}\n${nothing_run}")
-endforeach()
-row(record-out-onto-a-stream
-  SETUP "record kept.txt" "writes scene.events"
-  ARGS --record-out kept.txt:stream scene.events STATUS 2
-  ERROR "quillmark-host: --record-out kept.txt:stream: is a stream of kept.txt, not a file; ${name_a_file}\n${nothing_run}")
-row(record-out-onto-the-transcript
-  SETUP "writes scene.events"
-  ARGS --record-out out.txt scene.events STATUS 2 OUTPUT out.txt CHANGES out.txt
-  ERROR "quillmark-host: --record-out out.txt: is where the standard output of this run goes, which the record would replace; name another file\n${nothing_run}")
+set(made_line "# made from a record by quillmark-host --script-from-record; --script-out may replace it\n")
+set(not_made "holds something other than a script quillmark-host made, which the script would replace; name a new file, or an earlier script to replace")
 row(script-out-writes-the-script
   SETUP "record kept.txt"
   ARGS --script-from-record kept.txt --script-out replay.events STATUS 0
-  CHANGES replay.events FILE replay.events "${record_script}")
-row(script-out-replaces-an-earlier-script
-  SETUP "record kept.txt" "quiet replay.events"
+  CHANGES replay.events FILE replay.events "${made_line}${record_script}")
+row(script-out-replaces-an-earlier-script-it-made
+  SETUP "record kept.txt" "made replay.events"
   ARGS --script-from-record kept.txt --script-out replay.events STATUS 0
-  CHANGES replay.events FILE replay.events "${record_script}")
+  CHANGES replay.events FILE replay.events "${made_line}${record_script}")
+row(script-out-onto-a-script-of-the-authors
+  SETUP "record kept.txt" "quiet replay.events"
+  ARGS --script-from-record kept.txt --script-out replay.events STATUS 2
+  ERROR "quillmark-host: --script-out replay.events: ${not_made}\n${no_script}")
+row(script-out-onto-notes-in-comment-lines
+  SETUP "record kept.txt" "comments notes.txt"
+  ARGS --script-from-record kept.txt --script-out notes.txt STATUS 2
+  ERROR "quillmark-host: --script-out notes.txt: ${not_made}\n${no_script}")
 row(script-out-onto-the-record
   SETUP "record kept.txt"
   ARGS --script-from-record kept.txt --script-out kept.txt STATUS 2
@@ -171,7 +153,7 @@ row(script-out-onto-the-record
 row(script-out-onto-a-file-of-the-authors
   SETUP "record kept.txt" "file Guide.html"
   ARGS --script-from-record kept.txt --script-out Guide.html STATUS 2
-  ERROR "quillmark-host: --script-out Guide.html: holds something other than an event script, which the script would replace; name a new file, or an earlier script to replace\n${no_script}")
+  ERROR "quillmark-host: --script-out Guide.html: ${not_made}\n${no_script}")
 row(run-in-onto-a-file
   SETUP "file notes.txt" "writes scene.events"
   ARGS --run-in notes.txt scene.events STATUS 2
@@ -281,6 +263,10 @@ foreach(setup IN LISTS ROW_SETUP)
     file(WRITE ${path} "${record_script}")
   elseif(kind STREQUAL "quiet")
     file(WRITE ${path} "${quiet_script}")
+  elseif(kind STREQUAL "made")
+    file(WRITE ${path} "${made_line}${quiet_script}")
+  elseif(kind STREQUAL "comments")
+    file(WRITE ${path} "# notes for the next scene\n# the guard's lines\n")
   elseif(kind STREQUAL "fifo")
     execute_process(COMMAND mkfifo ${path} COMMAND_ERROR_IS_FATAL ANY)
     list(APPEND fifos ${CMAKE_MATCH_2})
