@@ -14,6 +14,7 @@ namespace {
 struct Report {
   std::string transcriptLines;
   std::string errorLines;
+  std::string exitLines;
 };
 // Set while a callback runs; read only by the handler.
 const Report* volatile activeReport = nullptr;
@@ -31,14 +32,27 @@ void reportAndEnd() {
   endAtOnce(kCrashed);
 }
 
+// The process is ending the usual way: by the plug-in, if a callback runs.
+void reportIfInACallback() {
+  const Report* report = activeReport;
+  if (report == nullptr) return;
+  writeTranscriptRaw(report->transcriptLines);
+  writeRaw(ReportStream::errors, report->exitLines);
+  removeOnSuddenEnd();
+  restoreStandardStreams();
+  endAtOnce(kCrashed);
+}
+
 }  // namespace
 
 void installCrashReport() {
   installFaultHandler(reportAndEnd);
+  installProcessEndHandler(reportIfInACallback);
 }
 
-CrashGuard::CrashGuard(std::string transcriptLines, std::string errorLines) {
-  activeReport = new Report{std::move(transcriptLines), std::move(errorLines)};
+CrashGuard::CrashGuard(std::string transcriptLines, std::string errorLines, std::string exitLines) {
+  activeReport =
+      new Report{std::move(transcriptLines), std::move(errorLines), std::move(exitLines)};
 }
 
 CrashGuard::~CrashGuard() {

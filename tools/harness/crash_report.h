@@ -1,9 +1,8 @@
 // Survives a crash of the plug-in long enough to say so: while a callback runs,
-// a fatal signal (Linux) or an unhandled exception (Windows) writes a prepared
-// report to the transcript and the error output, removes what the run made
-// (sudden_end.h) and ends the harness with kCrashed (options.h). The
-// transcript must be flushed before each callback, so that every step before
-// the crash is kept.
+// a fatal signal (Linux) or an unhandled exception (Windows), or the process
+// ended by the plug-in, writes a prepared report to the transcript and the error output, removes
+// what the run made (sudden_end.h) and ends the harness with kCrashed (options.h). The transcript
+// must be flushed before each callback, so that every step before the crash is kept.
 #pragma once
 
 #include <string>
@@ -16,10 +15,12 @@ namespace quillmark::harness {
 void installCrashReport();
 
 // While a CrashGuard lives, a crash (a fault or an abort) writes
-// transcriptLines to standard output and errorLines to the error output.
+// transcriptLines to standard output and errorLines to the error output; the
+// process ended by the plug-in (exit, ExitProcess) writes transcriptLines and
+// exitLines, and the harness ends with kCrashed all the same.
 class CrashGuard {
  public:
-  CrashGuard(std::string transcriptLines, std::string errorLines);
+  CrashGuard(std::string transcriptLines, std::string errorLines, std::string exitLines);
   ~CrashGuard();
   CrashGuard(const CrashGuard&) = delete;
   CrashGuard& operator=(const CrashGuard&) = delete;

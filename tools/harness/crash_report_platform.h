@@ -20,4 +20,8 @@ bool writeRaw(ReportStream stream, std::string_view bytes);
 // the platform allows.
 void installFaultHandler(void (*onFault)());
 
+// From now on the process ending the usual way (exit, or ExitProcess on
+// Windows) calls onEnd first, in the thread that ends it.
+void installProcessEndHandler(void (*onEnd)());
+
 }  // namespace quillmark::harness

@@ -1,6 +1,9 @@
-// The crash report's writes and its end through the POSIX calls, which the
-// browser build's C library has too: the part Linux and the browser share.
+// The crash report's writes, its end and the process's end through the POSIX
+// calls, which the browser build's C library has too: the part Linux and the
+// browser share.
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "tools/harness/crash_report_platform.h"
 
@@ -18,6 +21,16 @@ bool writeRaw(ReportStream stream, std::string_view bytes) {
 
 void endAtOnce(int status) {
   _exit(status);
+}
+
+namespace {
+void (*processEndHandler)() = nullptr;
+}  // namespace
+
+void installProcessEndHandler(void (*onEnd)()) {
+  processEndHandler = onEnd;
+  // Registered before the plug-in is loaded: its own exit handlers run first.
+  std::atexit([] { processEndHandler(); });
 }
 
 }  // namespace quillmark::harness

@@ -1,8 +1,10 @@
 // The crash report's platform part on Windows: an unhandled-exception filter,
-// and SIGABRT for an abort in the C runtime.
+// SIGABRT for an abort in the C runtime, and a TLS callback for the process's
+// end.
 #include <windows.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "tools/harness/crash_report_platform.h"
 
@@ -20,7 +22,21 @@ void onAbort(int) {
   faultHandler();
 }
 
+void (*processEndHandler)() = nullptr;
+
+// The program's TLS callback: the system calls it with DLL_PROCESS_DETACH
+// when the process ends the usual way, in the thread that called
+// ExitProcess, also one in a plug-in (whose exit() calls ExitProcess).
+void NTAPI onTlsEvent(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_PROCESS_DETACH && processEndHandler != nullptr) processEndHandler();
+}
+
 }  // namespace
+
+// Among the image's TLS callbacks, which mingw's runtime gathers from the
+// .CRT$XL* sections.
+extern "C" __attribute__((section(".CRT$XLQ"), used))
+const PIMAGE_TLS_CALLBACK quillmarkProcessEndCallback = onTlsEvent;
 
 bool writeRaw(ReportStream stream, std::string_view bytes) {
   DWORD written = 0;
@@ -34,6 +50,13 @@ void endAtOnce(int status) {
   // Not ExitProcess: that would run the crashed module's detach code.
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
   ExitProcess(static_cast<UINT>(status));  // not reached
+}
+
+void installProcessEndHandler(void (*onEnd)()) {
+  processEndHandler = onEnd;
+  // exit() in a plug-in runs the C runtime's exit handlers, which Wine's
+  // process end does not follow with the TLS callback.
+  std::atexit([] { processEndHandler(); });
 }
 
 void installFaultHandler(void (*onFault)()) {

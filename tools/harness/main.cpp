@@ -198,7 +198,7 @@ void runScript(const EventScript& script, const std::string& plugin, ResultSink&
   checkLinkVersion(exports, plugin);
   RunHooks hooks;
   hooks.guard = [](const CrashText& text, const std::function<void()>& call) {
-    const CrashGuard guard(text.output, text.errors);
+    const CrashGuard guard(text.output, text.errors, text.exitErrors);
     call();
   };
   hooks.setRecordFolder = [](bool present) {

@@ -57,10 +57,13 @@ class Run : public StepRun {
   RulesModel* rules() override { return rules_ ? &*rules_ : nullptr; }
 
   void callPlugin(const char* callback, const std::function<void()>& call) override {
+    const std::string where =
+        "quillmark-host: " + script_.path + ":" + std::to_string(step_->line()) + ": the plug-in ";
+    const std::string stopped = "\nquillmark-host: " + std::string(kStoppedThere) + "\n";
     const CrashText text{sink_.crashOutput(step_, callback),
-                         "quillmark-host: " + script_.path + ":" + std::to_string(step_->line()) +
-                             ": the plug-in crashed in " + callback +
-                             "\nquillmark-host: " + std::string(kStoppedThere) + "\n"};
+                         where + "crashed in " + callback + stopped,
+                         where + "ended the process in " + callback +
+                             ", which a plug-in must never do: the game would close" + stopped};
     guarded(hooks_, text, call);
   }
 
@@ -130,7 +133,10 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
   tally.count(endRemarks);
   guarded(hooks,
           {sink.crashOutput(nullptr, nullptr),
-           "quillmark-host: " + script.path + ": the plug-in crashed while it was unloaded\n"},
+           "quillmark-host: " + script.path + ": the plug-in crashed while it was unloaded\n",
+           "quillmark-host: " + script.path +
+               ": the plug-in ended the process while it was "
+               "unloaded, which a plug-in must never do: the game would close\n"},
           [&] {
             if (hooks.unload) hooks.unload();
           });

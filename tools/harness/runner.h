@@ -49,6 +49,9 @@ void checkLinkVersion(const simulation::PluginExports& exports, const std::strin
 struct CrashText {
   std::string output;  // to standard output, where the sink writes
   std::string errors;  // to the error output
+  // To the error output when the plug-in ends the process in the callback
+  // (output goes to standard output as for a crash).
+  std::string exitErrors;
 };
 
 // What the command supplies of a run.

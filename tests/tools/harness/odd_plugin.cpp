@@ -3,8 +3,11 @@
 // onExit export is missing; with ODD_BREAKS_RULES onEventCommand writes one
 // word past the line's numeric parameters and changes the line's code; with
 // ODD_CRASHES onEventCommand crashes (a write through a null pointer) on a
-// line with code kCrashCode, as a plug-in built for another host would.
+// line with code kCrashCode, as a plug-in built for another host would; with
+// ODD_EXITS it ends the process there instead (exit(0)), as one that takes the
+// game for a program of its own would.
 #include <cstdint>
+#include <cstdlib>
 
 #include "host/host_address.h"
 #include "host/records.h"
@@ -18,7 +21,7 @@
 using quillmark::CommentData;
 using quillmark::ScriptLine;
 
-#if defined(ODD_CRASHES)
+#if defined(ODD_CRASHES) || defined(ODD_EXITS)
 constexpr std::int32_t kCrashCode = 13;
 // Volatile, so that the compiler keeps the write it may not assume away.
 std::int32_t* volatile nowhere = nullptr;
@@ -41,6 +44,9 @@ ODD_EXPORT bool onEventCommand([[maybe_unused]] ScriptLine* line) {
 #endif
 #if defined(ODD_CRASHES)
   if (line->code == kCrashCode) *nowhere = 1;
+#endif
+#if defined(ODD_EXITS)
+  if (line->code == kCrashCode) std::exit(0);
 #endif
   return true;
 }

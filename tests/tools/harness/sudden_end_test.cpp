@@ -1,10 +1,12 @@
 // The harness ended at once: interrupted while a long script runs, or by a
-// crash of the plug-in, it leaves no temporary folder and no file beside
+// crash of the plug-in or a plug-in that ends the process, it leaves no temporary folder and no
+// file beside
 // --record-out's, and says so on a line of its own; and a second run in a run
 // folder is refused while the first holds it, but not after it was killed.
-// Usage: quillmark_sudden_end_tests HARNESS PLUGIN CRASHING_PLUGIN WORK
+// Usage: quillmark_sudden_end_tests HARNESS PLUGIN CRASHING_PLUGIN EXITING_PLUGIN WORK
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,7 @@ namespace fs = std::filesystem;
 fs::path harness;
 fs::path plugin;
 fs::path crashingPlugin;
+fs::path exitingPlugin;
 fs::path work;
 
 constexpr const char* kEarlierRecord =
@@ -49,6 +52,7 @@ std::vector<std::string> entries(const fs::path& folder) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     names.push_back(entry.path().lexically_relative(folder).generic_string());
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -119,17 +123,43 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InterruptTest);
 INSTANTIATE_TEST_SUITE_P(EveryWay, InterruptTest, ::testing::ValuesIn(platformInterrupts()),
                          interruptName);
 
-TEST_F(SuddenEndTest, ACrashOfThePlugInLeavesNoTemporaryFolder) {
-  // The crashing plug-in crashes at an event line with code 13.
-  writeFile(files() / "crash.events",
-            "comment quillmark_start_record\nevent 101 \"before\" 1\nevent 13 \"crash\" 0\n");
-  Child child(harness, {"--plugin", crashingPlugin.string(), "crash.events"}, files(), temp(),
-              errors());
+// A plug-in that ends the run at once in a callback, and what the error
+// output then says.
+struct PluginEnd {
+  const char* name;
+  const fs::path* plugin;
+  const char* errors;
+};
+
+class PluginEndTest : public SuddenEndTest, public ::testing::WithParamInterface<PluginEnd> {};
+
+TEST_P(PluginEndTest, LeavesNoTemporaryFolderNorFileBesideAndNamesTheCallback) {
+  // Both odd plug-ins end the run at an event line with code 13.
+  writeFile(files() / "end.events",
+            "comment quillmark_start_record\nevent 101 \"before\" 1\nevent 13 \"end\" 0\n");
+  writeFile(files() / "kept.txt", kEarlierRecord);
+  Child child(harness,
+              {"--plugin", GetParam().plugin->string(), "--record-out", "kept.txt", "end.events"},
+              files(), temp(), errors());
   const std::string transcript = child.readRest();
   EXPECT_EQ(child.wait(), 3) << transcript << readFile(errors());
-  EXPECT_NE(transcript.find("crashed"), std::string::npos) << transcript;
+  EXPECT_EQ(lastLine(transcript), "  !! the plug-in crashed in onEventCommand\n") << transcript;
+  EXPECT_EQ(readFile(errors()), std::string("quillmark-host: end.events:3: the plug-in ") +
+                                    GetParam().errors +
+                                    "\nquillmark-host: stopped there; the steps after it did "
+                                    "not run\n");
   EXPECT_EQ(entries(temp()), std::vector<std::string>{});
+  EXPECT_EQ(entries(files()), (std::vector<std::string>{"end.events", "kept.txt"}));
+  EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CrashOrExit, PluginEndTest,
+    ::testing::Values(PluginEnd{"Crash", &crashingPlugin, "crashed in onEventCommand"},
+                      PluginEnd{"Exit", &exitingPlugin,
+                                "ended the process in onEventCommand, which a plug-in must "
+                                "never do: the game would close"}),
+    [](const ::testing::TestParamInfo<PluginEnd>& param) { return std::string(param.param.name); });
 
 TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfterItIsKilled) {
   writeFile(files() / "long.events", longScript(false));
@@ -162,14 +192,15 @@ TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfte
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s HARNESS PLUGIN CRASHING_PLUGIN WORK\n", argv[0]);
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: %s HARNESS PLUGIN CRASHING_PLUGIN EXITING_PLUGIN WORK\n", argv[0]);
     return 2;
   }
   namespace testing = quillmark::harness::testing;
   testing::harness = std::filesystem::absolute(argv[1]);
   testing::plugin = std::filesystem::absolute(argv[2]);
   testing::crashingPlugin = std::filesystem::absolute(argv[3]);
-  testing::work = std::filesystem::absolute(argv[4]);
+  testing::exitingPlugin = std::filesystem::absolute(argv[4]);
+  testing::work = std::filesystem::absolute(argv[5]);
   return RUN_ALL_TESTS();
 }
