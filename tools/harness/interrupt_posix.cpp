@@ -1,4 +1,5 @@
-// Interrupts on Linux: SIGINT, SIGTERM and SIGHUP (the terminal closed).
+// Interrupts on Linux: SIGINT, SIGTERM and SIGHUP (the terminal closed); and
+// SIGPIPE, ignored.
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@ void installInterruptHandler() {
   // One interrupt is reported; a second one waits for the end.
   sigfillset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // A closed pipe fails the transcript's write instead, which ends the run
+  // cleanly (sudden_end.h).
+  signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace quillmark::harness

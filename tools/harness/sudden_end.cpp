@@ -8,6 +8,8 @@
 #include <streambuf>
 
 #include "tools/harness/crash_report_platform.h"
+#include "tools/harness/options.h"
+#include "tools/harness/process_setup.h"
 #include "tools/harness/sudden_end_platform.h"
 
 namespace quillmark::harness {
@@ -45,6 +47,15 @@ class WatchedBuffer : public std::streambuf {
     const bool written =
         writeTranscriptRaw(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
     setp(buffer_.data(), buffer_.data() + buffer_.size());
+    // A run whose transcript nobody gets (| head, a full disk) stops: on
+    // Linux a closed pipe no longer ends the harness by SIGPIPE, which
+    // would leave what the run made.
+    if (!written) {
+      writeRaw(ReportStream::errors, kTranscriptLostError);
+      removeOnSuddenEnd();
+      restoreStandardStreams();
+      endAtOnce(kFailed);
+    }
     return written;
   }
   std::array<char, 8192> buffer_;

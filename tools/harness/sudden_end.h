@@ -30,9 +30,15 @@ class RemovedOnSuddenEnd {
 // and an exception filter, and only for a process that ends next.
 void removeOnSuddenEnd();
 
+// The error output's line when the transcript cannot be written.
+inline constexpr std::string_view kTranscriptLostError =
+    "quillmark-host: the transcript could not be written (its reader closed the pipe, or its "
+    "disk is full); the run stopped there\n";
+
 // Makes std::cout write through a buffer of the harness's own, written out
 // unbuffered on each flush, so that what has reached the transcript is known.
-// A failed write makes std::cout fail, as before.
+// A failed write ends the run at once: kTranscriptLostError to the error
+// output, what the run made removed, and the status kFailed.
 void watchTranscriptLines();
 
 // Writes bytes to the transcript unbuffered; safe in a signal handler.

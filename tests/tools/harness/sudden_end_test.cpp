@@ -15,6 +15,7 @@
 
 #include "tests/tools/harness/child_process.h"
 #include "tools/harness/interrupt.h"
+#include "tools/harness/sudden_end.h"
 
 namespace quillmark::harness::testing {
 namespace {
@@ -122,6 +123,20 @@ std::string interruptName(const ::testing::TestParamInfo<Interrupt>& param) {
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InterruptTest);
 INSTANTIATE_TEST_SUITE_P(EveryWay, InterruptTest, ::testing::ValuesIn(platformInterrupts()),
                          interruptName);
+
+TEST_F(SuddenEndTest, AClosedPipeStopsTheRunAndRemovesWhatItMade) {
+  writeFile(files() / "long.events", longScript(true));
+  writeFile(files() / "kept.txt", kEarlierRecord);
+  Child child(harness, {"--plugin", plugin.string(), "--record-out", "kept.txt", "long.events"},
+              files(), temp(), errors());
+  ASSERT_FALSE(child.readSome().empty()) << readFile(errors());
+  child.closeOutput();
+  EXPECT_EQ(child.wait(), 1);
+  EXPECT_EQ(readFile(errors()), kTranscriptLostError);
+  EXPECT_EQ(entries(temp()), std::vector<std::string>{});
+  EXPECT_EQ(entries(files()), (std::vector<std::string>{"kept.txt", "long.events"}));
+  EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
+}
 
 // A plug-in that ends the run at once in a callback, and what the error
 // output then says.
