@@ -41,7 +41,8 @@ check() {
     # then fails, as on a full disk, rather than ending it.
     trap '' XFSZ
     [[ $limit == none ]] || ulimit -f "$limit"
-    run --record-out "$folder/kept.txt" long.events >"$work/$name.transcript" 2>"$work/$name.errors"
+    # The transcript is not a file: the limit would cut it first.
+    run --record-out "$folder/kept.txt" long.events >/dev/null 2>"$work/$name.errors"
   )
   local status=$?
   [[ $status == 1 ]] || fail "$name: the exit status is $status, not 1"
