@@ -8,6 +8,7 @@
 #include "host/record_path.h"
 #include "simulation/utf8_path.h"
 #include "tools/harness/file_names.h"
+#include "tools/harness/interrupt.h"
 
 namespace quillmark::harness {
 namespace {
@@ -76,6 +77,8 @@ HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
     fs::current_path(folder, error);
     if (error) throw PathError(option, plainReason(error));
   } else {
+    // An interrupt between the two would leave the folder.
+    const InterruptsHeld held;
     temporary_ = std::make_unique<simulation::TempDirectory>();
     const fs::path& folder = temporary_->path();
     removedOnSuddenEnd_ = std::make_unique<RemovedOnSuddenEnd>(
@@ -84,8 +87,10 @@ HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
 }
 
 HostDirectory::~HostDirectory() {
-  removedOnSuddenEnd_.reset();
+  // Removed before the sudden end forgets it: an interrupt in between finds
+  // it gone, never left.
   temporary_.reset();
+  removedOnSuddenEnd_.reset();
 }
 
 void HostDirectory::prepareForScript() const {

@@ -18,6 +18,20 @@ inline constexpr std::string_view kInterruptedError =
 // Installs the handlers; call once, before anything is made.
 void installInterruptHandler();
 
+// While one lives, an interrupt waits: what is made and what a sudden end
+// removes change together (a file made and its removal prepared), never one
+// without the other.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  [[maybe_unused]] unsigned long long saved_ = 0;  // what the platform restores
+};
+
 // What the handlers do, on either platform: the lines written, what the run
 // made removed. Safe in a signal handler.
 void reportInterrupt();

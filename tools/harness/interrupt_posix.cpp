@@ -1,5 +1,6 @@
 // Interrupts on Linux: SIGINT, SIGTERM and SIGHUP (the terminal closed); and
 // SIGPIPE, ignored.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,7 +14,34 @@ void onInterrupt(int signal) {
   _exit(128 + signal);
 }
 
+sigset_t interrupts() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+  return set;
+}
+
 }  // namespace
+
+InterruptsHeld::InterruptsHeld() {
+  const sigset_t held = interrupts();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &held, &before);
+  // Whether each was held already, for a nested InterruptsHeld.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&before, signal)) saved_ |= 1ull << signal;
+  }
+}
+
+InterruptsHeld::~InterruptsHeld() {
+  sigset_t released;
+  sigemptyset(&released);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    if ((saved_ & (1ull << signal)) == 0) sigaddset(&released, signal);
+  }
+  // One that came meanwhile is handled now.
+  pthread_sigmask(SIG_UNBLOCK, &released, nullptr);
+}
 
 void installInterruptHandler() {
   struct sigaction action {};

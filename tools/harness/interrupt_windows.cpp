@@ -13,6 +13,13 @@ constexpr UINT kInterruptedStatus = 0xC000013A;
 
 HANDLE mainThread = nullptr;
 
+// Held by the main thread while interrupts wait (InterruptsHeld); the handler
+// takes it, and keeps it, before it suspends the main thread.
+struct HeldSection {
+  HeldSection() { InitializeCriticalSection(&section); }
+  CRITICAL_SECTION section;
+} held;
+
 BOOL WINAPI onControlEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -22,6 +29,7 @@ BOOL WINAPI onControlEvent(DWORD event) {
     default:
       return FALSE;
   }
+  EnterCriticalSection(&held.section);
   if (mainThread != nullptr && SuspendThread(mainThread) != static_cast<DWORD>(-1)) {
     // Suspension is asynchronous: asking for the context waits for it.
     CONTEXT context{};
@@ -37,6 +45,14 @@ BOOL WINAPI onControlEvent(DWORD event) {
 }
 
 }  // namespace
+
+InterruptsHeld::InterruptsHeld() {
+  EnterCriticalSection(&held.section);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+  LeaveCriticalSection(&held.section);
+}
 
 void installInterruptHandler() {
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread,

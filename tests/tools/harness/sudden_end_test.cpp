@@ -110,6 +110,20 @@ TEST_P(InterruptTest, StopsTheRunRemovesWhatItMadeAndSaysSoOnALineOfItsOwn) {
   EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
 }
 
+TEST_F(SuddenEndTest, AnInterruptWithARelativeTemporaryFolderLeavesNothingThere) {
+  if (platformInterrupts().empty()) GTEST_SKIP() << "no interrupt a test program can send here";
+  const Interrupt how = platformInterrupts().front();
+  writeFile(files() / "long.events", longScript(true));
+  // TMPDIR as the harness's folder sees it: files/../temp.
+  Child child(harness, {"--plugin", plugin.string(), "long.events"}, files(), "../temp", errors());
+  ASSERT_FALSE(child.readSome().empty()) << readFile(errors());
+  ASSERT_NE(entries(temp()), std::vector<std::string>{}) << "the temporary folder is elsewhere";
+  ASSERT_TRUE(child.interrupt(how));
+  child.readRest();
+  EXPECT_EQ(child.wait(), how.status);
+  EXPECT_EQ(entries(temp()), std::vector<std::string>{});
+}
+
 // Test names take letters, digits and underscores only.
 std::string interruptName(const ::testing::TestParamInfo<Interrupt>& param) {
   std::string name = param.param.name;

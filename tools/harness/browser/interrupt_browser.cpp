@@ -6,4 +6,8 @@ namespace quillmark::harness {
 
 void installInterruptHandler() {}
 
+InterruptsHeld::InterruptsHeld() = default;
+
+InterruptsHeld::~InterruptsHeld() = default;
+
 }  // namespace quillmark::harness

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/harness/file_names.h"
+#include "tools/harness/interrupt.h"
 
 namespace quillmark::harness {
 namespace {
@@ -37,6 +38,9 @@ WriteError::WriteError(std::error_code error)
     : std::runtime_error(plainReason(error)), error_(error) {}
 
 FileWriter::FileWriter(const fs::path& target) : target_(target) {
+  // An interrupt between the two would leave the file, or remove one that
+  // was there before.
+  const InterruptsHeld held;
   for (int attempt = 0;; ++attempt) {
     beside_ = besideName(target, attempt);
     const std::error_code error = fileCalls.createNew(beside_, file_);
