@@ -44,6 +44,49 @@ BOOL WINAPI onControlEvent(DWORD event) {
   return TRUE;
 }
 
+// Under Wine: Wine hands SIGINT to the console's handlers as Ctrl-C, but
+// SIGTERM and SIGHUP end the process at once, with nothing removed. A Linux
+// handler of the harness's own, through Linux's i386 system calls (which a
+// Wine process may make), sends the process SIGINT in their place.
+bool underWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+long linuxCall(long number, long first = 0, long second = 0, long third = 0, long fourth = 0) {
+  long result;
+  asm volatile("int $0x80"
+               : "=a"(result)
+               : "a"(number), "b"(first), "c"(second), "d"(third), "S"(fourth)
+               : "memory");
+  return result;
+}
+
+constexpr long kLinuxGetpid = 20;
+constexpr long kLinuxKill = 37;
+constexpr long kLinuxRtSigaction = 174;
+constexpr long kLinuxSigint = 2;
+constexpr unsigned long kLinuxRestart = 0x10000000;  // SA_RESTART
+
+// Runs as a Linux signal handler: system calls only, nothing of Windows.
+__attribute__((force_align_arg_pointer)) void onLinuxEnd(int) {
+  linuxCall(kLinuxKill, linuxCall(kLinuxGetpid), kLinuxSigint);
+}
+
+struct LinuxSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  unsigned int mask[2];
+};
+
+void passLinuxEndsAsInterrupts() {
+  if (!underWine()) return;
+  static const LinuxSigaction action{onLinuxEnd, kLinuxRestart, nullptr, {0, 0}};
+  for (const long signal : {1L /* SIGHUP */, 15L /* SIGTERM */}) {
+    linuxCall(kLinuxRtSigaction, signal, reinterpret_cast<long>(&action), 0, sizeof action.mask);
+  }
+}
+
 }  // namespace
 
 InterruptsHeld::InterruptsHeld() {
@@ -60,6 +103,7 @@ void installInterruptHandler() {
   // A process started in a new process group ignores Ctrl-C until it asks for it.
   SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(onControlEvent, TRUE);
+  passLinuxEndsAsInterrupts();
 }
 
 }  // namespace quillmark::harness
