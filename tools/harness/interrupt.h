@@ -1,4 +1,5 @@
-// An interrupted run (Ctrl-C, the console closed, SIGINT, SIGTERM) stops at
+// An interrupted run (Ctrl-C, Ctrl-Break, the console closed, logoff or
+// shutdown; SIGINT, SIGTERM, SIGHUP, under Wine too) stops at
 // once: the transcript ends with a line that says so, what the run made is
 // removed (sudden_end.h), and the harness ends with the platform's status for
 // the interrupt: 128 and the signal's number on Linux (130 for SIGINT, 143 for

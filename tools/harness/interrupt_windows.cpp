@@ -25,6 +25,10 @@ BOOL WINAPI onControlEvent(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
+    // A console program gets these too; left to the system, it would be
+    // ended with nothing removed.
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
       break;
     default:
       return FALSE;

@@ -1,8 +1,12 @@
 // One run at a time in a run folder: a run holds the folder's lock until it
 // ends, and the system drops the lock when the process ends however it ends,
-// so no stale lock blocks the next run. On Linux the folder itself is locked;
-// on Windows the lock is a file of the harness's own in it, which the system
-// removes with the last handle, and which is never an author's file.
+// so no stale lock blocks the next run. The lock is a file of the harness's
+// own in the folder, never an author's file, its first byte locked: on
+// Windows the system removes it with the last handle, on Linux the run
+// removes it as it ends (one killed leaves it, and the next run takes it
+// over). Under Wine the Windows harness's lock is a Linux record lock, so
+// runs of the two builds keep each other out; Linux runs also lock the
+// folder itself.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +14,7 @@
 
 namespace quillmark::harness {
 
-// The lock file's name on Windows.
+// The lock file's name.
 inline constexpr const char* kRunLockFileName = "quillmark-host.lock";
 
 class RunLock {
