@@ -7,10 +7,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "host/record_path.h"
 #include "simulation/utf8_path.h"
 #include "tools/harness/file_names.h"
 #include "tools/harness/record_script.h"
 #include "tools/harness/script_error.h"
+#include "tools/harness/text.h"
 
 namespace quillmark::harness {
 namespace {
@@ -82,6 +84,16 @@ RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& input
   }
   if (!fs::is_directory(folderStatus)) {
     throw PathError(option, shownFolderName(folder) + " is not a directory");
+  }
+  // A plug-in's record file in a run folder: a run that writes it now would
+  // lose its record to this one (any spelling of the names: Windows' are
+  // case-blind).
+  const fs::path recordFile = fs::path(kRecordFilePath);
+  if (lowerCase(utf8Name(path_.filename())) == lowerCase(utf8Name(recordFile.filename())) &&
+      lowerCase(utf8Name(path_.parent_path().filename())) == lowerCase(kRecordFolder)) {
+    throw PathError(option,
+                    "is the plug-in's record file of a run folder, which a run there "
+                    "writes; name a file elsewhere");
   }
   if (fs::exists(status)) {
     if (const char* stream = platform::standardStreamWritingTo(path_)) {

@@ -130,6 +130,12 @@ row(record-out-onto-a-read-only-record
 set(no_script "quillmark-host: no script was written\n")
 set(made_line "# made from a record by quillmark-host --script-from-record; --script-out may replace it\n")
 set(not_made "holds something other than a script quillmark-host made, which the script would replace; name a new file, or an earlier script to replace")
+# Another run's record file, as it records: that run would lose it.
+row(record-out-onto-a-run-folders-record-file
+  SETUP "file run/DynPlugins/QuillmarkRecord.txt" "writes scene.events"
+  ARGS --record-out run/DynPlugins/QuillmarkRecord.txt scene.events STATUS 2
+  ERROR "quillmark-host: --record-out run/DynPlugins/QuillmarkRecord.txt: is the plug-in's record file of a run folder, which a run there writes; name a file elsewhere\n${nothing_run}"
+  WINDOWS_ERROR "quillmark-host: --record-out run\\DynPlugins\\QuillmarkRecord.txt: is the plug-in's record file of a run folder, which a run there writes; name a file elsewhere\n${nothing_run}")
 row(script-out-writes-the-script
   SETUP "record kept.txt"
   ARGS --script-from-record kept.txt --script-out replay.events STATUS 0
