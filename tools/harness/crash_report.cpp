@@ -4,6 +4,7 @@
 // read the same.
 #include "tools/harness/crash_report.h"
 
+#include "simulation/utf8_path.h"
 #include "tools/harness/crash_report_platform.h"
 #include "tools/harness/process_setup.h"
 #include "tools/harness/sudden_end.h"
@@ -48,6 +49,10 @@ void reportIfInACallback() {
 void installCrashReport() {
   installFaultHandler(reportAndEnd);
   installProcessEndHandler(reportIfInACallback);
+}
+
+void watchPluginEnds(const std::string& path) {
+  watchModuleEnds(simulation::pathFromUtf8(path));
 }
 
 CrashGuard::CrashGuard(std::string transcriptLines, std::string errorLines, std::string exitLines) {

@@ -14,6 +14,10 @@ namespace quillmark::harness {
 // Installs the handlers; call once, before the first callback.
 void installCrashReport();
 
+// The plug-in at path, loaded, is watched for ending the process as any
+// module is (exit), and also by the platform's own call (ExitProcess).
+void watchPluginEnds(const std::string& path);
+
 // While a CrashGuard lives, a crash (a fault or an abort) writes
 // transcriptLines to standard output and errorLines to the error output; the
 // process ended by the plug-in (exit, ExitProcess) writes transcriptLines and

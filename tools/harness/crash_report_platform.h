@@ -3,6 +3,7 @@
 // One implementation per platform.
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 namespace quillmark::harness {
@@ -23,5 +24,10 @@ void installFaultHandler(void (*onFault)());
 // From now on the process ending the usual way (exit, or ExitProcess on
 // Windows) calls onEnd first, in the thread that ends it.
 void installProcessEndHandler(void (*onEnd)());
+
+// The loaded module at path ending the process without the usual exit
+// (ExitProcess on Windows) calls onEnd too, where the platform lets the
+// harness see it; elsewhere nothing.
+void watchModuleEnds(const std::filesystem::path& path);
 
 }  // namespace quillmark::harness

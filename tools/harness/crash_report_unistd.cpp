@@ -33,4 +33,7 @@ void installProcessEndHandler(void (*onEnd)()) {
   std::atexit([] { processEndHandler(); });
 }
 
+// A module's exit() runs the exit handlers: nothing more to watch.
+void watchModuleEnds(const std::filesystem::path&) {}
+
 }  // namespace quillmark::harness

@@ -1,6 +1,6 @@
 // The crash report's platform part on Windows: an unhandled-exception filter,
-// SIGABRT for an abort in the C runtime, and a TLS callback for the process's
-// end.
+// SIGABRT for an abort in the C runtime, and for the process's end a TLS
+// callback and the plug-in's ExitProcess sent to the harness.
 #include <windows.h>
 
 #include <csignal>
@@ -31,6 +31,13 @@ void NTAPI onTlsEvent(PVOID, DWORD reason, PVOID) {
   if (reason == DLL_PROCESS_DETACH && processEndHandler != nullptr) processEndHandler();
 }
 
+// In place of ExitProcess for a watched module: the report while a callback
+// runs, else the process ends as asked.
+void WINAPI exitProcessOfModule(UINT status) {
+  if (processEndHandler != nullptr) processEndHandler();
+  ExitProcess(status);
+}
+
 }  // namespace
 
 // Among the image's TLS callbacks, which mingw's runtime gathers from the
@@ -57,6 +64,34 @@ void installProcessEndHandler(void (*onEnd)()) {
   // exit() in a plug-in runs the C runtime's exit handlers, which Wine's
   // process end does not follow with the TLS callback.
   std::atexit([] { processEndHandler(); });
+}
+
+void watchModuleEnds(const std::filesystem::path& path) {
+  // Under Wine no TLS callback sees ExitProcess: the module's own call is
+  // sent to exitProcessOfModule, through its import table.
+  const HMODULE module = GetModuleHandleW(path.c_str());
+  const FARPROC exitProcess = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "ExitProcess");
+  if (module == nullptr || exitProcess == nullptr) return;
+  auto* const base = reinterpret_cast<BYTE*>(module);
+  const auto* const headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports =
+      headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return;
+  for (auto* from = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       from->Name != 0; ++from) {
+    for (auto* entry = reinterpret_cast<IMAGE_THUNK_DATA*>(base + from->FirstThunk);
+         entry->u1.Function != 0; ++entry) {
+      if (entry->u1.Function != reinterpret_cast<ULONG_PTR>(exitProcess)) continue;
+      DWORD protection = 0;
+      if (!VirtualProtect(&entry->u1.Function, sizeof entry->u1.Function, PAGE_READWRITE,
+                          &protection)) {
+        continue;
+      }
+      entry->u1.Function = reinterpret_cast<ULONG_PTR>(&exitProcessOfModule);
+      VirtualProtect(&entry->u1.Function, sizeof entry->u1.Function, protection, &protection);
+    }
+  }
 }
 
 void installFaultHandler(void (*onFault)()) {

@@ -189,6 +189,7 @@ void runScript(const EventScript& script, const std::string& plugin, ResultSink&
   } catch (const std::runtime_error& e) {
     throw PluginError(std::string("the plug-in could not be loaded: ") + e.what());
   }
+  watchPluginEnds(plugin);
   simulation::PluginExports exports;
   try {
     exports = simulation::requirePluginExports(*module);

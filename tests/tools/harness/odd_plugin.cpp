@@ -5,7 +5,8 @@
 // ODD_CRASHES onEventCommand crashes (a write through a null pointer) on a
 // line with code kCrashCode, as a plug-in built for another host would; with
 // ODD_EXITS it ends the process there instead (exit(0)), as one that takes the
-// game for a program of its own would.
+// game for a program of its own would, and on Windows at kExitProcessCode
+// by ExitProcess(0).
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@
 #include "host/records.h"
 
 #if defined(_WIN32)
+#include <windows.h>
 #define ODD_EXPORT __declspec(dllexport)
 #else
 #define ODD_EXPORT __attribute__((visibility("default")))
@@ -23,8 +25,13 @@ using quillmark::ScriptLine;
 
 #if defined(ODD_CRASHES) || defined(ODD_EXITS)
 constexpr std::int32_t kCrashCode = 13;
+#endif
+#if defined(ODD_CRASHES)
 // Volatile, so that the compiler keeps the write it may not assume away.
 std::int32_t* volatile nowhere = nullptr;
+#endif
+#if defined(ODD_EXITS) && defined(_WIN32)
+constexpr std::int32_t kExitProcessCode = 14;
 #endif
 
 extern "C" {
@@ -47,6 +54,9 @@ ODD_EXPORT bool onEventCommand([[maybe_unused]] ScriptLine* line) {
 #endif
 #if defined(ODD_EXITS)
   if (line->code == kCrashCode) std::exit(0);
+#if defined(_WIN32)
+  if (line->code == kExitProcessCode) ExitProcess(0);
+#endif
 #endif
   return true;
 }

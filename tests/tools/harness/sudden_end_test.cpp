@@ -157,15 +157,19 @@ TEST_F(SuddenEndTest, AClosedPipeStopsTheRunAndRemovesWhatItMade) {
 struct PluginEnd {
   const char* name;
   const fs::path* plugin;
+  int code;  // of the event line the plug-in ends the run at
   const char* errors;
 };
+
+constexpr const char* kEndedTheProcess =
+    "ended the process in onEventCommand, which a plug-in must never do: the game would close";
 
 class PluginEndTest : public SuddenEndTest, public ::testing::WithParamInterface<PluginEnd> {};
 
 TEST_P(PluginEndTest, LeavesNoTemporaryFolderNorFileBesideAndNamesTheCallback) {
-  // Both odd plug-ins end the run at an event line with code 13.
   writeFile(files() / "end.events",
-            "comment quillmark_start_record\nevent 101 \"before\" 1\nevent 13 \"end\" 0\n");
+            "comment quillmark_start_record\nevent 101 \"before\" 1\nevent " +
+                std::to_string(GetParam().code) + " \"end\" 0\n");
   writeFile(files() / "kept.txt", kEarlierRecord);
   Child child(harness,
               {"--plugin", GetParam().plugin->string(), "--record-out", "kept.txt", "end.events"},
@@ -182,13 +186,21 @@ TEST_P(PluginEndTest, LeavesNoTemporaryFolderNorFileBesideAndNamesTheCallback) {
   EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CrashOrExit, PluginEndTest,
-    ::testing::Values(PluginEnd{"Crash", &crashingPlugin, "crashed in onEventCommand"},
-                      PluginEnd{"Exit", &exitingPlugin,
-                                "ended the process in onEventCommand, which a plug-in must "
-                                "never do: the game would close"}),
-    [](const ::testing::TestParamInfo<PluginEnd>& param) { return std::string(param.param.name); });
+// Each way the odd plug-ins end the run.
+std::vector<PluginEnd> pluginEnds() {
+  std::vector<PluginEnd> ends{{"Crash", &crashingPlugin, 13, "crashed in onEventCommand"},
+                              {"Exit", &exitingPlugin, 13, kEndedTheProcess}};
+#if defined(_WIN32)
+  // The system's own call, which no exit handler sees.
+  ends.push_back({"ExitProcess", &exitingPlugin, 14, kEndedTheProcess});
+#endif
+  return ends;
+}
+
+INSTANTIATE_TEST_SUITE_P(CrashOrExit, PluginEndTest, ::testing::ValuesIn(pluginEnds()),
+                         [](const ::testing::TestParamInfo<PluginEnd>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfterItIsKilled) {
   writeFile(files() / "long.events", longScript(false));
