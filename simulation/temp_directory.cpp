@@ -12,7 +12,9 @@ namespace quillmark::simulation {
 TempDirectory::TempDirectory() : previous_(std::filesystem::current_path()) {
   std::random_device entropy;
   std::mt19937_64 generator(entropy());
-  const auto base = std::filesystem::temp_directory_path();
+  // Absolute: a relative TMPDIR would name another folder once this one is
+  // current.
+  const auto base = std::filesystem::absolute(std::filesystem::temp_directory_path());
   do {
     path_ = base / ("quillmark-test-" + std::to_string(generator()));
   } while (!std::filesystem::create_directory(path_));

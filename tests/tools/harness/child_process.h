@@ -39,6 +39,9 @@ class Child {
   std::string readSome();
   // Reads to the end of the output.
   std::string readRest();
+  // Closes the reading end of the output, as a reader that has read enough
+  // does (| head).
+  void closeOutput();
   // Answers whether it could be sent.
   bool interrupt(const Interrupt& how);
   // Ends it at once, as a crash or the task manager would.

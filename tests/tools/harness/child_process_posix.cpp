@@ -69,6 +69,11 @@ std::string Child::readRest() {
   return all;
 }
 
+void Child::closeOutput() {
+  close(handles_->output);
+  handles_->output = -1;
+}
+
 void Child::kill() {
   ::kill(handles_->pid, SIGKILL);
 }

@@ -88,13 +88,18 @@ Child::Child(const std::filesystem::path& program, const std::vector<std::string
 }
 
 Child::~Child() {
-  CloseHandle(handles_->output);
+  if (handles_->output != nullptr) CloseHandle(handles_->output);
   if (handles_->process.hProcess != nullptr) {
     TerminateProcess(handles_->process.hProcess, 1);
     WaitForSingleObject(handles_->process.hProcess, INFINITE);
     CloseHandle(handles_->process.hProcess);
     CloseHandle(handles_->process.hThread);
   }
+}
+
+void Child::closeOutput() {
+  CloseHandle(handles_->output);
+  handles_->output = nullptr;
 }
 
 std::string Child::readSome() {

@@ -6,19 +6,23 @@
 #              -P paths_test.cmake
 #        cmake [-DWINDOWS=ON] -P paths_test.cmake lists the rows (on Windows, or
 #              else natively)
-# A row: row(NAME [WINDOWS] [SETUP what...] ARGS arg... STATUS n [ERROR text]
-#            [WINDOWS_ERROR text] [USAGE] [CHANGES path...] [FILE path content])
+# A row: row(NAME [WINDOWS|POSIX] [SETUP what...] ARGS arg... STATUS n [ERROR text]
+#            [WINDOWS_ERROR text] [USAGE] [CHANGES path...] [FILE path content]
+#            [OUTPUT path])
 #   WINDOWS only where names are case-blind
+#   POSIX   only natively, where a test may make a device's or a pipe's name
 #   SETUP   "dir PATH", "file PATH" (the text "notes"), "empty PATH", "record
 #           PATH" (a record), "read-only PATH" (a record, read-only), "writes
 #           PATH" (a script that writes a record file), "quiet PATH" (a script
-#           that writes none), "plugin DIR" (the plug-in copied into DIR),
+#           that writes none), "made PATH" (one --script-out made), "comments
+#           PATH" (notes in comment lines), "plugin DIR" (the plug-in copied into DIR),
 #           "harness DIR" (quillmark-host copied into DIR, and run from there),
-#           "link PATH TARGET" (a symbolic link)
+#           "link PATH TARGET" (a symbolic link), "fifo PATH" (a named pipe)
 #   ERROR   the whole error output; with USAGE the usage pointer follows it
 #   WINDOWS_ERROR  the error output of the Windows harness where it differs:
 #           the author's paths shown with backslashes
 #   FILE    a file the run must leave with this content
+#   OUTPUT  the file the transcript goes to, as with "> PATH"
 cmake_minimum_required(VERSION 3.25)
 
 set(record_script "comment quillmark_start_record\nevent 101 \"kept\" 0\nexit\n")
@@ -32,15 +36,15 @@ get_filename_component(harness_name "${HARNESS}" NAME)
 # error text keeps its semicolons.
 set(rows)
 function(row name)
-  cmake_parse_arguments(PARSE_ARGV 1 ROW "USAGE;WINDOWS" "STATUS;ERROR;WINDOWS_ERROR" "SETUP;ARGS;CHANGES;FILE")
-  if(ROW_WINDOWS AND NOT WINDOWS AND NOT CASE)
+  cmake_parse_arguments(PARSE_ARGV 1 ROW "USAGE;WINDOWS;POSIX" "STATUS;ERROR;WINDOWS_ERROR;OUTPUT" "SETUP;ARGS;CHANGES;FILE")
+  if(NOT CASE AND ((ROW_WINDOWS AND NOT WINDOWS) OR (ROW_POSIX AND WINDOWS)))
     return()
   endif()
   set(rows ${rows} ${name} PARENT_SCOPE)
   if(NOT name STREQUAL CASE)
     return()
   endif()
-  foreach(field USAGE STATUS ERROR WINDOWS_ERROR SETUP ARGS CHANGES FILE)
+  foreach(field USAGE STATUS ERROR WINDOWS_ERROR SETUP ARGS CHANGES FILE OUTPUT)
     set(ROW_${field} "${ROW_${field}}" PARENT_SCOPE)
   endforeach()
   set(row_found TRUE PARENT_SCOPE)
@@ -121,17 +125,33 @@ row(record-out-onto-a-read-only-record
   ARGS --record-out kept.txt scene.events STATUS 2
   ERROR "quillmark-host: --record-out kept.txt: is read-only; make it writable or name another file\n${nothing_run}")
 # The script --script-from-record makes, written by --script-out: an earlier
-# script may be replaced; the record read and any other file of the
-# author's may not.
+# script it made may be replaced; the record read, a script of the author's
+# and any other file of the author's may not.
 set(no_script "quillmark-host: no script was written\n")
+set(made_line "# made from a record by quillmark-host --script-from-record; --script-out may replace it\n")
+set(not_made "holds something other than a script quillmark-host made, which the script would replace; name a new file, or an earlier script to replace")
+# Another run's record file, as it records: that run would lose it.
+row(record-out-onto-a-run-folders-record-file
+  SETUP "file run/DynPlugins/QuillmarkRecord.txt" "writes scene.events"
+  ARGS --record-out run/DynPlugins/QuillmarkRecord.txt scene.events STATUS 2
+  ERROR "quillmark-host: --record-out run/DynPlugins/QuillmarkRecord.txt: is the plug-in's record file of a run folder, which a run there writes; name a file elsewhere\n${nothing_run}"
+  WINDOWS_ERROR "quillmark-host: --record-out run\\DynPlugins\\QuillmarkRecord.txt: is the plug-in's record file of a run folder, which a run there writes; name a file elsewhere\n${nothing_run}")
 row(script-out-writes-the-script
   SETUP "record kept.txt"
   ARGS --script-from-record kept.txt --script-out replay.events STATUS 0
-  CHANGES replay.events FILE replay.events "${record_script}")
-row(script-out-replaces-an-earlier-script
-  SETUP "record kept.txt" "quiet replay.events"
+  CHANGES replay.events FILE replay.events "${made_line}${record_script}")
+row(script-out-replaces-an-earlier-script-it-made
+  SETUP "record kept.txt" "made replay.events"
   ARGS --script-from-record kept.txt --script-out replay.events STATUS 0
-  CHANGES replay.events FILE replay.events "${record_script}")
+  CHANGES replay.events FILE replay.events "${made_line}${record_script}")
+row(script-out-onto-a-script-of-the-authors
+  SETUP "record kept.txt" "quiet replay.events"
+  ARGS --script-from-record kept.txt --script-out replay.events STATUS 2
+  ERROR "quillmark-host: --script-out replay.events: ${not_made}\n${no_script}")
+row(script-out-onto-notes-in-comment-lines
+  SETUP "record kept.txt" "comments notes.txt"
+  ARGS --script-from-record kept.txt --script-out notes.txt STATUS 2
+  ERROR "quillmark-host: --script-out notes.txt: ${not_made}\n${no_script}")
 row(script-out-onto-the-record
   SETUP "record kept.txt"
   ARGS --script-from-record kept.txt --script-out kept.txt STATUS 2
@@ -139,7 +159,7 @@ row(script-out-onto-the-record
 row(script-out-onto-a-file-of-the-authors
   SETUP "record kept.txt" "file Guide.html"
   ARGS --script-from-record kept.txt --script-out Guide.html STATUS 2
-  ERROR "quillmark-host: --script-out Guide.html: holds something other than an event script, which the script would replace; name a new file, or an earlier script to replace\n${no_script}")
+  ERROR "quillmark-host: --script-out Guide.html: ${not_made}\n${no_script}")
 row(run-in-onto-a-file
   SETUP "file notes.txt" "writes scene.events"
   ARGS --run-in notes.txt scene.events STATUS 2
@@ -176,6 +196,13 @@ row(plugin-is-a-directory
   SETUP "dir plugins" "writes scene.events"
   ARGS --plugin plugins scene.events STATUS 2
   ERROR "quillmark-host: --plugin plugins: is a directory\n${nothing_run}")
+# The long-path prefix \\?\ wherever a path is (@FILES@: the test's folder
+# as Windows names it; under Wine, Z: is the Linux root).
+row(long-path-prefix-wherever-a-path-is WINDOWS
+  SETUP "record kept.txt" "writes scene.events" "dir run"
+  ARGS --run-in "\\\\?\\@FILES@\\run" --record-out "\\\\?\\@FILES@\\kept.txt"
+       "\\\\?\\@FILES@\\scene.events"
+  STATUS 0 CHANGES kept.txt run FILE kept.txt "${record_bytes}")
 # Every path in another writing system, as natively.
 row(paths-in-any-writing-system
   SETUP "plugin プラグ イン" "writes 場面 scène.events" "dir 実行"
@@ -214,6 +241,7 @@ file(MAKE_DIRECTORY ${files})
 # The folder-missing row's script: the folder holds a file of the author's.
 set(folder_script "folder present\nfolder missing\nexit\n")
 set(harness ${HARNESS})
+set(fifos)
 foreach(setup IN LISTS ROW_SETUP)
   string(REGEX MATCH "^([a-z-]+) (.*)$" ignored "${setup}")
   set(kind ${CMAKE_MATCH_1})
@@ -241,6 +269,13 @@ foreach(setup IN LISTS ROW_SETUP)
     file(WRITE ${path} "${record_script}")
   elseif(kind STREQUAL "quiet")
     file(WRITE ${path} "${quiet_script}")
+  elseif(kind STREQUAL "made")
+    file(WRITE ${path} "${made_line}${quiet_script}")
+  elseif(kind STREQUAL "comments")
+    file(WRITE ${path} "# notes for the next scene\n# the guard's lines\n")
+  elseif(kind STREQUAL "fifo")
+    execute_process(COMMAND mkfifo ${path} COMMAND_ERROR_IS_FATAL ANY)
+    list(APPEND fifos ${CMAKE_MATCH_2})
   elseif(kind STREQUAL "plugin")
     file(COPY ${PLUGIN} DESTINATION ${path})
   else()
@@ -262,6 +297,9 @@ function(snapshot out)
     endforeach()
     if(changeable)
       continue()
+    elseif(entry IN_LIST fifos)
+      # Not read: a pipe would hold the test.
+      list(APPEND result "${entry} (a named pipe)")
     elseif(IS_DIRECTORY ${files}/${entry})
       list(APPEND result "${entry}/")
     else()
@@ -272,11 +310,22 @@ function(snapshot out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+string(REPLACE "/" "\\" windows_files "Z:${files}")
+set(args)
+foreach(arg IN LISTS ROW_ARGS)
+  string(REPLACE "@FILES@" "${windows_files}" arg "${arg}")
+  list(APPEND args "${arg}")
+endforeach()
+set(output ${WORK}/transcript)
+if(ROW_OUTPUT)
+  set(output ${files}/${ROW_OUTPUT})
+  file(WRITE ${output} "")
+endif()
 snapshot(before)
 execute_process(
-  COMMAND ${EMULATOR} ${harness} ${ROW_ARGS}
+  COMMAND ${EMULATOR} ${harness} ${args}
   WORKING_DIRECTORY ${files}
-  OUTPUT_FILE ${WORK}/transcript
+  OUTPUT_FILE ${output}
   ERROR_FILE ${WORK}/errors
   RESULT_VARIABLE status)
 snapshot(after)

@@ -1,5 +1,5 @@
 // The file --record-out names: the record written beside it and moved into
-// place, and what is kept, and where, when that cannot be done.
+// place, and what is kept when that cannot be done.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +47,17 @@ TEST_F(RecordOutTest, ReplacesAnEarlierRecordAndLeavesNothingBeside) {
   EXPECT_FALSE(fs::exists("kept.txt.new"));
 }
 
+TEST_F(RecordOutTest, ReplacingKeepsThePermissionsOfTheReplacedFile) {
+  fs::permissions("kept.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms before = fs::status("kept.txt").permissions();
+  {
+    RecordOut out("kept.txt", {});
+    EXPECT_TRUE(out.keep("run/record.txt"));
+  }
+  EXPECT_EQ(readFileBytes("kept.txt"), kNewRecord);
+  EXPECT_EQ(fs::status("kept.txt").permissions(), before);
+}
+
 TEST_F(RecordOutTest, WithoutARecordFileLeavesTheFileAndNothingBeside) {
   {
     RecordOut out("kept.txt", {});
@@ -68,7 +79,7 @@ TEST_F(RecordOutTest, TheNewFileBesideTakesANameNoFileHas) {
   EXPECT_FALSE(fs::exists("kept.txt.new-1"));
 }
 
-TEST_F(RecordOutTest, AFailedMoveKeepsTheFileAndTheRecordBesideUnderTheNameItGives) {
+TEST_F(RecordOutTest, AFailedMoveKeepsWhatIsThereAndLeavesNothingBeside) {
   fs::create_directory("out");
   writeFile("out/kept.txt", kEarlierRecord);
   {
@@ -81,15 +92,13 @@ TEST_F(RecordOutTest, AFailedMoveKeepsTheFileAndTheRecordBesideUnderTheNameItGiv
       out.keep("run/record.txt");
       ADD_FAILURE() << "the move into a folder that holds a file succeeded";
     } catch (const std::runtime_error& e) {
-      const std::string message = e.what();
-      EXPECT_NE(message.find("--record-out out/kept.txt: cannot be replaced"), std::string::npos)
-          << message;
-      EXPECT_NE(message.find("the record is kept as out/kept.txt.new"), std::string::npos)
-          << message;
+      EXPECT_STREQ(e.what(),
+                   "--record-out out/kept.txt: the record could not be written: is a directory; "
+                   "out/kept.txt was left as it was");
     }
   }
   EXPECT_EQ(readFileBytes("out/kept.txt/inside.txt"), "not to be lost");
-  EXPECT_EQ(readFileBytes("out/kept.txt.new"), kNewRecord);
+  EXPECT_FALSE(fs::exists("out/kept.txt.new"));
 }
 
 }  // namespace

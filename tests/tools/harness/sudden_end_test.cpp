@@ -1,11 +1,13 @@
 // The harness ended at once: interrupted while a long script runs, or by a
-// crash of the plug-in, it leaves no temporary folder and no file beside
-// --record-out's, and says so on a line of its own, in the transcript's
-// format (JSON Lines parse to the last line); and a second run in a run
+// crash of the plug-in or a plug-in that ends the process, it leaves no
+// temporary folder and no file beside --record-out's, and says so on a line
+// of its own, in the transcript's format (JSON Lines parse to the last line);
+// a closed pipe stops the run the same way; and a second run in a run
 // folder is refused while the first holds it, but not after it was killed.
-// Usage: quillmark_sudden_end_tests HARNESS PLUGIN CRASHING_PLUGIN WORK
+// Usage: quillmark_sudden_end_tests HARNESS PLUGIN CRASHING_PLUGIN EXITING_PLUGIN WORK
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,7 @@
 #include "tests/tools/harness/child_process.h"
 #include "tests/tools/harness/json_lines.h"
 #include "tools/harness/process/interrupt.h"
+#include "tools/harness/process/sudden_end.h"
 
 namespace quillmark::harness::testing {
 
@@ -33,6 +36,7 @@ namespace fs = std::filesystem;
 fs::path harness;
 fs::path plugin;
 fs::path crashingPlugin;
+fs::path exitingPlugin;
 fs::path work;
 
 constexpr const char* kEarlierRecord =
@@ -60,6 +64,7 @@ std::vector<std::string> entries(const fs::path& folder) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     names.push_back(entry.path().lexically_relative(folder).generic_string());
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -159,6 +164,20 @@ TEST_P(InterruptTest, StopsTheRunRemovesWhatItMadeAndSaysSoOnALineOfItsOwn) {
   EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
 }
 
+TEST_F(SuddenEndTest, AnInterruptWithARelativeTemporaryFolderLeavesNothingThere) {
+  if (platformInterrupts().empty()) GTEST_SKIP() << "no interrupt a test program can send here";
+  const Interrupt how = platformInterrupts().front();
+  writeFile(files() / "long.events", longScript(true));
+  // TMPDIR as the harness's folder sees it: files/../temp.
+  Child child(harness, {"--plugin", plugin.string(), "long.events"}, files(), "../temp", errors());
+  ASSERT_FALSE(child.readSome().empty()) << readFile(errors());
+  ASSERT_NE(entries(temp()), std::vector<std::string>{}) << "the temporary folder is elsewhere";
+  ASSERT_TRUE(child.interrupt(how));
+  child.readRest();
+  EXPECT_EQ(child.wait(), how.status);
+  EXPECT_EQ(entries(temp()), std::vector<std::string>{});
+}
+
 // Test names take letters, digits and underscores only.
 std::string interruptName(const ::testing::TestParamInfo<std::tuple<Interrupt, Format>>& param) {
   std::string name = std::get<0>(param.param).name + "_" + std::get<1>(param.param).name;
@@ -203,6 +222,71 @@ INSTANTIATE_TEST_SUITE_P(EachFormat, CrashTest, ::testing::ValuesIn(kFormats),
                            return param.param.name;
                          });
 
+TEST_F(SuddenEndTest, AClosedPipeStopsTheRunAndRemovesWhatItMade) {
+  writeFile(files() / "long.events", longScript(true));
+  writeFile(files() / "kept.txt", kEarlierRecord);
+  Child child(harness, {"--plugin", plugin.string(), "--record-out", "kept.txt", "long.events"},
+              files(), temp(), errors());
+  ASSERT_FALSE(child.readSome().empty()) << readFile(errors());
+  child.closeOutput();
+  EXPECT_EQ(child.wait(), 1);
+  EXPECT_EQ(readFile(errors()), kTranscriptLostError);
+  EXPECT_EQ(entries(temp()), std::vector<std::string>{});
+  EXPECT_EQ(entries(files()), (std::vector<std::string>{"kept.txt", "long.events"}));
+  EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
+}
+
+// A plug-in that ends the run at once in a callback, and what the error
+// output then says.
+struct PluginEnd {
+  const char* name;
+  const fs::path* plugin;
+  int code;  // of the event line the plug-in ends the run at
+  const char* errors;
+};
+
+constexpr const char* kEndedTheProcess =
+    "ended the process in onEventCommand, which a plug-in must never do: the game would close";
+
+class PluginEndTest : public SuddenEndTest, public ::testing::WithParamInterface<PluginEnd> {};
+
+TEST_P(PluginEndTest, LeavesNoTemporaryFolderNorFileBesideAndNamesTheCallback) {
+  writeFile(files() / "end.events",
+            "comment quillmark_start_record\nevent 101 \"before\" 1\nevent " +
+                std::to_string(GetParam().code) + " \"end\" 0\n");
+  writeFile(files() / "kept.txt", kEarlierRecord);
+  Child child(harness,
+              {"--plugin", GetParam().plugin->string(), "--record-out", "kept.txt", "end.events"},
+              files(), temp(), errors());
+  const std::string transcript = child.readRest();
+  EXPECT_EQ(child.wait(), 3) << transcript << readFile(errors());
+  EXPECT_EQ(lastLine(transcript), "  !! [plugin-crashed] the plug-in crashed in onEventCommand\n")
+      << transcript;
+  EXPECT_EQ(readFile(errors()), std::string("quillmark-host: end.events:3: the plug-in ") +
+                                    GetParam().errors +
+                                    "\nquillmark-host: stopped there; the steps after it did "
+                                    "not run\n");
+  EXPECT_EQ(entries(temp()), std::vector<std::string>{});
+  EXPECT_EQ(entries(files()), (std::vector<std::string>{"end.events", "kept.txt"}));
+  EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
+}
+
+// Each way the odd plug-ins end the run.
+std::vector<PluginEnd> pluginEnds() {
+  std::vector<PluginEnd> ends{{"Crash", &crashingPlugin, 13, "crashed in onEventCommand"},
+                              {"Exit", &exitingPlugin, 13, kEndedTheProcess}};
+#if defined(_WIN32)
+  // The system's own call, which no exit handler sees.
+  ends.push_back({"ExitProcess", &exitingPlugin, 14, kEndedTheProcess});
+#endif
+  return ends;
+}
+
+INSTANTIATE_TEST_SUITE_P(CrashOrExit, PluginEndTest, ::testing::ValuesIn(pluginEnds()),
+                         [](const ::testing::TestParamInfo<PluginEnd>& param) {
+                           return std::string(param.param.name);
+                         });
+
 TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfterItIsKilled) {
   writeFile(files() / "long.events", longScript(false));
   writeFile(files() / "short.events", "event 101 \"short\" 0\nexit\n");
@@ -234,14 +318,15 @@ TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfte
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s HARNESS PLUGIN CRASHING_PLUGIN WORK\n", argv[0]);
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: %s HARNESS PLUGIN CRASHING_PLUGIN EXITING_PLUGIN WORK\n", argv[0]);
     return 2;
   }
   namespace testing = quillmark::harness::testing;
   testing::harness = std::filesystem::absolute(argv[1]);
   testing::plugin = std::filesystem::absolute(argv[2]);
   testing::crashingPlugin = std::filesystem::absolute(argv[3]);
-  testing::work = std::filesystem::absolute(argv[4]);
+  testing::exitingPlugin = std::filesystem::absolute(argv[4]);
+  testing::work = std::filesystem::absolute(argv[5]);
   return RUN_ALL_TESTS();
 }

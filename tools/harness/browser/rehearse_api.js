@@ -41,6 +41,13 @@ const quillmark = (() => {
   })();
 
   const utf8 = (bytes) => new TextDecoder().decode(bytes);
+  // The browser's decoder of each game code page the command knows.
+  const decoderLabels = {
+    874: 'windows-874', 932: 'shift_jis', 936: 'gbk', 949: 'euc-kr', 950: 'big5',
+    1250: 'windows-1250', 1251: 'windows-1251', 1252: 'windows-1252', 1253: 'windows-1253',
+    1254: 'windows-1254', 1255: 'windows-1255', 1256: 'windows-1256', 1257: 'windows-1257',
+    1258: 'windows-1258',
+  };
   const asBytes = (content) =>
     typeof content === 'string' ? new TextEncoder().encode(content) : content;
 
@@ -245,11 +252,19 @@ const quillmark = (() => {
         args.push('--encoding', String(options.encoding));
       }
       const run = await runProgram(args, {[name]: asBytes(record)});
-      return {script: utf8(run.out), errors: utf8(run.errors), status: run.status};
+      const label = decoderLabels[options.encoding];
+      if (run.status !== 0 || label === undefined) {
+        return {script: utf8(run.out), errors: utf8(run.errors), status: run.status};
+      }
+      // The command writes the script in the code page, declared on its first
+      // line; as text, handed over as UTF-8 with the code page named, it
+      // needs no declaration.
+      const script = new TextDecoder(label).decode(run.out).replace(/^# coding: [^\n]*\n/, '');
+      return {script, errors: utf8(run.errors), status: run.status};
     });
   }
 
-  return {ready, rehearse, scriptFromRecord, steps: jsonLines, RehearsalError};
+  return {ready, rehearse, scriptFromRecord, steps: jsonLines, decoderLabels, RehearsalError};
 })();
 
 if (typeof window !== 'undefined') window.quillmark = quillmark;

@@ -100,7 +100,7 @@ int printScriptFromRecord(const std::string& record, const std::optional<std::st
     const ScriptFromRecord result = scriptFromRecordFile(record, display, codePage);
     for (const std::string& warning : result.warnings) std::cerr << warning << "\n";
     if (out) {
-      out->write(result.script);
+      out->write(std::string(kMadeScriptLine) + result.script);
       return kSucceeded;
     }
     std::cout << result.script;
@@ -205,6 +205,7 @@ void runScript(const EventScript& script, const std::string& plugin, ResultSink&
   } catch (const std::runtime_error& e) {
     throw PluginError(std::string("the plug-in could not be loaded: ") + e.what());
   }
+  watchPluginEnds(plugin);
   simulation::PluginExports exports;
   try {
     exports = simulation::requirePluginExports(*module);
@@ -214,7 +215,7 @@ void runScript(const EventScript& script, const std::string& plugin, ResultSink&
   checkLinkVersion(exports, plugin);
   RunHooks hooks;
   hooks.guard = [](const CrashText& text, const std::function<void()>& call) {
-    const CrashGuard guard(text.output, text.errors);
+    const CrashGuard guard(text.output, text.errors, text.exitErrors);
     call();
   };
   hooks.setRecordFolder = [](bool present) {
@@ -246,7 +247,12 @@ int run(const Options& options, const CodePage* codePage, ResultSink& sink) {
   for (const EventScript& script : scripts) {
     sink.scriptBegins(script, scripts.size() > 1);
     directory.prepareForScript();
-    runScript(script, plugin, sink, tally);
+    try {
+      runScript(script, plugin, sink, tally);
+    } catch (const RecordCutShort& e) {
+      if (!recordOut) throw;
+      throw RecordCutShort(std::string(e.what()) + "; " + recordOut->untouched());
+    }
   }
   std::cout.flush();
   if (recordOut && !directory.keepRecordFile(*recordOut)) {
@@ -333,7 +339,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   quillmark::harness::setUpStandardStreams();
-  quillmark::harness::watchTranscriptLines();
+  quillmark::harness::watchTranscriptLines(quillmark::harness::kFailed);
   quillmark::harness::installCrashReport(quillmark::harness::kCrashed);
   quillmark::harness::installInterruptReport();
   return quillmark::harness::runCommandLine(quillmark::harness::commandLineArguments(argc, argv));

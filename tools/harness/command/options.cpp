@@ -135,6 +135,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view arg = arguments[i];
     if (optionsEnded || !looksLikeOption(arg)) {
+      if (arg.empty()) throw UsageError{"a script is given as an empty path"};
       options.scripts.emplace_back(arg);
       continue;
     }
@@ -160,6 +161,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
       if (value.empty()) throw UsageError{"the option " + std::string(name) + " needs a value"};
     } else if (i + 1 < arguments.size()) {
       value = arguments[++i];
+      if (value.empty())
+        throw UsageError{"the option " + std::string(name) + " is given an empty value"};
     } else {
       throw UsageError{"the option " + std::string(name) + " needs a value"};
     }

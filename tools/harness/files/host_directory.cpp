@@ -8,6 +8,7 @@
 #include "host/record_path.h"
 #include "simulation/utf8_path.h"
 #include "tools/harness/platform/file_errors.h"
+#include "tools/harness/process/interrupt.h"
 
 namespace quillmark::harness {
 namespace {
@@ -63,7 +64,15 @@ HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
     fs::create_directories(folder, error);
     if (error) throw PathError(option, plainReason(error));
     try {
+      // Made and its removal prepared together.
+      const InterruptsHeld held;
       lock_ = RunLock::take(folder);
+      if (lock_) {
+        if (const std::optional<fs::path> lockFile = lock_->removedAtEnd()) {
+          lockRemovedOnSuddenEnd_ =
+              std::make_unique<RemovedOnSuddenEnd>(std::vector<fs::path>{*lockFile});
+        }
+      }
     } catch (const std::runtime_error& e) {
       throw PathError(option, std::string("cannot be locked for this run: ") + e.what());
     }
@@ -76,6 +85,8 @@ HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
     fs::current_path(folder, error);
     if (error) throw PathError(option, plainReason(error));
   } else {
+    // An interrupt between the two would leave the folder.
+    const InterruptsHeld held;
     temporary_ = std::make_unique<simulation::TempDirectory>();
     const fs::path& folder = temporary_->path();
     removedOnSuddenEnd_ = std::make_unique<RemovedOnSuddenEnd>(
@@ -84,8 +95,10 @@ HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
 }
 
 HostDirectory::~HostDirectory() {
-  removedOnSuddenEnd_.reset();
+  // Removed before the sudden end forgets it: an interrupt in between finds
+  // it gone, never left.
   temporary_.reset();
+  removedOnSuddenEnd_.reset();
 }
 
 void HostDirectory::prepareForScript() const {

@@ -39,6 +39,8 @@ class HostDirectory {
   bool keepRecordFile(RecordOut& out) const;
 
  private:
+  // Declared before lock_: forgotten only once the lock file is removed.
+  std::unique_ptr<RemovedOnSuddenEnd> lockRemovedOnSuddenEnd_;
   std::unique_ptr<RunLock> lock_;
   std::unique_ptr<simulation::TempDirectory> temporary_;
   std::unique_ptr<RemovedOnSuddenEnd> removedOnSuddenEnd_;

@@ -7,10 +7,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "host/record_path.h"
 #include "simulation/utf8_path.h"
 #include "tools/harness/files/record_script.h"
 #include "tools/harness/platform/file_errors.h"
-#include "tools/harness/steps/script.h"
+#include "tools/harness/read/script_error.h"
+#include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
 namespace {
@@ -44,40 +46,36 @@ bool holdsARecord(const fs::path& path) {
   }
 }
 
-// Whether the existing file reads as an event script: one that an earlier
-// --script-out wrote, or that the author would have replace.
-bool holdsAScript(const fs::path& path) {
-  try {
-    readEventScript(utf8Name(path), nullptr);
-    return true;
-  } catch (const ScriptError&) {
-    return false;
-  }
-}
-
-// Creates the file; answers why not in plain words.
-std::optional<std::string> createEmpty(const fs::path& path) {
-  errno = 0;
-  std::ofstream file(path, std::ios::binary);
-  if (file) return std::nullopt;
-  return errno != 0 ? plainReasonOfErrno(errno) : std::string("the system refused it");
+// Whether the existing file is a script an earlier --script-out made, by
+// its first line: never a script of the author's, nor any other file.
+bool madeByTheHarness(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string first(kMadeScriptLine.size(), '\0');
+  in.read(first.data(), static_cast<std::streamsize>(first.size()));
+  return (in.gcount() == 0 && in.eof()) || (in && first == kMadeScriptLine);
 }
 
 }  // namespace
 
 const OutputKind kRecordOutput{"--record-out", "record", "a record", "record file", holdsARecord};
-const OutputKind kScriptOutput{"--script-out", "script", "an event script", "script", holdsAScript};
+const OutputKind kScriptOutput{"--script-out", "script", "a script quillmark-host made", "script",
+                               madeByTheHarness};
 
 RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& inputs,
                      const OutputKind& kind)
     : kind_(kind), name_(name), path_(fs::absolute(pathFromUtf8(name))) {
   const std::string option = std::string(kind.option) + " " + name;
   const std::string noun(kind.noun);
+  const std::string nameTheFile = "name the file to keep the " + std::string(kind.kept) + " in";
+  if (const std::optional<std::string> what = notAFileName(utf8Name(path_.filename()))) {
+    throw PathError(option, "is " + *what + ", not a file; " + nameTheFile);
+  }
   std::error_code error;
+  // Not opened to be checked: a named pipe would hold the run in the open.
   const fs::file_status status = fs::status(path_, error);
-  if (fs::is_directory(status)) {
-    throw PathError(option,
-                    "is a directory; name the file to keep the " + std::string(kind.kept) + " in");
+  if (fs::is_directory(status)) throw PathError(option, "is a directory; " + nameTheFile);
+  if (const std::optional<std::string_view> what = otherFileKind(status.type())) {
+    throw PathError(option, "is " + std::string(*what) + ", not a file; " + nameTheFile);
   }
   const fs::path folder = pathFromUtf8(name).parent_path();
   const fs::file_status folderStatus = fs::status(path_.parent_path(), error);
@@ -87,7 +85,21 @@ RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& input
   if (!fs::is_directory(folderStatus)) {
     throw PathError(option, shownFolderName(folder) + " is not a directory");
   }
+  // A plug-in's record file in a run folder: a run that writes it now would
+  // lose its record to this one (any spelling of the names: Windows' are
+  // case-blind).
+  const fs::path recordFile = fs::path(kRecordFilePath);
+  if (lowerCase(utf8Name(path_.filename())) == lowerCase(utf8Name(recordFile.filename())) &&
+      lowerCase(utf8Name(path_.parent_path().filename())) == lowerCase(kRecordFolder)) {
+    throw PathError(option,
+                    "is the plug-in's record file of a run folder, which a run there "
+                    "writes; name a file elsewhere");
+  }
   if (fs::exists(status)) {
+    if (const char* stream = platform::standardStreamWritingTo(path_)) {
+      throw PathError(option, std::string("is where ") + stream + " of this run goes, which the " +
+                                  noun + " would replace; name another file");
+    }
     for (const RunInput& input : inputs) {
       if (fs::equivalent(path_, input.path, error)) {
         throw PathError(option, "is " + input.what + ", which the " + noun +
@@ -107,71 +119,50 @@ RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& input
       throw PathError(option, "cannot be written: " + plainReasonOfErrno(errno));
     }
   }
-  // The new file beside: a name no file has yet.
-  const std::string fileName = utf8Name(pathFromUtf8(name).filename());
-  for (int attempt = 0;; ++attempt) {
-    std::string besideFile = fileName + ".new";
-    if (attempt > 0) besideFile.append("-").append(std::to_string(attempt));
-    beside_ = path_.parent_path() / pathFromUtf8(besideFile);
-    // In the author's spelling: what they gave, with the file name changed.
-    besideName_ = name.substr(0, name.size() - fileName.size()) + besideFile;
-    if (!fs::exists(fs::symlink_status(beside_, error))) break;
-  }
-  if (const std::optional<std::string> problem = createEmpty(beside_)) {
+  existed_ = fs::exists(status);
+  try {
+    writer_ = std::make_unique<FileWriter>(path_);
+  } catch (const WriteError& e) {
     throw PathError(option, "the folder " + shownFolderName(folder) + " cannot be written: " +
-                                *problem + "; name a file in another folder");
+                                e.what() + "; name a file in another folder");
   }
-  removedOnSuddenEnd_ = std::make_unique<RemovedOnSuddenEnd>(std::vector<fs::path>{beside_});
+  // In the author's spelling: what they gave, with the file name changed.
+  const std::string fileName = utf8Name(pathFromUtf8(name).filename());
+  besideName_ =
+      name.substr(0, name.size() - fileName.size()) + utf8Name(writer_->beside().filename());
 }
 
-RecordOut::~RecordOut() {
-  removedOnSuddenEnd_.reset();
-  if (besideKept_) return;
-  std::error_code ignored;
-  fs::remove(beside_, ignored);
+RecordOut::~RecordOut() = default;
+
+void RecordOut::failed(const WriteError& error) const {
+  throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": the " +
+                           std::string(kind_.noun) + " could not be written: " + error.what() +
+                           "; " + untouched());
+}
+
+std::string RecordOut::untouched() const {
+  return name_ + (existed_ ? " was left as it was" : " was not written");
 }
 
 bool RecordOut::keep(const fs::path& record) {
   std::error_code error;
   if (!fs::is_regular_file(record, error)) return false;
-  if (fs::equivalent(record, path_, error)) return true;
-  // Into the file made before the run: copy_file's overwriting is refused by
-  // some C++ runtimes on Windows.
-  std::ifstream from(record, std::ios::binary);
-  std::ofstream to(beside_, std::ios::binary | std::ios::trunc);
-  errno = 0;
-  if (!from || !to || !(to << from.rdbuf()) || !to.flush()) {
-    throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": the " +
-                             std::string(kind_.noun) + " could not be written beside it: " +
-                             plainReasonOfErrno(errno) + "; " + name_ + " was left as it was");
+  try {
+    writer_->copyFrom(record);
+    writer_->commit();
+  } catch (const WriteError& e) {
+    failed(e);
   }
-  to.close();
-  moveIntoPlace();
   return true;
 }
 
 void RecordOut::write(std::string_view bytes) {
-  std::ofstream to(beside_, std::ios::binary | std::ios::trunc);
-  errno = 0;
-  if (!to || !to.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !to.flush()) {
-    throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": the " +
-                             std::string(kind_.noun) + " could not be written beside it: " +
-                             plainReasonOfErrno(errno) + "; " + name_ + " was left as it was");
+  try {
+    writer_->write(bytes);
+    writer_->commit();
+  } catch (const WriteError& e) {
+    failed(e);
   }
-  to.close();
-  moveIntoPlace();
-}
-
-void RecordOut::moveIntoPlace() {
-  std::error_code error;
-  fs::rename(beside_, path_, error);
-  if (error) {
-    besideKept_ = true;
-    throw std::runtime_error(std::string(kind_.option) + " " + name_ + ": cannot be replaced: " +
-                             plainReason(error) + "; it was left as it was, and the " +
-                             std::string(kind_.noun) + " is kept as " + besideName_);
-  }
-  besideKept_ = true;  // it is the file now
 }
 
 }  // namespace quillmark::harness

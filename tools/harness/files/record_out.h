@@ -1,8 +1,7 @@
 // The file --record-out (or --script-out) names: checked before anything
-// runs, so that no file of the author's is harmed, and written beside and
-// moved into place, so that a failure keeps the file as it was and the record
-// (or script) under a name the message gives. Replacing an earlier record (or
-// script) is the normal use.
+// runs, so that no file of the author's is harmed, and written whole through
+// the one writer (files/file_writer.h), so that a failure keeps the file as it
+// was. Replacing an earlier record (or script) is the normal use.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/harness/process/sudden_end.h"
+#include "tools/harness/files/file_writer.h"
 
 namespace quillmark::harness {
 
@@ -54,28 +53,31 @@ class RecordOut {
   const std::string& name() const { return name_; }
   // Absolute.
   const std::filesystem::path& path() const { return path_; }
+  // What became of the file when nothing was kept: "NAME was left as it was"
+  // or, when there was none, "NAME was not written".
+  std::string untouched() const;
   // The new file beside, as the author would spell it.
   const std::string& besideName() const { return besideName_; }
 
   // Writes the record file at record beside and moves it into place; answers
   // false, leaving the file as it was, when there is no record file. Throws
-  // std::runtime_error when the record cannot be written beside, or the move
-  // fails; after a failed move the record stays beside, under besideName().
+  // std::runtime_error, saying why in plain words, when any of that fails:
+  // the file is then as it was, and nothing is left beside it.
   bool keep(const std::filesystem::path& record);
 
   // Writes bytes beside and moves them into place. Throws as keep does.
   void write(std::string_view bytes);
 
  private:
-  void moveIntoPlace();
+  // The message of a failed write.
+  [[noreturn]] void failed(const WriteError& error) const;
 
   const OutputKind& kind_;
   std::string name_;
   std::filesystem::path path_;  // absolute
+  bool existed_ = false;        // when the run began
   std::string besideName_;
-  std::filesystem::path beside_;  // absolute
-  bool besideKept_ = false;
-  std::unique_ptr<RemovedOnSuddenEnd> removedOnSuddenEnd_;
+  std::unique_ptr<FileWriter> writer_;
 };
 
 }  // namespace quillmark::harness

@@ -18,6 +18,11 @@ struct ScriptFromRecord {
   std::vector<std::string> warnings;  // one line "name:line: warning[id]: ..." each
 };
 
+// The first line of a script --script-out writes: it tells the scripts the
+// harness made, which a later --script-out may replace, from the author's.
+inline constexpr std::string_view kMadeScriptLine =
+    "# made from a record by quillmark-host --script-from-record; --script-out may replace it\n";
+
 // The event script that records `record` again byte for byte: the comment line
 // "quillmark_start_record", then one event step per record, then "exit". A string parameter
 // may hold the text that ends one, so each string is read to its first end

@@ -197,6 +197,10 @@ RunLock::RunLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 
 RunLock::~RunLock() = default;
 
+std::optional<std::filesystem::path> RunLock::removedAtEnd() const {
+  return std::nullopt;
+}
+
 }  // namespace quillmark::harness
 
 // REQUIRES: the program has just trapped. Writes the crash report and ends

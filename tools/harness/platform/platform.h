@@ -5,11 +5,14 @@
 // layer knows which platform it runs on.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quillmark::harness {
@@ -48,15 +51,25 @@ bool writeRaw(ReportStream stream, std::string_view bytes);
 // the platform allows.
 void installFaultHandler(void (*onFault)());
 
-// From now on an interrupt (Ctrl-C, the console closed, SIGINT, SIGTERM,
-// SIGHUP) calls report, then ends the process with the platform's status for
-// it: 128 and the signal's number on Linux, STATUS_CONTROL_C_EXIT on Windows.
-// report must be safe in a signal handler.
+// From now on the process ending the usual way (exit, or ExitProcess on
+// Windows) calls onEnd first, in the thread that ends it.
+void installProcessEndHandler(void (*onEnd)());
+
+// The loaded module at path ending the process without the usual exit
+// (ExitProcess on Windows) calls onEnd too, where the platform lets the
+// harness see it; elsewhere nothing.
+void watchModuleEnds(const std::filesystem::path& path);
+
+// From now on an interrupt (Ctrl-C, Ctrl-Break, the console closed, logoff or
+// shutdown; SIGINT, SIGTERM, SIGHUP, under Wine too) calls report, then ends
+// the process with the platform's status for it: 128 and the signal's number
+// on Linux, STATUS_CONTROL_C_EXIT on Windows. report must be safe in a signal
+// handler. On Linux a closed pipe (SIGPIPE) fails the write instead.
 void installInterruptHandler(void (*report)());
 
 // While held, an interrupt waits: it is reported once released (on Windows,
 // where the report runs on a thread of its own, it waits a few seconds at
-// most). Not nested.
+// most). Nested: the last release lets it through. Main thread only.
 void holdInterrupts();
 void releaseInterrupts();
 
@@ -73,17 +86,22 @@ extern const char* const kNullDevice;
 
 // The same path in the platform's own form, for messages that name the
 // author's files: on Windows with backslashes (where '/' and '\' name the
-// same file), elsewhere as given.
+// same file) and without the long-path prefix \\?\ (\\?\UNC\ becomes \\),
+// elsewhere as given.
 std::string platformPathForm(std::string path);
 
-// The lock file's name on Windows.
+// The lock file's name.
 inline constexpr const char* kRunLockFileName = "quillmark-host.lock";
 
 // One run at a time in a run folder: a run holds the folder's lock until it
 // ends, and the system drops the lock when the process ends however it ends,
-// so no stale lock blocks the next run. On Linux the folder itself is locked;
-// on Windows the lock is a file of the harness's own in it, which the system
-// removes with the last handle, and which is never an author's file.
+// so no stale lock blocks the next run. The lock is a file of the harness's
+// own in the folder, never an author's file, its first byte locked: on
+// Windows the system removes it with the last handle, on Linux the run
+// removes it as it ends (one killed leaves it, and the next run takes it
+// over). Under Wine the Windows harness's lock is a Linux record lock, so
+// runs of the two builds keep each other out; Linux runs also lock the
+// folder itself.
 class RunLock {
  public:
   // Answers nullptr when another run holds folder's lock. Throws
@@ -91,6 +109,11 @@ class RunLock {
   // REQUIRES: folder is an existing directory.
   static std::unique_ptr<RunLock> take(const std::filesystem::path& folder);
   ~RunLock();
+
+  // The lock file this run removes as it ends, which a sudden end must remove
+  // too (the caller prepares that, with interrupts held around take); none
+  // where the system removes it.
+  std::optional<std::filesystem::path> removedAtEnd() const;
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
@@ -138,5 +161,44 @@ class CodePage {
   void* decoder_ = nullptr;  // the platform's converters, where it has them
   void* encoder_ = nullptr;
 };
+
+// ---- Files written whole (files/file_writer.h).
+// Every answer is an error code of the generic category (errno's values): the
+// platform's own errors are translated, so that a message says the same on
+// every platform.
+
+namespace platform {
+
+// A file open for writing.
+using FileHandle = std::intptr_t;
+
+// Creates the file at path for writing, only if nothing is there: an existing
+// file, folder or link (even one that leads nowhere) is an error, and no link
+// is followed.
+std::error_code createNewFile(const std::filesystem::path& path, FileHandle& file);
+
+// Writes some of bytes; answers in written how many, at least one on success.
+std::error_code writeToFile(FileHandle file, std::string_view bytes, std::size_t& written);
+
+// Makes what was written reach the disk.
+std::error_code flushFileToDisk(FileHandle file);
+
+// Closes the file, whatever the answer.
+std::error_code closeFile(FileHandle file);
+
+// Gives file the permissions of the existing file like, which it will replace.
+std::error_code copyPermissions(const std::filesystem::path& like, FileHandle file);
+
+// Moves the file from over to, replacing what is there, in one step.
+std::error_code replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes the file at path (a link, not what it leads to).
+std::error_code removeFile(const std::filesystem::path& path);
+
+// Which standard stream writes to the file at path, in words: "the standard
+// output", "the error output"; nullptr for neither, or when path is no file.
+const char* standardStreamWritingTo(const std::filesystem::path& path);
+
+}  // namespace platform
 
 }  // namespace quillmark::harness

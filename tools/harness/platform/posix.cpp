@@ -63,7 +63,7 @@ void installFaultHandler(void (*onFault)()) {
   for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(signal, &action, nullptr);
 }
 
-// ---- Interrupts on Linux: SIGINT, SIGTERM and SIGHUP (the terminal closed).
+// ---- Interrupts on Linux: SIGINT, SIGTERM and SIGHUP (the terminal closed); and SIGPIPE, ignored.
 
 namespace {
 
@@ -83,6 +83,9 @@ void installInterruptHandler(void (*report)()) {
   // One interrupt is reported; a second one waits for the end.
   sigfillset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // A closed pipe fails the transcript's write instead, which ends the run
+  // cleanly (sudden_end.h).
+  signal(SIGPIPE, SIG_IGN);
 }
 
 namespace {
@@ -94,23 +97,33 @@ sigset_t interruptSignals() {
   return signals;
 }
 
+// How many holds are open: a file made while a line is written holds them too.
+int interruptHolds = 0;
+
 }  // namespace
 
 void holdInterrupts() {
+  if (interruptHolds++ > 0) return;
   const sigset_t signals = interruptSignals();
   sigprocmask(SIG_BLOCK, &signals, nullptr);
 }
 
 void releaseInterrupts() {
+  if (--interruptHolds > 0) return;
+  // One that came meanwhile is handled now.
   const sigset_t signals = interruptSignals();
   sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-// ---- The run folder's lock on Linux: flock on the folder itself, so no file is made in it; the
-// kernel drops it with the descriptor.
+// ---- The run folder's lock on Linux: flock on the folder itself, which Linux runs honour; and a
+// record lock on the lock file the Windows harness takes, which Wine keeps as a Linux record lock
+// too, so that a run of either build keeps the other out. The kernel drops both with the
+// descriptors; the lock file is removed when the run ends, also suddenly (removedAtEnd).
 
 struct RunLock::Held {
-  int descriptor;
+  int folder;
+  int file;
+  std::filesystem::path lockFile;
 };
 
 std::unique_ptr<RunLock> RunLock::take(const std::filesystem::path& folder) {
@@ -122,13 +135,40 @@ std::unique_ptr<RunLock> RunLock::take(const std::filesystem::path& folder) {
     if (error == EWOULDBLOCK) return nullptr;
     throw std::runtime_error(plainReasonOfErrno(error));
   }
-  return std::unique_ptr<RunLock>(new RunLock(std::make_unique<Held>(Held{descriptor})));
+  const std::filesystem::path lockFile = std::filesystem::absolute(folder / kRunLockFileName);
+  const int file = open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (file < 0) {
+    const int error = errno;
+    close(descriptor);
+    throw std::runtime_error(plainReasonOfErrno(error));
+  }
+  struct flock firstByte {};
+  firstByte.l_type = F_WRLCK;
+  firstByte.l_whence = SEEK_SET;
+  firstByte.l_len = 1;
+  if (fcntl(file, F_SETLK, &firstByte) != 0) {
+    const int error = errno;
+    close(file);
+    close(descriptor);
+    // A run of the Windows harness holds it (and the file is its own).
+    if (error == EACCES || error == EAGAIN) return nullptr;
+    throw std::runtime_error(plainReasonOfErrno(error));
+  }
+  return std::unique_ptr<RunLock>(
+      new RunLock(std::make_unique<Held>(Held{descriptor, file, lockFile})));
 }
 
 RunLock::RunLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 
 RunLock::~RunLock() {
-  close(held_->descriptor);
+  // Removed while it is still locked: no other run can hold it yet.
+  unlink(held_->lockFile.c_str());
+  close(held_->file);
+  close(held_->folder);
+}
+
+std::optional<std::filesystem::path> RunLock::removedAtEnd() const {
+  return held_->lockFile;
 }
 
 }  // namespace quillmark::harness

@@ -13,10 +13,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <iostream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "simulation/utf8_path.h"
@@ -82,8 +84,9 @@ std::optional<std::string> CodePage::encode(std::string_view utf8) const {
   return fromWide(number_, *wide, WC_NO_BEST_FIT_CHARS, &usedDefault);
 }
 
-// ---- The crash report's platform part on Windows: an unhandled-exception filter, and SIGABRT for
-// an abort in the C runtime.
+// ---- The crash report's platform part on Windows: an unhandled-exception filter, SIGABRT for an
+// abort in the C runtime, and for the process's end a TLS callback and the plug-in's ExitProcess
+// sent to the harness.
 
 namespace {
 
@@ -96,6 +99,22 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS*) {
 
 void onAbort(int) {
   faultHandler();
+}
+
+void (*processEndHandler)() = nullptr;
+
+// The program's TLS callback: the system calls it with DLL_PROCESS_DETACH
+// when the process ends the usual way, in the thread that called
+// ExitProcess, also one in a plug-in (whose exit() calls ExitProcess).
+void NTAPI onTlsEvent(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_PROCESS_DETACH && processEndHandler != nullptr) processEndHandler();
+}
+
+// In place of ExitProcess for a watched module: the report while a callback
+// runs, else the process ends as asked.
+void WINAPI exitProcessOfModule(UINT status) {
+  if (processEndHandler != nullptr) processEndHandler();
+  ExitProcess(status);
 }
 
 // UTF-8 to a console as UTF-16, whole characters to each WriteConsoleW: the
@@ -145,6 +164,46 @@ void endAtOnce(int status) {
   ExitProcess(static_cast<UINT>(status));  // not reached
 }
 
+// Among the image's TLS callbacks, which mingw's runtime gathers from the
+// .CRT$XL* sections.
+extern "C" __attribute__((section(".CRT$XLQ"), used))
+const PIMAGE_TLS_CALLBACK quillmarkProcessEndCallback = onTlsEvent;
+
+void installProcessEndHandler(void (*onEnd)()) {
+  processEndHandler = onEnd;
+  // exit() in a plug-in runs the C runtime's exit handlers, which Wine's
+  // process end does not follow with the TLS callback.
+  std::atexit([] { processEndHandler(); });
+}
+
+void watchModuleEnds(const std::filesystem::path& path) {
+  // Under Wine no TLS callback sees ExitProcess: the module's own call is
+  // sent to exitProcessOfModule, through its import table.
+  const HMODULE module = GetModuleHandleW(path.c_str());
+  const FARPROC exitProcess = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "ExitProcess");
+  if (module == nullptr || exitProcess == nullptr) return;
+  auto* const base = reinterpret_cast<BYTE*>(module);
+  const auto* const headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports =
+      headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return;
+  for (auto* from = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       from->Name != 0; ++from) {
+    for (auto* entry = reinterpret_cast<IMAGE_THUNK_DATA*>(base + from->FirstThunk);
+         entry->u1.Function != 0; ++entry) {
+      if (entry->u1.Function != reinterpret_cast<ULONG_PTR>(exitProcess)) continue;
+      DWORD protection = 0;
+      if (!VirtualProtect(&entry->u1.Function, sizeof entry->u1.Function, PAGE_READWRITE,
+                          &protection)) {
+        continue;
+      }
+      entry->u1.Function = reinterpret_cast<ULONG_PTR>(&exitProcessOfModule);
+      VirtualProtect(&entry->u1.Function, sizeof entry->u1.Function, protection, &protection);
+    }
+  }
+}
+
 void installFaultHandler(void (*onFault)()) {
   faultHandler = onFault;
   std::signal(SIGABRT, onAbort);
@@ -162,7 +221,8 @@ constexpr UINT kInterruptedStatus = 0xC000013A;
 
 HANDLE mainThread = nullptr;
 void (*interruptReport)() = nullptr;
-// Set while the main thread writes a line that must stay whole.
+// How many holds the main thread has open (a line that must stay whole, a
+// file made and its removal prepared).
 volatile LONG interruptsHeld = 0;
 // How long the report waits for such a line to end: a transcript written into
 // a full pipe may never end it.
@@ -173,6 +233,10 @@ BOOL WINAPI onControlEvent(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
+    // A console program gets these too; left to the system, it would be
+    // ended with nothing removed.
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
       break;
     default:
       return FALSE;
@@ -194,14 +258,57 @@ BOOL WINAPI onControlEvent(DWORD event) {
   return TRUE;
 }
 
+// Under Wine: Wine hands SIGINT to the console's handlers as Ctrl-C, but
+// SIGTERM and SIGHUP end the process at once, with nothing removed. A Linux
+// handler of the harness's own, through Linux's i386 system calls (which a
+// Wine process may make), sends the process SIGINT in their place.
+bool underWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+long linuxCall(long number, long first = 0, long second = 0, long third = 0, long fourth = 0) {
+  long result;
+  asm volatile("int $0x80"
+               : "=a"(result)
+               : "a"(number), "b"(first), "c"(second), "d"(third), "S"(fourth)
+               : "memory");
+  return result;
+}
+
+constexpr long kLinuxGetpid = 20;
+constexpr long kLinuxKill = 37;
+constexpr long kLinuxRtSigaction = 174;
+constexpr long kLinuxSigint = 2;
+constexpr unsigned long kLinuxRestart = 0x10000000;  // SA_RESTART
+
+// Runs as a Linux signal handler: system calls only, nothing of Windows.
+__attribute__((force_align_arg_pointer)) void onLinuxEnd(int) {
+  linuxCall(kLinuxKill, linuxCall(kLinuxGetpid), kLinuxSigint);
+}
+
+struct LinuxSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  unsigned int mask[2];
+};
+
+void passLinuxEndsAsInterrupts() {
+  if (!underWine()) return;
+  static const LinuxSigaction action{onLinuxEnd, kLinuxRestart, nullptr, {0, 0}};
+  for (const long signal : {1L /* SIGHUP */, 15L /* SIGTERM */}) {
+    linuxCall(kLinuxRtSigaction, signal, reinterpret_cast<long>(&action), 0, sizeof action.mask);
+  }
+}
+
 }  // namespace
 
 void holdInterrupts() {
-  InterlockedExchange(&interruptsHeld, 1);
+  InterlockedIncrement(&interruptsHeld);
 }
 
 void releaseInterrupts() {
-  InterlockedExchange(&interruptsHeld, 0);
+  InterlockedDecrement(&interruptsHeld);
 }
 
 void installInterruptHandler(void (*report)()) {
@@ -211,6 +318,7 @@ void installInterruptHandler(void (*report)()) {
   // A process started in a new process group ignores Ctrl-C until it asks for it.
   SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(onControlEvent, TRUE);
+  passLinuxEndsAsInterrupts();
 }
 
 // ---- The null device on Windows.
@@ -222,6 +330,15 @@ const char* const kNullDevice = "NUL";
 
 std::string platformPathForm(std::string path) {
   std::ranges::replace(path, '/', '\\');
+  // The long-path prefix: the C runtime's file calls, which the standard
+  // library makes, take the path without it.
+  constexpr std::string_view kLongPrefix = "\\\\?\\";
+  constexpr std::string_view kLongUncPrefix = "\\\\?\\UNC\\";
+  if (path.starts_with(kLongUncPrefix)) {
+    path.replace(0, kLongUncPrefix.size(), "\\\\");
+  } else if (path.starts_with(kLongPrefix)) {
+    path.erase(0, kLongPrefix.size());
+  }
   return path;
 }
 
@@ -326,9 +443,10 @@ std::vector<std::string> commandLineArguments(int, char**) {
   return arguments;
 }
 
-// ---- The run folder's lock on Windows: the harness's lock file, held open with no sharing. The
-// run that creates it opens it to be deleted on close, so the system removes it when the run ends,
-// also when it is killed; a file of that name that was there before is only held, never removed.
+// ---- The run folder's lock on Windows: the harness's lock file, held open with no sharing and its
+// first byte locked (which a Linux run sees under Wine). The run that creates it opens it to be
+// deleted on close, so the system removes it when the run ends, also when it is killed; a file of
+// that name that was there before is only held, never removed.
 
 struct RunLock::Held {
   HANDLE file;
@@ -336,10 +454,11 @@ struct RunLock::Held {
 
 std::unique_ptr<RunLock> RunLock::take(const std::filesystem::path& folder) {
   const std::wstring path = (folder / kRunLockFileName).wstring();
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-    file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -348,6 +467,13 @@ std::unique_ptr<RunLock> RunLock::take(const std::filesystem::path& folder) {
     throw std::runtime_error(
         plainReason(std::error_code(static_cast<int>(error), std::system_category())));
   }
+  // The first byte locked too: under Wine a Linux record lock, which a run
+  // of the Linux harness takes on the same file (posix.cpp).
+  OVERLAPPED firstByte{};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte)) {
+    CloseHandle(file);
+    return nullptr;
+  }
   return std::unique_ptr<RunLock>(new RunLock(std::make_unique<Held>(Held{file})));
 }
 
@@ -355,6 +481,11 @@ RunLock::RunLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 
 RunLock::~RunLock() {
   CloseHandle(held_->file);
+}
+
+// The system removes the lock file with the last handle.
+std::optional<std::filesystem::path> RunLock::removedAtEnd() const {
+  return std::nullopt;
 }
 
 // ---- Removing at once on Windows. A file open in this process without sharing its removal (the
@@ -402,5 +533,145 @@ void removeAtOnce(const wchar_t* path) {
   // The temporary folder is the current directory, which cannot be removed.
   if (!RemoveDirectoryW(path) && SetCurrentDirectoryW(L"\\")) RemoveDirectoryW(path);
 }
+
+// ---- Files written whole on Windows: the Win32 calls, their errors translated to errno's values.
+
+namespace platform {
+
+namespace {
+
+// Windows' errors an author meets with a file, as errno's values; any other
+// is an input/output error.
+std::error_code errorOf(DWORD error) {
+  int value = EIO;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      value = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+      value = EACCES;
+      break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      value = EEXIST;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      value = ENOSPC;
+      break;
+    case ERROR_WRITE_PROTECT:
+      value = EROFS;
+      break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      value = EBUSY;
+      break;
+    case ERROR_FILENAME_EXCED_RANGE:
+      value = ENAMETOOLONG;
+      break;
+    case ERROR_DIRECTORY:
+      value = ENOTDIR;
+      break;
+    default:
+      break;
+  }
+  return std::error_code(value, std::generic_category());
+}
+
+std::error_code lastError() {
+  return errorOf(GetLastError());
+}
+
+HANDLE handleOf(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+}  // namespace
+
+std::error_code createNewFile(const std::filesystem::path& path, FileHandle& file) {
+  // Shared for deletion only: a sudden end removes it while it is open.
+  const HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return lastError();
+  file = reinterpret_cast<FileHandle>(opened);
+  return {};
+}
+
+std::error_code writeToFile(FileHandle file, std::string_view bytes, std::size_t& written) {
+  // At most 1 MiB at a time: large writes to a network share can fail whole.
+  const DWORD size = static_cast<DWORD>(bytes.size() < (1u << 20) ? bytes.size() : (1u << 20));
+  DWORD done = 0;
+  if (!WriteFile(handleOf(file), bytes.data(), size, &done, nullptr)) return lastError();
+  if (done == 0 && size != 0) return std::make_error_code(std::errc::no_space_on_device);
+  written = done;
+  return {};
+}
+
+std::error_code flushFileToDisk(FileHandle file) {
+  if (!FlushFileBuffers(handleOf(file))) return lastError();
+  return {};
+}
+
+std::error_code closeFile(FileHandle file) {
+  if (!CloseHandle(handleOf(file))) return lastError();
+  return {};
+}
+
+std::error_code copyPermissions(const std::filesystem::path&, FileHandle) {
+  // A file made in the folder takes the permissions the folder passes on, as
+  // the file it replaces did; a read-only file is refused before the run.
+  return {};
+}
+
+std::error_code replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::error_code error = lastError();
+    // Refused as access denied, where the reason is the folder in the way.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return std::make_error_code(std::errc::is_a_directory);
+    }
+    return error;
+  }
+  return {};
+}
+
+std::error_code removeFile(const std::filesystem::path& path) {
+  if (!DeleteFileW(path.c_str())) return lastError();
+  return {};
+}
+
+const char* standardStreamWritingTo(const std::filesystem::path& path) {
+  const HANDLE probe = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return nullptr;
+  FILE_ID_INFO file{};
+  const bool known = GetFileInformationByHandleEx(probe, FileIdInfo, &file, sizeof file) != 0;
+  CloseHandle(probe);
+  if (!known) return nullptr;
+  for (const auto& [stream, words] : {std::pair{STD_OUTPUT_HANDLE, "the standard output"},
+                                      std::pair{STD_ERROR_HANDLE, "the error output"}}) {
+    const HANDLE handle = GetStdHandle(stream);
+    FILE_ID_INFO information{};
+    if (GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information)) {
+      continue;
+    }
+    // Wine gives a handle inherited from Linux no volume (and no answer to
+    // GetFileInformationByHandle): the file's id alone then.
+    const bool sameVolume = information.VolumeSerialNumber == file.VolumeSerialNumber ||
+                            information.VolumeSerialNumber == 0;
+    if (sameVolume && std::memcmp(&information.FileId, &file.FileId, sizeof file.FileId) == 0) {
+      return words;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace platform
 
 }  // namespace quillmark::harness

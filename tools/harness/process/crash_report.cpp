@@ -4,6 +4,7 @@
 // read the same.
 #include "tools/harness/process/crash_report.h"
 
+#include "simulation/utf8_path.h"
 #include "tools/harness/platform/platform.h"
 #include "tools/harness/process/sudden_end.h"
 
@@ -13,6 +14,7 @@ namespace {
 struct Report {
   std::string transcriptLines;
   std::string errorLines;
+  std::string exitLines;
 };
 // Set while a callback runs; read only by the handler.
 const Report* volatile activeReport = nullptr;
@@ -31,15 +33,32 @@ void reportAndEnd() {
   endAtOnce(crashed);
 }
 
+// The process is ending the usual way: by the plug-in, if a callback runs.
+void reportIfInACallback() {
+  const Report* report = activeReport;
+  if (report == nullptr) return;
+  writeTranscriptLastLine(report->transcriptLines);
+  writeRaw(ReportStream::errors, report->exitLines);
+  removeOnSuddenEnd();
+  restoreStandardStreams();
+  endAtOnce(crashed);
+}
+
 }  // namespace
 
 void installCrashReport(int crashedStatus) {
   crashed = crashedStatus;
   installFaultHandler(reportAndEnd);
+  installProcessEndHandler(reportIfInACallback);
 }
 
-CrashGuard::CrashGuard(std::string transcriptLines, std::string errorLines) {
-  activeReport = new Report{std::move(transcriptLines), std::move(errorLines)};
+void watchPluginEnds(const std::string& path) {
+  watchModuleEnds(simulation::pathFromUtf8(path));
+}
+
+CrashGuard::CrashGuard(std::string transcriptLines, std::string errorLines, std::string exitLines) {
+  activeReport =
+      new Report{std::move(transcriptLines), std::move(errorLines), std::move(exitLines)};
 }
 
 CrashGuard::~CrashGuard() {

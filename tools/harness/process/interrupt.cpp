@@ -20,6 +20,14 @@ void prepareInterruptReport(std::string lastLines, bool wholeLines) {
   keepTranscriptLinesWhole(wholeLines);
 }
 
+InterruptsHeld::InterruptsHeld() {
+  holdInterrupts();
+}
+
+InterruptsHeld::~InterruptsHeld() {
+  releaseInterrupts();
+}
+
 void reportInterrupt() {
   const std::string* lines = preparedLines.load();
   writeTranscriptLastLine(lines != nullptr ? std::string_view(*lines) : kInterruptedLine);

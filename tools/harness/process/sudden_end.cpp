@@ -36,7 +36,9 @@ bool writeErrorsRaw(std::string_view bytes) {
 // UTF-8 character, the rest kept to go first next time.
 class WatchedBuffer : public std::streambuf {
  public:
-  explicit WatchedBuffer(bool (*write)(std::string_view)) : write_(write) {
+  // lostStatus: the status a failed write ends the run with; none for -1.
+  WatchedBuffer(bool (*write)(std::string_view), int lostStatus)
+      : write_(write), lostStatus_(lostStatus) {
     setp(buffer_.data(), buffer_.data() + buffer_.size());
   }
 
@@ -59,9 +61,19 @@ class WatchedBuffer : public std::streambuf {
     std::memmove(buffer_.data(), pending.data() + length, kept);
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     pbump(static_cast<int>(kept));
+    // A run whose transcript nobody gets (| head, a full disk) stops: on
+    // Linux a closed pipe no longer ends the harness by SIGPIPE, which
+    // would leave what the run made.
+    if (!written && lostStatus_ >= 0) {
+      writeRaw(ReportStream::errors, kTranscriptLostError);
+      removeOnSuddenEnd();
+      restoreStandardStreams();
+      endAtOnce(lostStatus_);
+    }
     return written;
   }
   bool (*write_)(std::string_view);
+  int lostStatus_;
   std::array<char, 8192> buffer_;
 };
 
@@ -104,10 +116,10 @@ void removeOnSuddenEnd() {
   }
 }
 
-void watchTranscriptLines() {
+void watchTranscriptLines(int lostStatus) {
   // Never destroyed: the streams are flushed after every static object is gone.
-  std::cout.rdbuf(new WatchedBuffer(writeTranscriptRaw));
-  std::cerr.rdbuf(new WatchedBuffer(writeErrorsRaw));
+  std::cout.rdbuf(new WatchedBuffer(writeTranscriptRaw, lostStatus));
+  std::cerr.rdbuf(new WatchedBuffer(writeErrorsRaw, -1));
 }
 
 bool writeTranscriptRaw(std::string_view bytes) {

@@ -30,13 +30,21 @@ class RemovedOnSuddenEnd {
 // and an exception filter, and only for a process that ends next.
 void removeOnSuddenEnd();
 
+// The error output's line when the transcript cannot be written.
+inline constexpr std::string_view kTranscriptLostError =
+    "quillmark-host: the transcript could not be written (its reader closed the pipe, or its "
+    "disk is full); the run stopped there\n";
+
 // Makes std::cout write through a buffer of the harness's own, written out
 // unbuffered on each flush, so that what has reached the transcript is known,
 // and std::cerr through one written out on each flush too (std::cerr flushes
 // after every output). No write splits a UTF-8 character that the buffer's
 // end cut, as a console that decodes each write on its own would show it in
-// pieces. A failed write makes the stream fail, as before.
-void watchTranscriptLines();
+// pieces. A failed write to the transcript ends the run at once:
+// kTranscriptLostError to the error output, what the run made removed, and
+// the status lostStatus; a failed write to the error output makes it fail, as
+// before.
+void watchTranscriptLines(int lostStatus);
 
 // Writes bytes to the transcript unbuffered; safe in a signal handler.
 // Answers whether all of them were written.

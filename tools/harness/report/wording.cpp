@@ -134,4 +134,19 @@ std::string lineDifference(const EventLine& wanted, const EventLine& got,
   return "none";
 }
 
+std::string endedProcessErrors(const std::string& path, const StepResult* step) {
+  // An error of the run, not a remark: the transcript says the plug-in
+  // crashed, as it ends the same way.
+  constexpr std::string_view kGameWouldClose =
+      ", which a plug-in must never do: the game would close";
+  if (step == nullptr) {
+    return "quillmark-host: " + path + ": the plug-in ended the process while it was unloaded" +
+           std::string(kGameWouldClose) + "\n";
+  }
+  return "quillmark-host: " + path + ":" + std::to_string(step->line) +
+         ": the plug-in ended the process in " +
+         std::string(callbackName(step->data).value_or("")) + std::string(kGameWouldClose) +
+         "\nquillmark-host: " + std::string(kStoppedThere) + "\n";
+}
+
 }  // namespace quillmark::harness

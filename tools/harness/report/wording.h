@@ -50,4 +50,8 @@ std::string lineDifference(const EventLine& wanted, const EventLine& got,
 // The error output's lines for the same crash, in the script at path.
 std::string crashErrors(const std::string& path, const StepResult* step);
 
+// The error output's lines when the plug-in ended the process instead (exit,
+// ExitProcess) in the same place.
+std::string endedProcessErrors(const std::string& path, const StepResult* step);
+
 }  // namespace quillmark::harness

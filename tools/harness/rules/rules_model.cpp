@@ -9,6 +9,7 @@
 
 #include "engine/callbacks.h"
 #include "engine/comment_commands.h"
+#include "engine/for_checks.h"
 #include "engine/overwrite.h"
 #include "engine/recorder.h"
 #include "host/record_path.h"
@@ -80,8 +81,19 @@ void RulesModel::recordingWarnings(bool recordFolderPresent, std::vector<Remark>
   }
 }
 
+void RulesModel::recorded(const ScriptLine& line) {
+  // Only into the model's file on the null device: a closed one would be
+  // opened at the plug-in's path.
+  if (state_.recordFile.isOpen()) recordLine(state_, line);
+}
+
+std::int64_t RulesModel::recordedBytes() const {
+  return state_.recordFile.isOpen() ? recordFilePosition(state_.recordFile) : recordedAtClose_;
+}
+
 void RulesModel::exit() {
   exited_ = true;
+  if (state_.recordFile.isOpen()) recordedAtClose_ = recordFilePosition(state_.recordFile);
   state_.recordFile.closeForGood();
 }
 

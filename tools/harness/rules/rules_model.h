@@ -50,6 +50,15 @@ class RulesModel {
   // folder exists now.
   std::vector<Remark> event(const EventLine& line, bool recordFolderPresent);
 
+  // After the plug-in got the line: the line as the plug-in left it recorded
+  // on the model's state too, as the plug-in records it, so that the model
+  // knows how many bytes the plug-in handed to its record file.
+  void recorded(const ScriptLine& line);
+
+  // The bytes the plug-in was handed to record since it opened its record
+  // file (kept after it closed it); -1 when it never opened it.
+  std::int64_t recordedBytes() const;
+
   // The title screen's reset, and what it dropped.
   std::vector<Remark> titleScreen();
   void exit();
@@ -68,6 +77,7 @@ class RulesModel {
   bool exited_ = false;
   bool folderMissingSaid_ = false;  // since the folder was last seen
   bool closedForGoodSaid_ = false;  // that nothing after exit is recorded
+  std::int64_t recordedAtClose_ = -1;
 };
 
 }  // namespace quillmark::harness

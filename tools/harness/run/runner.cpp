@@ -117,6 +117,15 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
   sink.pluginUnloaded();
   const std::optional<std::string> record = readRecordFile();
   sink.recordFile(record);
+  // Shorter than what the plug-in was handed: its writes failed, and only a
+  // full disk (or a file size limit) makes the plug-in's writes fail.
+  if (const std::int64_t handed = run.rules() ? run.rules()->recordedBytes() : -1;
+      record && static_cast<std::int64_t>(record->size()) < handed) {
+    throw RecordCutShort(
+        script.path + ": the record file came out cut short: the plug-in was handed " +
+        std::to_string(handed) + " bytes to record, and the file holds " +
+        std::to_string(record->size()) + "; the disk that holds the run folder is likely full");
+  }
   if (script.recordExpected != nullptr) {
     const RecordChecked check = script.recordExpected->checkOnceUnloaded(record);
     sink.recordChecked(check);

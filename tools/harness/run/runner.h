@@ -35,6 +35,13 @@ class PluginError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The record file came out shorter than what the plug-in was handed to record:
+// its writes failed. The script ran to its end.
+class RecordCutShort : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Throws PluginError unless the plug-in speaks kHostLinkVersion; path names it.
 void checkLinkVersion(const simulation::PluginExports& exports, const std::string& path);
 
@@ -42,6 +49,9 @@ void checkLinkVersion(const simulation::PluginExports& exports, const std::strin
 struct CrashText {
   std::string output;  // to standard output, where the sink writes
   std::string errors;  // to the error output
+  // To the error output when the plug-in ends the process in the callback
+  // (output goes to standard output as for a crash).
+  std::string exitErrors;
 };
 
 // What the command supplies of a run.
@@ -103,8 +113,10 @@ class ResultSink {
 // resolved against it; exports passed checkLinkVersion. Adds what the script
 // gave to tally. Unloads the plug-in through hooks.unload before it returns,
 // then shows the record file, if there is one, and checks the script's
-// 'expect record' step. Throws StepError "path:line: why" when a step cannot
-// be carried out; the steps before it ran.
+// 'expect record' steps. Throws StepError "path:line: why" when a step cannot
+// be carried out; the steps before it ran. Throws RecordCutShort, with the
+// plug-in's rules known, when the record file is shorter than what the
+// plug-in was handed to record.
 void runEventScript(const EventScript& script, const simulation::PluginExports& exports,
                     bool rulesKnown, ResultSink& sink, const RunHooks& hooks, Tally& tally);
 

@@ -28,6 +28,7 @@ void EventStep::run(StepRun& run, StepResult& result) const {
   }
   EventResult& gave = std::get<EventResult>(result.data);
   run.callPlugin([&] { gave.returned = run.plugin().onEventCommand(line); });
+  if (RulesModel* rules = run.rules()) rules->recorded(*line);
   gave.after = EventLine{line->code, std::string(hostStringView(line->stringParameter)),
                          simulation::parameterValues(before.parameters, before.parameterCount)};
   for (const simulation::HostRoutineCall& call : host.calls()) {

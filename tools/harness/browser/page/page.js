@@ -94,12 +94,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // ---- Code pages: the browser's decoders, for reading a file, and their
   // inverse, for saving one in the code page it was opened in. The game's
   // bytes are the command's to make: the rehearsal gets the file's bytes.
-  const decoderLabels = {
-    874: 'windows-874', 932: 'shift_jis', 936: 'gbk', 949: 'euc-kr', 950: 'big5',
-    1250: 'windows-1250', 1251: 'windows-1251', 1252: 'windows-1252', 1253: 'windows-1253',
-    1254: 'windows-1254', 1255: 'windows-1255', 1256: 'windows-1256', 1257: 'windows-1257',
-    1258: 'windows-1258',
-  };
+  const decoderLabels = window.quillmark.decoderLabels;
   const doubleByte = [932, 936, 949, 950];
   const encoders = new Map();
   function encoderFor(page) {
@@ -385,7 +380,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     const node = el('span', {className: `remark ${kind}`, textContent: remarkText(remark)});
     if (typeof remark === 'object' && remark !== null && remark.id) {
       node.append(' ', el('a', {href: `Guide.html#${encodeURIComponent(remark.id)}`, textContent: `(${remark.id})`,
-        target: '_blank', rel: 'noopener'}));
+        target: '_blank', rel: 'noopener', tabIndex: -1}));
     }
     return node;
   }
@@ -654,7 +649,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
 
     const warnings = end ? end.counts.warnings : 0;
     const status = result.status;
-    const ran = steps.length > 0;
+    const ran = steps.some((step) => step.kind === 'plug-in loaded');
     summary.className = `summary ${status !== 0 ? 'failed' : warnings > 0 ? 'warned' : 'ok'}`;
     const words = [];
     if (!ran) words.push('The script was not run: fix the lines named below');
