@@ -19,10 +19,9 @@
 // The choice byte's bits 4 to 6 pick --strict, a record folder that holds a
 // file of another name (so that 'folder missing' stops the run) and the
 // script shown as one of several.
-// The work per input is bounded by its length: a script runs each step once.
-// The pending text of quillmark_append_string grows with the script, and the
-// JSON gives it whole after each step, so that output can grow as the square
-// of the length (the transcript shows at most its first 40 bytes).
+// The work per input is bounded by its length: a script runs each step once,
+// and the JSON gives the pending text only where it changed (what was added,
+// where it grew), so that output grows with the length too.
 #include <unistd.h>
 
 #include <cctype>
