@@ -45,7 +45,7 @@ class ScriptFolder {
       case PathForm::throughFile:
         return {file() + "/x", "not a directory"};
       case PathForm::tooLong:
-        return {(folder_ / std::string(300, 'n')).string(), "the system refused it"};
+        return {(folder_ / std::string(300, 'n')).string(), "the name is too long"};
       case PathForm::file:
         break;
     }
