@@ -178,10 +178,15 @@ RecordStep nextRecordStep(const PluginState& state) {
 
 void recordLine(PluginState& state, const ScriptLine& line) {
   RecordFile& file = state.recordFile;
-  if (nextRecordStep(state) == RecordStep::opens) file.open(kRecordFilePath);
-  // Opened, the file takes the line at once; a failed open leaves it to be
-  // tried again at the next line.
-  if (nextRecordStep(state) != RecordStep::appends) return;
+  // Asked once: every event command line passes through here.
+  const RecordStep step = nextRecordStep(state);
+  if (step == RecordStep::opens) {
+    file.open(kRecordFilePath);
+    // A failed open leaves it to be tried again at the next line.
+    if (!file.good()) return;
+  } else if (step != RecordStep::appends) {
+    return;
+  }
   FileTarget target(file);
   writeRecord(line, target);
 }
