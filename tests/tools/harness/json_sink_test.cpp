@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/harness/json_lines.h"
+#include "tests/support/json_lines.h"
 #include "tools/harness/report/json_sink.h"
 
 namespace quillmark::harness {
@@ -70,7 +70,7 @@ TEST(JsonSinkTest, EveryEndingIsOneWholeObjectOnALineOfItsOwn) {
   };
   for (const EndingCase& c : cases) {
     SCOPED_TRACE(c.name + ": " + c.output);
-    const auto objects = testing::jsonLines(c.output);
+    const auto objects = tests::jsonLines(c.output);
     ASSERT_EQ(objects.size(), 1u);
     ASSERT_TRUE(objects[0].has_value());
     for (const auto& [name, value] : c.members) {

@@ -17,8 +17,8 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/json_lines.h"
 #include "tests/tools/harness/child_process.h"
-#include "tests/tools/harness/json_lines.h"
 #include "tools/harness/process/interrupt.h"
 #include "tools/harness/process/sudden_end.h"
 
@@ -96,7 +96,7 @@ std::vector<std::string> withFormat(const Format& format, std::vector<std::strin
 // Every line of JSON output is one whole object: each that is not fails the
 // test, shown shortly; answers the last object's members.
 std::map<std::string, std::string> lastJsonObject(const std::string& output) {
-  const auto objects = jsonLines(output);
+  const auto objects = tests::jsonLines(output);
   std::size_t at = 0;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const std::size_t end = output.find('\n', at);

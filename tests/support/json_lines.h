@@ -1,22 +1,23 @@
 // The tests' reader of JSON Lines: enough of JSON to tell that each line is
 // one whole object, and to give its members at the top level, each value's
-// text as written.
+// text as written. Its numbers are those the harness writes: no exponent.
 #pragma once
 
 #include <cctype>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quillmark::harness::testing {
+namespace quillmark::tests {
 
 class JsonLine {
  public:
   explicit JsonLine(std::string_view text) : text_(text) {}
 
-  // The object's members; nullopt when the line is not one JSON object.
+  // The object's members; nullopt when the text is not one JSON object.
   std::optional<std::map<std::string, std::string>> object() {
     std::map<std::string, std::string> members;
     space();
@@ -59,50 +60,93 @@ class JsonLine {
   }
   bool string() {
     if (!take('"')) return false;
-    while (at_ < text_.size() && text_[at_] != '"') {
-      if (static_cast<unsigned char>(text_[at_]) < 0x20) return false;
-      if (text_[at_] == '\\') ++at_;
-      ++at_;
+    while (at_ < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[at_++]);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (at_ >= text_.size()) return false;
+      const char escaped = text_[at_++];
+      if (escaped == 'u') {
+        for (int i = 0; i < 4; ++i) {
+          if (at_ >= text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[at_++]))) {
+            return false;
+          }
+        }
+      } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
+        return false;
+      }
     }
-    return take('"');
+    return false;
   }
   bool number() {
     const std::size_t start = at_;
     take('-');
+    const std::size_t digits = at_;
     while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) ++at_;
-    return at_ > start && text_[at_ - 1] != '-';
+    if (at_ == digits) return false;
+    if (text_[digits] == '0' && at_ - digits > 1) return false;
+    if (take('.')) {
+      const std::size_t fraction = at_;
+      while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) ++at_;
+      if (at_ == fraction) return false;
+    }
+    return at_ > start;
   }
   bool value() {
-    space();
     if (at_ >= text_.size()) return false;
     switch (text_[at_]) {
       case '"':
         return string();
       case '{': {
-        ++at_;
-        space();
-        if (take('}')) return true;
-        do {
-          space();
-          if (!string()) return false;
-          space();
-          if (!take(':') || !value()) return false;
-          space();
-        } while (take(','));
-        return take('}');
+        // A nested object: its members are not needed.
+        JsonLine inner(text_.substr(at_, end(at_) - at_));
+        if (!inner.object()) return false;
+        at_ = end(at_);
+        return true;
       }
       case '[':
         ++at_;
         space();
         if (take(']')) return true;
         do {
+          space();
           if (!value()) return false;
           space();
         } while (take(','));
         return take(']');
+      case 't':
+        return word("true");
+      case 'f':
+        return word("false");
+      case 'n':
+        return word("null");
       default:
-        return word("true") || word("false") || word("null") || number();
+        return number();
     }
+  }
+  // Past the object or array that starts at from, outside strings; the end
+  // of the text when it does not end.
+  std::size_t end(std::size_t from) const {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = from; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (inString) {
+        if (c == '\\') {
+          ++i;
+        } else if (c == '"') {
+          inString = false;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return text_.size();
   }
 
   std::string_view text_;
@@ -127,4 +171,4 @@ inline std::vector<std::optional<std::map<std::string, std::string>>> jsonLines(
   return objects;
 }
 
-}  // namespace quillmark::harness::testing
+}  // namespace quillmark::tests
