@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace quillmark::simulation {
 
@@ -23,5 +25,8 @@ class TempDirectory {
 
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string readFileBytes(const std::filesystem::path& path);
+
+// Writes bytes as the whole content of a file, replacing what it held.
+void writeFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace quillmark::simulation

@@ -21,13 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using simulation::readFileBytes;
+using simulation::writeFileBytes;
 
 constexpr const char* kEarlierRecord =
     "EventCommand type: 101\r\nString parameter: \"old\"\r\nNumber parameters:\r\n1: 0\r\n\r\n";
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // A record long enough to take several writes (the writer copies 64 KiB at
 // a time).
@@ -100,8 +97,8 @@ class FileWriterFaultTest : public ::testing::TestWithParam<Fault> {
  protected:
   FileWriterFaultTest() {
     fs::create_directory("run");
-    writeFile("kept.txt", kEarlierRecord);
-    writeFile("run/record.txt", longRecord());
+    writeFileBytes("kept.txt", kEarlierRecord);
+    writeFileBytes("run/record.txt", longRecord());
     fault = GetParam();
     for (int& count : calls) count = 0;
     fileCalls = kFailing;
@@ -180,7 +177,7 @@ TEST(FileWriterTest, TheLongRecordTakesFourWrites) {
   }
   fileCalls = FileCalls();
   EXPECT_EQ(calls[static_cast<int>(Call::write)], 1) << "one write takes all it is given";
-  writeFile("record.txt", longRecord());
+  writeFileBytes("record.txt", longRecord());
   calls[static_cast<int>(Call::write)] = 0;
   fileCalls = kFailing;
   {
@@ -197,8 +194,8 @@ TEST(FileWriterTest, TheLongRecordTakesFourWrites) {
 // folder: the writer takes another name and the link's target is untouched.
 TEST(FileWriterTest, PassesOverALinkPlantedBesideAndNeverWritesThroughIt) {
   const simulation::TempDirectory folder;
-  writeFile("victim.txt", "someone else's");
-  writeFile("kept.txt", kEarlierRecord);
+  writeFileBytes("victim.txt", "someone else's");
+  writeFileBytes("kept.txt", kEarlierRecord);
   std::error_code error;
   fs::create_symlink("victim.txt", "kept.txt.new", error);
   fs::create_symlink("nowhere.txt", "kept.txt.new-1", error);

@@ -15,15 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using simulation::readFileBytes;
+using simulation::writeFileBytes;
 
 constexpr const char* kEarlierRecord =
     "EventCommand type: 101\r\nString parameter: \"old\"\r\nNumber parameters:\r\n1: 0\r\n\r\n";
 constexpr const char* kNewRecord =
     "EventCommand type: 101\r\nString parameter: \"new\"\r\nNumber parameters:\r\n1: 7\r\n\r\n";
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // In a fresh folder: the author's earlier record kept.txt, and the record the
 // plug-in wrote in run/.
@@ -31,8 +28,8 @@ class RecordOutTest : public ::testing::Test {
  protected:
   RecordOutTest() {
     fs::create_directory("run");
-    writeFile("kept.txt", kEarlierRecord);
-    writeFile("run/record.txt", kNewRecord);
+    writeFileBytes("kept.txt", kEarlierRecord);
+    writeFileBytes("run/record.txt", kNewRecord);
   }
   simulation::TempDirectory folder_;
 };
@@ -68,7 +65,7 @@ TEST_F(RecordOutTest, WithoutARecordFileLeavesTheFileAndNothingBeside) {
 }
 
 TEST_F(RecordOutTest, TheNewFileBesideTakesANameNoFileHas) {
-  writeFile("kept.txt.new", "the author's");
+  writeFileBytes("kept.txt.new", "the author's");
   {
     RecordOut out("kept.txt", {});
     EXPECT_EQ(out.besideName(), "kept.txt.new-1");
@@ -81,13 +78,13 @@ TEST_F(RecordOutTest, TheNewFileBesideTakesANameNoFileHas) {
 
 TEST_F(RecordOutTest, AFailedMoveKeepsWhatIsThereAndLeavesNothingBeside) {
   fs::create_directory("out");
-  writeFile("out/kept.txt", kEarlierRecord);
+  writeFileBytes("out/kept.txt", kEarlierRecord);
   {
     RecordOut out("out/kept.txt", {});
     // During the run, something else takes the name: the move must fail.
     fs::remove("out/kept.txt");
     fs::create_directory("out/kept.txt");
-    writeFile("out/kept.txt/inside.txt", "not to be lost");
+    writeFileBytes("out/kept.txt/inside.txt", "not to be lost");
     try {
       out.keep("run/record.txt");
       ADD_FAILURE() << "the move into a folder that holds a file succeeded";

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "simulation/temp_directory.h"
 #include "tests/support/json_lines.h"
 #include "tests/tools/harness/child_process.h"
 #include "tools/harness/process/interrupt.h"
@@ -32,6 +33,8 @@ void PrintTo(const Interrupt& how, std::ostream* out) {
 namespace {
 
 namespace fs = std::filesystem;
+using simulation::readFileBytes;
+using simulation::writeFileBytes;
 
 fs::path harness;
 fs::path plugin;
@@ -41,15 +44,6 @@ fs::path work;
 
 constexpr const char* kEarlierRecord =
     "EventCommand type: 101\r\nString parameter: \"old\"\r\nNumber parameters:\r\n1: 0\r\n\r\n";
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Far more transcript than a pipe holds: unread, it keeps the harness
 // running until the test interrupts it.
@@ -137,14 +131,14 @@ class InterruptTest : public SuddenEndTest,
 
 TEST_P(InterruptTest, StopsTheRunRemovesWhatItMadeAndSaysSoOnALineOfItsOwn) {
   const auto& [how, format] = GetParam();
-  writeFile(files() / "long.events", longScript(true));
-  writeFile(files() / "kept.txt", kEarlierRecord);
+  writeFileBytes(files() / "long.events", longScript(true));
+  writeFileBytes(files() / "kept.txt", kEarlierRecord);
   Child child(
       harness,
       withFormat(format, {"--plugin", plugin.string(), "--record-out", "kept.txt", "long.events"}),
       files(), temp(), errors());
   std::string transcript = child.readSome();
-  ASSERT_FALSE(transcript.empty()) << readFile(errors());
+  ASSERT_FALSE(transcript.empty()) << readFileBytes(errors());
   ASSERT_NE(entries(temp()), std::vector<std::string>{})
       << "the run's temporary folder is elsewhere";
   ASSERT_TRUE(child.interrupt(how)) << how.name << " could not be sent";
@@ -158,19 +152,20 @@ TEST_P(InterruptTest, StopsTheRunRemovesWhatItMadeAndSaysSoOnALineOfItsOwn) {
     EXPECT_EQ(lastLine(transcript), kInterruptedLine);
     EXPECT_EQ(transcript[transcript.size() - kInterruptedLine.size() - 1], '\n');
   }
-  EXPECT_NE(readFile(errors()).find(kInterruptedError), std::string::npos) << readFile(errors());
+  EXPECT_NE(readFileBytes(errors()).find(kInterruptedError), std::string::npos)
+      << readFileBytes(errors());
   EXPECT_EQ(entries(temp()), std::vector<std::string>{});
   EXPECT_EQ(entries(files()), (std::vector<std::string>{"kept.txt", "long.events"}));
-  EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
+  EXPECT_TRUE(readFileBytes(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
 }
 
 TEST_F(SuddenEndTest, AnInterruptWithARelativeTemporaryFolderLeavesNothingThere) {
   if (platformInterrupts().empty()) GTEST_SKIP() << "no interrupt a test program can send here";
   const Interrupt how = platformInterrupts().front();
-  writeFile(files() / "long.events", longScript(true));
+  writeFileBytes(files() / "long.events", longScript(true));
   // TMPDIR as the harness's folder sees it: files/../temp.
   Child child(harness, {"--plugin", plugin.string(), "long.events"}, files(), "../temp", errors());
-  ASSERT_FALSE(child.readSome().empty()) << readFile(errors());
+  ASSERT_FALSE(child.readSome().empty()) << readFileBytes(errors());
   ASSERT_NE(entries(temp()), std::vector<std::string>{}) << "the temporary folder is elsewhere";
   ASSERT_TRUE(child.interrupt(how));
   child.readRest();
@@ -199,12 +194,12 @@ class CrashTest : public SuddenEndTest, public ::testing::WithParamInterface<For
 TEST_P(CrashTest, ACrashOfThePlugInIsSaidOnALineOfItsOwnAndLeavesNoTemporaryFolder) {
   const Format& format = GetParam();
   // The crashing plug-in crashes at an event line with code 13.
-  writeFile(files() / "crash.events",
-            "comment quillmark_start_record\nevent 101 \"before\" 1\nevent 13 \"crash\" 0\n");
+  writeFileBytes(files() / "crash.events",
+                 "comment quillmark_start_record\nevent 101 \"before\" 1\nevent 13 \"crash\" 0\n");
   Child child(harness, withFormat(format, {"--plugin", crashingPlugin.string(), "crash.events"}),
               files(), temp(), errors());
   const std::string transcript = child.readRest();
-  EXPECT_EQ(child.wait(), 3) << transcript << readFile(errors());
+  EXPECT_EQ(child.wait(), 3) << transcript << readFileBytes(errors());
   if (format.json) {
     const std::map<std::string, std::string> last = lastJsonObject(transcript);
     EXPECT_EQ(last.count("crash") == 1 ? last.at("crash") : "", "\"onEventCommand\"") << transcript;
@@ -223,17 +218,17 @@ INSTANTIATE_TEST_SUITE_P(EachFormat, CrashTest, ::testing::ValuesIn(kFormats),
                          });
 
 TEST_F(SuddenEndTest, AClosedPipeStopsTheRunAndRemovesWhatItMade) {
-  writeFile(files() / "long.events", longScript(true));
-  writeFile(files() / "kept.txt", kEarlierRecord);
+  writeFileBytes(files() / "long.events", longScript(true));
+  writeFileBytes(files() / "kept.txt", kEarlierRecord);
   Child child(harness, {"--plugin", plugin.string(), "--record-out", "kept.txt", "long.events"},
               files(), temp(), errors());
-  ASSERT_FALSE(child.readSome().empty()) << readFile(errors());
+  ASSERT_FALSE(child.readSome().empty()) << readFileBytes(errors());
   child.closeOutput();
   EXPECT_EQ(child.wait(), 1);
-  EXPECT_EQ(readFile(errors()), kTranscriptLostError);
+  EXPECT_EQ(readFileBytes(errors()), kTranscriptLostError);
   EXPECT_EQ(entries(temp()), std::vector<std::string>{});
   EXPECT_EQ(entries(files()), (std::vector<std::string>{"kept.txt", "long.events"}));
-  EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
+  EXPECT_TRUE(readFileBytes(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
 }
 
 // A plug-in that ends the run at once in a callback, and what the error
@@ -251,24 +246,24 @@ constexpr const char* kEndedTheProcess =
 class PluginEndTest : public SuddenEndTest, public ::testing::WithParamInterface<PluginEnd> {};
 
 TEST_P(PluginEndTest, LeavesNoTemporaryFolderNorFileBesideAndNamesTheCallback) {
-  writeFile(files() / "end.events",
-            "comment quillmark_start_record\nevent 101 \"before\" 1\nevent " +
-                std::to_string(GetParam().code) + " \"end\" 0\n");
-  writeFile(files() / "kept.txt", kEarlierRecord);
+  writeFileBytes(files() / "end.events",
+                 "comment quillmark_start_record\nevent 101 \"before\" 1\nevent " +
+                     std::to_string(GetParam().code) + " \"end\" 0\n");
+  writeFileBytes(files() / "kept.txt", kEarlierRecord);
   Child child(harness,
               {"--plugin", GetParam().plugin->string(), "--record-out", "kept.txt", "end.events"},
               files(), temp(), errors());
   const std::string transcript = child.readRest();
-  EXPECT_EQ(child.wait(), 3) << transcript << readFile(errors());
+  EXPECT_EQ(child.wait(), 3) << transcript << readFileBytes(errors());
   EXPECT_EQ(lastLine(transcript), "  !! [plugin-crashed] the plug-in crashed in onEventCommand\n")
       << transcript;
-  EXPECT_EQ(readFile(errors()), std::string("quillmark-host: end.events:3: the plug-in ") +
-                                    GetParam().errors +
-                                    "\nquillmark-host: stopped there; the steps after it did "
-                                    "not run\n");
+  EXPECT_EQ(readFileBytes(errors()), std::string("quillmark-host: end.events:3: the plug-in ") +
+                                         GetParam().errors +
+                                         "\nquillmark-host: stopped there; the steps after it did "
+                                         "not run\n");
   EXPECT_EQ(entries(temp()), std::vector<std::string>{});
   EXPECT_EQ(entries(files()), (std::vector<std::string>{"end.events", "kept.txt"}));
-  EXPECT_TRUE(readFile(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
+  EXPECT_TRUE(readFileBytes(files() / "kept.txt") == kEarlierRecord) << "kept.txt was changed";
 }
 
 // Each way the odd plug-ins end the run.
@@ -288,17 +283,17 @@ INSTANTIATE_TEST_SUITE_P(CrashOrExit, PluginEndTest, ::testing::ValuesIn(pluginE
                          });
 
 TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfterItIsKilled) {
-  writeFile(files() / "long.events", longScript(false));
-  writeFile(files() / "short.events", "event 101 \"short\" 0\nexit\n");
+  writeFileBytes(files() / "long.events", longScript(false));
+  writeFileBytes(files() / "short.events", "event 101 \"short\" 0\nexit\n");
   Child first(harness, {"--plugin", plugin.string(), "--run-in", "run", "long.events"}, files(),
               temp(), folder_ / "first-errors");
-  ASSERT_FALSE(first.readSome().empty()) << readFile(folder_ / "first-errors");
+  ASSERT_FALSE(first.readSome().empty()) << readFileBytes(folder_ / "first-errors");
 
   Child second(harness, {"--plugin", plugin.string(), "--run-in", "run", "short.events"}, files(),
                temp(), errors());
   EXPECT_EQ(second.readRest(), "");
   EXPECT_EQ(second.wait(), 2);
-  EXPECT_EQ(readFile(errors()),
+  EXPECT_EQ(readFileBytes(errors()),
             "quillmark-host: --run-in run: another run of quillmark-host is using this folder "
             "now; wait for it to end or choose another folder\nquillmark-host: nothing was run\n");
 
@@ -308,7 +303,7 @@ TEST_F(SuddenEndTest, ASecondRunInARunFolderIsRefusedWhileTheFirstRunsAndNotAfte
   Child next(harness, {"--plugin", plugin.string(), "--run-in", "run", "short.events"}, files(),
              temp(), errors());
   EXPECT_NE(next.readRest(), "");
-  EXPECT_EQ(next.wait(), 0) << readFile(errors());
+  EXPECT_EQ(next.wait(), 0) << readFileBytes(errors());
   // The lock leaves nothing behind in the author's folder.
   EXPECT_EQ(entries(files() / "run"), std::vector<std::string>{"DynPlugins"});
 }
