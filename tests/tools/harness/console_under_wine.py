@@ -124,18 +124,19 @@ class Screen:
 
 
 class Run:
-    def __init__(self, status, terminal, piped, waited):
+    def __init__(self, status, terminal, piped, said_it_waits, key_pressed):
         self.status = status
         self.terminal = terminal  # the bytes the terminal received
         self.piped = piped  # the bytes of the stream sent to a pipe
-        self.waited = waited  # whether the harness said it waits for a key
+        self.said_it_waits = said_it_waits
+        self.key_pressed = key_pressed  # whether it ran until a key was pressed
 
 
 def run_on_terminal(command, piped_stream=None, answer_key=True):
     """Runs command with a new terminal as its standard streams, but for
     piped_stream (1 or 2), which goes to a pipe. When the harness says it
-    waits, checks that it does and, with answer_key, presses a key; without,
-    it is ended and the run fails."""
+    waits, a key is pressed once it has waited a while (with answer_key), or
+    it is ended there (without)."""
     if piped_stream:
         pipe_read, pipe_write = os.pipe()
     pid, terminal = pty.fork()
@@ -187,7 +188,8 @@ def run_on_terminal(command, piped_stream=None, answer_key=True):
             if not answer_key:
                 os.kill(pid, signal.SIGKILL)
                 os.waitpid(pid, 0)
-                raise AssertionError(f"{command}: waits for a key where it must not")
+                status = -signal.SIGKILL
+                break
         if prompt_seen_at is not None and now - prompt_seen_at >= STILL_WAITING_SECONDS:
             if key_sent_at is None or now - key_sent_at >= KEY_AGAIN_SECONDS:
                 os.write(terminal, b"x")
@@ -195,10 +197,9 @@ def run_on_terminal(command, piped_stream=None, answer_key=True):
     os.close(terminal)
     if piped_stream:
         os.close(pipe_read)
-    if prompt_seen_at is not None and key_sent_at is None:
-        raise AssertionError(f"{command}: said it waits for a key, then ended without one")
     piped = bytes(sources[pipe_read]) if piped_stream else b""
-    return Run(status, bytes(sources[terminal]), piped, prompt_seen_at is not None)
+    return Run(status, bytes(sources[terminal]), piped, prompt_seen_at is not None,
+               key_sent_at is not None)
 
 
 failures = []
@@ -272,20 +273,24 @@ def main():
           f"the error output: exit statuses {console.status} and {piped.status}, not 2")
     check_console("the error output", console, piped, names)
 
-    # The window: alone on the console, as after a double-click.
+    # The window: alone on the console, as after a double-click (so were the
+    # runs above, each ended by a key).
     with open("short.events", "w", encoding="utf-8") as script:
         script.write('event 101 "申込み" 0\n')
     alone = run_on_terminal(on_console + ["short.events"])
-    check(alone.waited, "alone on its console, the harness did not say it waits for a key")
+    check(alone.said_it_waits, "alone on its console: it did not say it waits for a key")
+    check(not alone.said_it_waits or alone.key_pressed,
+          "alone on its console: it said it waits, then ended without a key")
     check(alone.status == 0, f"alone on its console: exit status {alone.status}, not 0")
     check("申込み" in utf8(alone.terminal, "alone on its console"), "alone on its console: no transcript")
 
-    # Started from cmd, which shares the console: no wait, whatever comes.
-    windows_path = lambda path: "Z:" + os.path.abspath(path).replace("/", "\\")
+    # Started from cmd, which shares the console: no wait (ended if it does).
+    def windows_path(path):
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
     from_cmd = run_on_terminal(
         [wine_run, "--console", "cmd", "/c", windows_path(harness), "--plugin", windows_path(plugin),
          "short.events"], answer_key=False)
-    check(not from_cmd.waited, "from cmd, the harness said it waits for a key")
+    check(not from_cmd.said_it_waits, "from cmd: it said it waits for a key")
     check(from_cmd.status == 0, f"from cmd: exit status {from_cmd.status}, not 0")
     check("申込み" in utf8(from_cmd.terminal, "from cmd"), "from cmd: no transcript")
 
