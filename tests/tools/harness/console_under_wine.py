@@ -14,8 +14,10 @@ window on Windows, and the terminal receives what the console shows.
 - The window: alone on its console (a double-click), the harness says it
   waits, and ends only after a key; started from cmd, which shares the
   console, it never waits.
+- The test program's console test (ConsoleTest), which reads a console's
+  screen back and cannot without a terminal under Wine, runs and passes.
 
-Usage: console_under_wine.py WINE_RUN HARNESS PLUGIN WORK
+Usage: console_under_wine.py WINE_RUN HARNESS PLUGIN TESTS WORK
 """
 import fcntl
 import os
@@ -248,7 +250,7 @@ def check_console(name, console, piped, inputs):
 
 
 def main():
-    wine_run, harness, plugin, work = sys.argv[1:5]
+    wine_run, harness, plugin, tests, work = sys.argv[1:6]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     os.chdir(work)
@@ -293,6 +295,14 @@ def main():
     check(not from_cmd.said_it_waits, "from cmd: it said it waits for a key")
     check(from_cmd.status == 0, f"from cmd: exit status {from_cmd.status}, not 0")
     check("申込み" in utf8(from_cmd.terminal, "from cmd"), "from cmd: no transcript")
+
+    read_back = run_on_terminal([wine_run, "--console", tests, "--gtest_filter=ConsoleTest.*",
+                                 "--gtest_color=no"], answer_key=False)
+    screen = Screen()
+    screen.feed(utf8(read_back.terminal, "ConsoleTest"))
+    said = screen.text()
+    check(read_back.status == 0 and "[  PASSED  ] 1 test." in said and "SKIPPED" not in said,
+          f"ConsoleTest on a terminal: status {read_back.status}, not run and passed:\n{said}")
 
     return 1 if failures else 0
 
