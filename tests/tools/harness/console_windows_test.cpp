@@ -35,7 +35,8 @@ TEST(ConsoleTest, AConsoleShowsEveryCharacterWholeWhereAWriteIsCut) {
   CloseHandle(console);
   if (ownConsole) FreeConsole();
   EXPECT_TRUE(written);
-  // Wine's console without a window reads nothing back.
+  // Wine's console reads nothing back without a terminal: there
+  // harness.console_under_wine runs this test on one, and fails on a skip.
   if (!readBack) GTEST_SKIP() << "this system's console cannot be read back";
   ASSERT_GE(read, 2049u);
   EXPECT_EQ(shown.substr(0, 2047), std::wstring(2047, L'a'));

@@ -390,10 +390,11 @@ std::string utf8FromWide(const wchar_t* wide) {
   return text;
 }
 
-// Whether the console's window closes when the harness ends: a window (Wine's
-// console in a terminal has none) that no other process shares, as after a
-// double-click or a file dropped on the program; started from cmd or
-// PowerShell, the shell shares it.
+// Whether the console's window closes when the harness ends: a window that no
+// other process shares, as after a double-click or a file dropped on the
+// program; started from cmd or PowerShell, the shell shares it. Wine gives a
+// program started from a Linux terminal such a console too (with a window
+// handle, no other process on it), so there it waits as well.
 bool consoleClosesWithUs() {
   DWORD processes[2];
   return GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1 &&
