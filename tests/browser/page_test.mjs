@@ -153,6 +153,32 @@ await check('page.record_download_has_the_native_bytes', async (expect) => {
   expect(Buffer.compare(bytes, example('record-a-scene.record')) === 0, `downloaded ${JSON.stringify(bytes.toString('latin1'))}`);
 });
 
+// The example saved in code page 932 and declared so is offered like the
+// others, and loaded as its file is read: the editor shows its text, and
+// the page answers as the command does with its options.
+await check('page.example_in_a_code_page_answers_as_the_command', async (expect) => {
+  const name = 'a-japanese-message.events';
+  const offered = await tab.$$eval('#example option', (options) => options.map((o) => o.value));
+  expect(offered.includes(name), `examples offered: ${offered.join(', ')}`);
+  await tab.setChecked('#strict', true);
+  await tab.selectOption('#example', name);
+  await tab.click('#load-example');
+  await tab.waitForFunction((n) => document.querySelector('#script-name').textContent === `my-${n}`, name);
+  await settled();
+  const text = new TextDecoder('shift_jis').decode(example(name));
+  expect((await editorText()) === text, `the editor holds ${(await editorText()).slice(0, 300)}`);
+  await tab.click('#transcript-pane summary');
+  await tab.waitForFunction(() => document.querySelector('#transcript').textContent !== '');
+  const transcript = await tab.textContent('#transcript');
+  expect(transcript === example('a-japanese-message.transcript').toString('utf8'), `transcript:\n${transcript}`);
+  expect((await tab.$eval('#summary', (e) => e.dataset.status)) === '0', `summary: ${await summary()}`);
+  await tab.click('#transcript-pane summary');
+  // Saved, it is the kit's file again, in its code page.
+  const {bytes} = await downloaded('#save-script');
+  expect(Buffer.compare(bytes, example(name)) === 0, 'saved in other bytes than the example\'s');
+  await tab.setChecked('#strict', false);
+});
+
 // Every scenario the page can give the options of, opened as its file is:
 // the transcript and error output the page shows, its exit status and the
 // record file it offers are the command's, with the code page, --strict

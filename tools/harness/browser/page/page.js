@@ -916,14 +916,11 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   const select = $('example');
   for (const name of Object.keys(examples)) select.append(el('option', {value: name, textContent: name}));
   $('load-example').addEventListener('click', () => {
-    if (!mayReplace()) return;
-    form = 'plain';
-    setScript(examples[select.value], `my-${select.value}`);
-    keep();
+    if (mayReplace()) loadExample(select.value);
   });
 
   window.quillmark.shareLink = shareLink;
-  const first = Object.keys(examples)[0];
+  const first = firstPlainExample();
   window.quillmark.ready.then(() => {
     timings.compiledAt = performance.now();
   });
@@ -931,5 +928,31 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // compiled; its rehearsal waits for that. The script kept from before
   // comes first, so that a link asks before it replaces unsaved work.
   const restored = restore();
-  if (!fromLink() && !restored) setScript(examples[first], `my-${first}`);
+  if (!fromLink() && !restored) loadExample(first);
+
+  // ---- The kit's examples, each as its file's bytes: opened as a file an
+  // author picks is, so that one saved in a code page is read as the
+  // command reads it.
+  function exampleBytes(name) {
+    const binary = atob(examples[name]);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+  function loadExample(name) {
+    openScript(exampleBytes(name), `my-${name}`);
+  }
+  // The example shown to a new visitor: the first that needs no code page.
+  function firstPlainExample() {
+    const names = Object.keys(examples);
+    const plain = names.find((name) => {
+      try {
+        new TextDecoder('utf-8', {fatal: true}).decode(exampleBytes(name));
+        return true;
+      } catch (e) {
+        return false;
+      }
+    });
+    return plain ?? names[0];
+  }
 })();

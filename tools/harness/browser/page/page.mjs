@@ -16,16 +16,12 @@ function scriptText(text, name) {
   return text;
 }
 
+// Each example as its file's bytes (base64), which the page opens as it
+// opens a file an author picks: an example saved in a code page and
+// declared so is read as the command reads it.
 const examples = {};
-// The editor holds text, which a rehearsal hands over as UTF-8; an example
-// saved in a code page and declaring it on its first line ("# coding:
-// cp932") would be read in that code page, so the page offers only the
-// examples saved as UTF-8 (the others open from the kit's folder).
-const declaresCodePage = (text) =>
-  /^[^\n]*coding[:=]\s*(?!utf-?8\b)[-\w.]+/i.test(text.split('\n', 1)[0]);
 for (const name of readdirSync(examplesDir).filter((n) => n.endsWith('.events')).sort()) {
-  const text = readFileSync(join(examplesDir, name), 'utf8');
-  if (!declaresCodePage(text)) examples[basename(name)] = text;
+  examples[basename(name)] = readFileSync(join(examplesDir, name)).toString('base64');
 }
 // In JSON, '<' written as an escape cannot close the element.
 const examplesJson = JSON.stringify(examples).replace(/</g, '\\u003c');
