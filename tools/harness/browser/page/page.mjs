@@ -1,12 +1,15 @@
 // Makes Rehearse.html, one self-contained page: page.html with the style, the
-// kit's examples, the browser build (quillmark.js) and the page's script
-// written into it, so that it works opened from a folder, offline.
-// Usage: node page.mjs QUILLMARK.js EXAMPLES_DIR OUT.html
+// kit's examples, the words its editor colours, the browser build
+// (quillmark.js) and the page's script written into it, so that it works
+// opened from a folder, offline.
+// Usage: node page.mjs QUILLMARK.js EXAMPLES_DIR OUT.html PROGRAM.js
+// (PROGRAM.js: the program quillmark.js is made of, with its .wasm beside it)
 import {readFileSync, readdirSync, writeFileSync} from 'node:fs';
+import {createRequire} from 'node:module';
 import {basename, dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
-const [bundle, examplesDir, out] = process.argv.slice(2);
+const [bundle, examplesDir, out, program] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
 const read = (name) => readFileSync(join(here, name), 'utf8');
 
@@ -26,7 +29,19 @@ for (const name of readdirSync(examplesDir).filter((n) => n.endsWith('.events'))
 // In JSON, '<' written as an escape cannot close the element.
 const examplesJson = JSON.stringify(examples).replace(/</g, '\\u003c');
 
+// The step words and the comment commands' names, as the program's own
+// tables give them (quillmarkEditorWords), read from an instance of it.
+async function editorWords() {
+  const wasmBinary = readFileSync(program.replace(/\.js$/, '.wasm'));
+  const host = await createRequire(import.meta.url)(program)({wasmBinary, print: () => {}, printErr: () => {}});
+  const start = host._quillmarkEditorWords();
+  const words = new TextDecoder().decode(host.HEAPU8.subarray(start, host.HEAPU8.indexOf(0, start)));
+  JSON.parse(words);
+  return words;
+}
+
 const parts = {
+  '/*WORDS*/': await editorWords(),
   '/*STYLE*/': read('page.css'),
   '/*EXAMPLES*/': examplesJson,
   '/*QUILLMARK*/': scriptText(readFileSync(bundle, 'utf8'), bundle),
