@@ -36,7 +36,7 @@ async function editorWords() {
   const host = await createRequire(import.meta.url)(program)({wasmBinary, print: () => {}, printErr: () => {}});
   const start = host._quillmarkEditorWords();
   const words = new TextDecoder().decode(host.HEAPU8.subarray(start, host.HEAPU8.indexOf(0, start)));
-  JSON.parse(words);
+  JSON.parse(words); // words that are not JSON stop the build, not the page
   return words;
 }
 
