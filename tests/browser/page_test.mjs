@@ -153,6 +153,32 @@ await check('page.record_download_has_the_native_bytes', async (expect) => {
   expect(Buffer.compare(bytes, example('record-a-scene.record')) === 0, `downloaded ${JSON.stringify(bytes.toString('latin1'))}`);
 });
 
+// The example saved in code page 932 and declared so is offered like the
+// others, and loaded as its file is read: the editor shows its text, and
+// the page answers as the command does with its options.
+await check('page.example_in_a_code_page_answers_as_the_command', async (expect) => {
+  const name = 'a-japanese-message.events';
+  const offered = await tab.$$eval('#example option', (options) => options.map((o) => o.value));
+  expect(offered.includes(name), `examples offered: ${offered.join(', ')}`);
+  await tab.setChecked('#strict', true);
+  await tab.selectOption('#example', name);
+  await tab.click('#load-example');
+  await tab.waitForFunction((n) => document.querySelector('#script-name').textContent === `my-${n}`, name);
+  await settled();
+  const text = new TextDecoder('shift_jis').decode(example(name));
+  expect((await editorText()) === text, `the editor holds ${(await editorText()).slice(0, 300)}`);
+  await tab.click('#transcript-pane summary');
+  await tab.waitForFunction(() => document.querySelector('#transcript').textContent !== '');
+  const transcript = await tab.textContent('#transcript');
+  expect(transcript === example('a-japanese-message.transcript').toString('utf8'), `transcript:\n${transcript}`);
+  expect((await tab.$eval('#summary', (e) => e.dataset.status)) === '0', `summary: ${await summary()}`);
+  await tab.click('#transcript-pane summary');
+  // Saved, it is the kit's file again, in its code page.
+  const {bytes} = await downloaded('#save-script');
+  expect(Buffer.compare(bytes, example(name)) === 0, 'saved in other bytes than the example\'s');
+  await tab.setChecked('#strict', false);
+});
+
 // Every scenario the page can give the options of, opened as its file is:
 // the transcript and error output the page shows, its exit status and the
 // record file it offers are the command's, with the code page, --strict
@@ -249,6 +275,69 @@ for (const m of mistakes) {
     expect(told.startsWith(`Line ${m.line}: `) && told.includes(hover.split('\n')[0]), `beside the editor: ${told}; on hover: ${hover}`);
   });
 }
+
+// The step words and the command words, as the program's tables give
+// them, are coloured where a step starts and after 'comment'; every other
+// word, a misspelt one among them, is plain, and the colours show the
+// editor's text as it is.
+await check('page.step_and_command_words_are_coloured', async (expect) => {
+  const script = 'title\ncomment quillmark_add_param: 1, 2\n  exit\ncomment quillmark_add_parm: 3\n' +
+    'evnt 101 "title" 0\n# comment quillmark_stop_record\ncomment\tquillmark_overwrite_next\nexpect record\n| title\n';
+  await typeScript(script);
+  const drawn = await tab.$$eval('#colour-lines > div', (lines) => lines.map((line) => ({
+    text: line.textContent,
+    steps: [...line.querySelectorAll('.step-word')].map((w) => w.textContent),
+    commands: [...line.querySelectorAll('.command-word')].map((w) => w.textContent),
+  })));
+  const lines = script.split('\n');
+  expect(JSON.stringify(drawn.map((d) => d.text)) === JSON.stringify(lines), `drawn: ${JSON.stringify(drawn.map((d) => d.text))}`);
+  const coloured = drawn.map((d) => [...d.steps, ...d.commands].join(' '));
+  const wanted = ['title', 'comment quillmark_add_param', 'exit', 'comment', '', '', 'comment quillmark_overwrite_next',
+    'expect', '', ''];
+  expect(JSON.stringify(coloured) === JSON.stringify(wanted), `coloured: ${JSON.stringify(coloured)}`);
+});
+
+// Completed as typed, by keyboard: the list at the caret is a listbox the
+// editor points into (aria-activedescendant); Tab or Enter takes the word
+// chosen, the arrows choose, Escape closes; axe-core finds nothing with
+// the list open.
+await check('page.words_are_completed_by_keyboard', async (expect) => {
+  await typeScript('title\n');
+  await tab.focus('#script');
+  await tab.keyboard.press('Control+End');
+  const list = () => tab.$$eval('#completions:not([hidden]) [role="option"]', (options) =>
+    options.map((o) => `${o.textContent}${o.getAttribute('aria-selected') === 'true' ? '*' : ''}`).join(' '));
+  const pointsAt = () => tab.evaluate(() => {
+    const id = document.querySelector('#script').getAttribute('aria-activedescendant');
+    return id === null ? null : document.getElementById(id)?.textContent ?? `no element ${id}`;
+  });
+  await tab.keyboard.type('co');
+  expect((await list()) === 'comment*', `after "co": ${await list()}`);
+  expect((await pointsAt()) === 'comment', `the editor points at ${await pointsAt()}`);
+  const violations = await axeViolations();
+  expect(violations.length === 0, `axe-core with the list open:\n${violations.join('\n')}`);
+  await tab.keyboard.press('Tab');
+  expect((await editorText()) === 'title\ncomment', `after Tab: ${JSON.stringify(await editorText())}`);
+  expect((await list()) === '' && (await pointsAt()) === null, `still open: ${await list()}`);
+  await tab.keyboard.type(' quillmark_s');
+  expect((await list()) === 'quillmark_set_index* quillmark_start_record quillmark_stop_record', `list: ${await list()}`);
+  await tab.keyboard.press('ArrowDown');
+  expect((await pointsAt()) === 'quillmark_start_record', `after ArrowDown: ${await pointsAt()}`);
+  await tab.keyboard.press('Enter');
+  expect((await editorText()) === 'title\ncomment quillmark_start_record', `after Enter: ${JSON.stringify(await editorText())}`);
+  // Escape closes the list and leaves the text as typed; Enter is then a new line.
+  await tab.keyboard.press('Enter');
+  await tab.keyboard.type('ex');
+  expect((await list()) === 'expect* exit', `after "ex": ${await list()}`);
+  await tab.keyboard.press('Escape');
+  expect((await list()) === '', `after Escape: ${await list()}`);
+  await tab.keyboard.press('Enter');
+  expect((await editorText()) === 'title\ncomment quillmark_start_record\nex\n', `after Escape and Enter: ${JSON.stringify(await editorText())}`);
+  // No list inside a word, nor for a word no step or command starts with.
+  await tab.keyboard.type('comment quillmark_x');
+  expect((await list()) === '', `for quillmark_x: ${await list()}`);
+  await settled();
+});
 
 await check('page.unmet_expectation_shows_its_first_difference', async (expect) => {
   const script = 'title\ncomment quillmark_append_string: Hello, there.\ncomment quillmark_overwrite_next\n' +
@@ -519,12 +608,19 @@ await check('page.five_megabyte_paste_is_answered', async (expect) => {
     editor.value = text;
     editor.dispatchEvent(new InputEvent('input', {inputType: 'insertFromPaste'}));
     await window.quillmarkPage.rehearse();
+    // Scrolled far down, the colours draw the lines then in view.
+    editor.scrollTop = 100000 * 18;
+    await new Promise((resolve) => editor.addEventListener('scroll', resolve, {once: true}));
+    const drawn = [...document.querySelector('#colour-lines').children].map((line) => line.textContent);
+    const first = Math.floor(editor.scrollTop / 18);
     return {size: text.length, lines: lines.length, summary: document.querySelector('#summary').textContent,
-      numbers: document.querySelector('#gutter-numbers').textContent.split('\n').length};
+      numbers: document.querySelector('#gutter-numbers').textContent.split('\n').length,
+      drawn: drawn.length, inView: drawn.slice(0, 3).join('\n') === lines.slice(first, first + 3).join('\n')};
   });
   expect(outcome.size >= 5e6, `${outcome.size} bytes`);
   expect(outcome.summary.startsWith(`${outcome.lines} step(s) rehearsed`), `summary: ${outcome.summary}`);
   expect(outcome.numbers < 100, `${outcome.numbers} line numbers drawn`);
+  expect(outcome.drawn < 100 && outcome.inView, `${outcome.drawn} lines coloured; the lines in view among them: ${outcome.inView}`);
   // The browser takes its time to lay the long text out and away again.
   await tab.evaluate(async () => {
     const editor = document.querySelector('#script');

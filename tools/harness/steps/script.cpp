@@ -61,11 +61,18 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
+std::vector<std::string_view> stepWords() {
+  std::vector<std::string_view> words;
+  for (const StepKind& kind : kStepKinds) words.push_back(kind.keyword);
+  return words;
+}
+
 std::string stepKeywords() {
+  const std::vector<std::string_view> words = stepWords();
   std::string out;
-  for (std::size_t i = 0; i < kStepKinds.size(); ++i) {
-    if (i > 0) out += i + 1 == kStepKinds.size() ? " or " : ", ";
-    out += kStepKinds[i].keyword;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += i + 1 == words.size() ? " or " : ", ";
+    out += words[i];
   }
   return out;
 }

@@ -69,6 +69,9 @@ struct StepWarning {
 // script, for --check and for a run alike.
 std::vector<StepWarning> scriptWarnings(const EventScript& script);
 
+// The words that start a step, in the table's order.
+std::vector<std::string_view> stepWords();
+
 // The words that start a step: "title, comment, ... or folder".
 std::string stepKeywords();
 

@@ -309,6 +309,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       marks.push(node);
     }
     $('gutter-marks').replaceChildren(...marks);
+    drawColours();
   }
   editor.addEventListener('scroll', () => {
     view.top = editor.scrollTop;
@@ -343,6 +344,180 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     drawGutter();
     tellCaretLine();
   }
+
+  // ---- The step words and the comment commands' names, as the program's
+  // tables give them: coloured in the lines in view only, as the gutter
+  // is drawn, and offered in a list at the caret as they are typed.
+  const editorWords = JSON.parse($('editor-words').textContent);
+  const stepWords = new Set(editorWords.steps);
+  const commandWords = new Set(editorWords.commands);
+  // Where each of the editor's lines starts, worked out once per text.
+  let lineIndex = {text: null, starts: [0]};
+  function lineStarts() {
+    const text = editor.value;
+    if (lineIndex.text !== text) {
+      const starts = [0];
+      for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) starts.push(at + 1);
+      lineIndex = {text, starts};
+    }
+    return lineIndex;
+  }
+  // The line (from 0) that holds offset.
+  function lineAt(starts, offset) {
+    let low = 0;
+    let high = starts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (starts[middle] <= offset) low = middle;
+      else high = middle - 1;
+    }
+    return low;
+  }
+  // A line as the colours show it: the word that starts a step and, after
+  // 'comment', a command's name, coloured where they are the tables' words.
+  function colourLine(line) {
+    const node = document.createElement('div');
+    const m = /^([ \t]*)([^ \t]*)([ \t]*)([^ \t:]*)/.exec(line);
+    if (!stepWords.has(m[2])) {
+      node.textContent = line;
+      return node;
+    }
+    const word = (text, className) => el('span', {className, textContent: text});
+    node.append(m[1], word(m[2], 'step-word'), m[3]);
+    let rest = line.slice(m[0].length - m[4].length);
+    if (m[2] === 'comment' && m[3] !== '' && commandWords.has(m[4])) {
+      node.append(word(m[4], 'command-word'));
+      rest = line.slice(m[0].length);
+    }
+    node.append(rest);
+    return node;
+  }
+  view.left = 0;
+  function drawColours() {
+    const {text, starts} = lineStarts();
+    const first = Math.floor(view.top / lineHeight) + 1;
+    const last = Math.min(starts.length, first + Math.ceil(view.height / lineHeight) + 1);
+    const nodes = [];
+    for (let line = first; line <= last; ++line) {
+      const end = line < starts.length ? starts[line] - 1 : text.length;
+      nodes.push(colourLine(text.slice(starts[line - 1], end).replace(/\r$/, '')));
+    }
+    const lines = $('colour-lines');
+    lines.style.transform = `translate(${-view.left}px, ${(first - 1) * lineHeight - view.top}px)`;
+    lines.replaceChildren(...nodes);
+  }
+  editor.addEventListener('scroll', () => {
+    closeWords();
+    if (view.left === editor.scrollLeft) return;
+    view.left = editor.scrollLeft;
+    drawColours();
+  });
+
+  const completions = $('completions');
+  let offered = []; // the words in the list
+  let chosen = 0; // the one Tab or Enter takes
+  let typedFrom = 0; // where the word being typed starts
+  // The words that complete the one typed before the caret: a step's word
+  // at the start of a line, a command's name after 'comment'.
+  function wordsToOffer() {
+    const caret = editor.selectionStart;
+    if (caret !== editor.selectionEnd) return [];
+    const text = editor.value;
+    if (caret < text.length && !/[ \t\r\n:]/.test(text[caret])) return [];
+    const before = text.slice(text.lastIndexOf('\n', caret - 1) + 1, caret);
+    let words = stepWords;
+    let m = /^[ \t]*([A-Za-z_]+)$/.exec(before);
+    if (m === null) {
+      words = commandWords;
+      m = /^[ \t]*comment[ \t]+([A-Za-z_]+)$/.exec(before);
+    }
+    if (m === null) return [];
+    typedFrom = caret - m[1].length;
+    return [...words].filter((word) => word.startsWith(m[1]) && word !== m[1]);
+  }
+  function offerWords() {
+    offered = wordsToOffer();
+    if (offered.length === 0) {
+      closeWords();
+      return;
+    }
+    completions.replaceChildren(...offered.map((word, i) => {
+      const option = el('li', {id: `completion-${i}`, textContent: word});
+      option.setAttribute('role', 'option');
+      // A click takes the word and leaves the focus in the editor.
+      option.addEventListener('mousedown', (e) => {
+        e.preventDefault();
+        chooseWord(i);
+        takeWord();
+      });
+      return option;
+    }));
+    completions.hidden = false;
+    chooseWord(0);
+    placeWords();
+  }
+  function chooseWord(i) {
+    chosen = i;
+    completions.querySelectorAll('[role="option"]').forEach((option, at) =>
+      option.setAttribute('aria-selected', String(at === i)));
+    editor.setAttribute('aria-activedescendant', `completion-${i}`);
+  }
+  function closeWords() {
+    if (completions.hidden) return;
+    offered = [];
+    completions.hidden = true;
+    completions.replaceChildren();
+    editor.removeAttribute('aria-activedescendant');
+  }
+  // The word typed so far replaced by the one chosen, as typing it would
+  // (the editor's undo takes it back).
+  function takeWord() {
+    const word = offered[chosen];
+    const caret = editor.selectionStart;
+    closeWords();
+    editor.setSelectionRange(typedFrom, caret);
+    if (!document.execCommand('insertText', false, word)) {
+      editor.setRangeText(word, typedFrom, caret, 'end');
+      editor.dispatchEvent(new Event('input'));
+    }
+  }
+  // The list under the word typed (above it near the editor's foot).
+  let charWidth = null;
+  function placeWords() {
+    if (charWidth === null) {
+      const probe = el('span', {textContent: '0'.repeat(100)});
+      $('colour-lines').append(probe);
+      charWidth = probe.getBoundingClientRect().width / 100;
+      probe.remove();
+    }
+    const {starts} = lineStarts();
+    const line = lineAt(starts, typedFrom);
+    const style = getComputedStyle(editor);
+    const left = parseFloat(style.paddingLeft) + (typedFrom - starts[line]) * charWidth - editor.scrollLeft;
+    let top = parseFloat(style.paddingTop) + (line + 1) * lineHeight - editor.scrollTop;
+    if (top + completions.offsetHeight > editor.clientHeight) top -= lineHeight + completions.offsetHeight;
+    completions.style.left = `${Math.max(0, Math.min(left, editor.clientWidth - completions.offsetWidth))}px`;
+    completions.style.top = `${Math.max(0, top)}px`;
+  }
+  editor.addEventListener('input', (e) => {
+    if (e.inputType === 'insertText') offerWords();
+    else closeWords();
+  });
+  editor.addEventListener('keydown', (e) => {
+    if (completions.hidden || e.ctrlKey || e.metaKey || e.altKey) return;
+    const step = {ArrowDown: 1, ArrowUp: -1}[e.key];
+    if (step !== undefined) {
+      e.preventDefault();
+      chooseWord((chosen + step + offered.length) % offered.length);
+    } else if ((e.key === 'Tab' || e.key === 'Enter') && !e.shiftKey) {
+      e.preventDefault();
+      takeWord();
+    } else if (e.key === 'Escape') {
+      e.preventDefault();
+      closeWords();
+    }
+  });
+  for (const type of ['blur', 'mousedown']) editor.addEventListener(type, closeWords);
 
   // ---- Results.
   // A table's line links are one tab stop: the arrow keys move between them
@@ -916,14 +1091,11 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   const select = $('example');
   for (const name of Object.keys(examples)) select.append(el('option', {value: name, textContent: name}));
   $('load-example').addEventListener('click', () => {
-    if (!mayReplace()) return;
-    form = 'plain';
-    setScript(examples[select.value], `my-${select.value}`);
-    keep();
+    if (mayReplace()) loadExample(select.value);
   });
 
   window.quillmark.shareLink = shareLink;
-  const first = Object.keys(examples)[0];
+  const first = firstPlainExample();
   window.quillmark.ready.then(() => {
     timings.compiledAt = performance.now();
   });
@@ -931,5 +1103,31 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // compiled; its rehearsal waits for that. The script kept from before
   // comes first, so that a link asks before it replaces unsaved work.
   const restored = restore();
-  if (!fromLink() && !restored) setScript(examples[first], `my-${first}`);
+  if (!fromLink() && !restored) loadExample(first);
+
+  // ---- The kit's examples, each as its file's bytes: opened as a file an
+  // author picks is, so that one saved in a code page is read as the
+  // command reads it.
+  function exampleBytes(name) {
+    const binary = atob(examples[name]);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+  function loadExample(name) {
+    openScript(exampleBytes(name), `my-${name}`);
+  }
+  // The example shown to a new visitor: the first that needs no code page.
+  function firstPlainExample() {
+    const names = Object.keys(examples);
+    const plain = names.find((name) => {
+      try {
+        new TextDecoder('utf-8', {fatal: true}).decode(exampleBytes(name));
+        return true;
+      } catch (e) {
+        return false;
+      }
+    });
+    return plain ?? names[0];
+  }
 })();

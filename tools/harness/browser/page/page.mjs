@@ -1,12 +1,15 @@
 // Makes Rehearse.html, one self-contained page: page.html with the style, the
-// kit's examples, the browser build (quillmark.js) and the page's script
-// written into it, so that it works opened from a folder, offline.
-// Usage: node page.mjs QUILLMARK.js EXAMPLES_DIR OUT.html
+// kit's examples, the words its editor colours, the browser build
+// (quillmark.js) and the page's script written into it, so that it works
+// opened from a folder, offline.
+// Usage: node page.mjs QUILLMARK.js EXAMPLES_DIR OUT.html PROGRAM.js
+// (PROGRAM.js: the program quillmark.js is made of, with its .wasm beside it)
 import {readFileSync, readdirSync, writeFileSync} from 'node:fs';
+import {createRequire} from 'node:module';
 import {basename, dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
-const [bundle, examplesDir, out] = process.argv.slice(2);
+const [bundle, examplesDir, out, program] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
 const read = (name) => readFileSync(join(here, name), 'utf8');
 
@@ -16,21 +19,29 @@ function scriptText(text, name) {
   return text;
 }
 
+// Each example as its file's bytes (base64), which the page opens as it
+// opens a file an author picks: an example saved in a code page and
+// declared so is read as the command reads it.
 const examples = {};
-// The editor holds text, which a rehearsal hands over as UTF-8; an example
-// saved in a code page and declaring it on its first line ("# coding:
-// cp932") would be read in that code page, so the page offers only the
-// examples saved as UTF-8 (the others open from the kit's folder).
-const declaresCodePage = (text) =>
-  /^[^\n]*coding[:=]\s*(?!utf-?8\b)[-\w.]+/i.test(text.split('\n', 1)[0]);
 for (const name of readdirSync(examplesDir).filter((n) => n.endsWith('.events')).sort()) {
-  const text = readFileSync(join(examplesDir, name), 'utf8');
-  if (!declaresCodePage(text)) examples[basename(name)] = text;
+  examples[basename(name)] = readFileSync(join(examplesDir, name)).toString('base64');
 }
 // In JSON, '<' written as an escape cannot close the element.
 const examplesJson = JSON.stringify(examples).replace(/</g, '\\u003c');
 
+// The step words and the comment commands' names, as the program's own
+// tables give them (quillmarkEditorWords), read from an instance of it.
+async function editorWords() {
+  const wasmBinary = readFileSync(program.replace(/\.js$/, '.wasm'));
+  const host = await createRequire(import.meta.url)(program)({wasmBinary, print: () => {}, printErr: () => {}});
+  const start = host._quillmarkEditorWords();
+  const words = new TextDecoder().decode(host.HEAPU8.subarray(start, host.HEAPU8.indexOf(0, start)));
+  JSON.parse(words); // words that are not JSON stop the build, not the page
+  return words;
+}
+
 const parts = {
+  '/*WORDS*/': await editorWords(),
   '/*STYLE*/': read('page.css'),
   '/*EXAMPLES*/': examplesJson,
   '/*QUILLMARK*/': scriptText(readFileSync(bundle, 'utf8'), bundle),
