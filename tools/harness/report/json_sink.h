@@ -36,7 +36,6 @@ class JsonSink : public ResultSink {
 
  private:
   void write(const std::string& object);
-  std::string bytes(std::string_view bytes) const;
   std::ostream& out_;
   const TextDisplay display_;
   // The pending text of the script's last stateFields (null: none pending),
