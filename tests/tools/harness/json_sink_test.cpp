@@ -173,10 +173,10 @@ TEST(JsonSinkTest, EveryTextGivesItsBytesBack) {
     std::ostringstream out;
     JsonSink sink(out, codePage ? TextDisplay::decoding(codePage) : TextDisplay());
     sink.stepEnds(StepResult{1, EventResult{{101, c.bytes, {}}, true, {}, {}}, {}, {}});
-    const auto objects = testing::jsonLines(out.str());
+    const auto objects = tests::jsonLines(out.str());
     ASSERT_EQ(objects.size(), 1u);
     ASSERT_TRUE(objects[0].has_value());
-    const auto before = testing::JsonLine(objects[0]->at("before")).object();
+    const auto before = tests::JsonLine(objects[0]->at("before")).object();
     ASSERT_TRUE(before.has_value());
     EXPECT_EQ(member(*before, "text"), c.text);
     EXPECT_EQ(member(*before, "textHex"), c.hex);
@@ -198,7 +198,7 @@ TEST(JsonSinkTest, TheScriptNamesTheCodePageAndARemarkGivesTheBytesOfItsTexts) {
                    remark("text-left-pending", {AuthorText{"\x83\x81"}})});
   std::ostringstream plain;
   JsonSink(plain).scriptBegins(script, false);
-  const auto objects = testing::jsonLines(out.str() + plain.str());
+  const auto objects = tests::jsonLines(out.str() + plain.str());
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[0]->at("codePage"), "932");
   EXPECT_EQ(objects[2]->at("codePage"), "null");
