@@ -1,4 +1,4 @@
-// Making a remark from its row, and the line it is shown as.
+// Making a remark from its row, walking its message, and its line's lead.
 #include "tools/harness/remarks/remark.h"
 
 namespace quillmark::harness {
