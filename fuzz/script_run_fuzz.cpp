@@ -142,7 +142,7 @@ std::string shortly(const StepResult& result, const harness::TextDisplay& displa
         << " " << event->after.parameters.size();
   }
   for (const harness::Remark& remark : result.remarks) {
-    out << "\n" << static_cast<int>(remark.kind) << " " << remark.text;
+    out << "\n" << static_cast<int>(remark.kind) << " " << harness::remarkMessage(remark, display);
   }
   return out.str();
 }

@@ -17,6 +17,13 @@ parses to its last line and ends with the closing object: --check's warnings
 and notes are those the text gives, at the same lines, and refused scripts
 give a "refused" object with the error output's lines about them.
 
+Every text of the author's gives its bytes back: each "script" object names
+the code page ("codePage", null for none); a text with an escape in it has
+its bytes beside it as hex ("textHex" beside "text"), which are the bytes
+the text's escapes and characters (in that code page, else UTF-8) stand
+for; a text without one is its characters alone; and each of a remark's
+"texts" is in its message, in double quotes.
+
 Usage: check_json.py TRANSCRIPT JSON STATUS ERRORS
 """
 import json
@@ -73,6 +80,79 @@ def json_remarks(obj):
 
 NO_TEXT_YET = object()
 
+# The members that hold a text of the author's, and the code pages Python
+# names as the harness numbers them.
+TEXT_MEMBERS = ("text", "command", "takesText", "record", "textAdded", "bytes")
+SCRIPT_ESCAPES = {"n": b"\n", "r": b"\r", "t": b"\t", "0": b"\0", '"': b'"', "\\": b"\\"}
+
+
+def bytes_of(shown, codec):
+    """The bytes a text in the script's escapes stands for, its characters in codec."""
+    out = bytearray()
+    at = 0
+    while at < len(shown):
+        if shown[at] != "\\":
+            out += shown[at].encode(codec)
+            at += 1
+        elif shown[at + 1] == "x":
+            out.append(int(shown[at + 2:at + 4], 16))
+            at += 4
+        else:
+            out += SCRIPT_ESCAPES[shown[at + 1]]
+            at += 2
+    return bytes(out)
+
+
+def text_disagreements(value, codec, where="object"):
+    """What the author's texts in value (an object, a list, ...) give wrongly."""
+    failures = []
+    if isinstance(value, list):
+        for item in value:
+            failures += text_disagreements(item, codec, where)
+        return failures
+    if not isinstance(value, dict):
+        return failures
+    for name in TEXT_MEMBERS:
+        shown, hex_digits = value.get(name), value.get(name + "Hex")
+        if not isinstance(shown, str):
+            if hex_digits is not None:
+                failures.append(f"{where}: {name}Hex beside no text")
+            continue
+        try:
+            meant = bytes_of(shown, codec)
+        except (UnicodeEncodeError, KeyError, IndexError, ValueError) as e:
+            failures.append(f"{where}: {name} {shown!r} does not read back: {e}")
+            continue
+        if "\\" not in shown:
+            if hex_digits is not None:
+                failures.append(f"{where}: {name} {shown!r} has no escape, yet {name}Hex")
+        elif hex_digits is None:
+            failures.append(f"{where}: {name} {shown!r} has an escape, yet no {name}Hex")
+        elif not re.fullmatch(r"(?:[0-9a-f]{2})*", hex_digits) or bytes.fromhex(hex_digits) != meant:
+            failures.append(f"{where}: {name}Hex {hex_digits!r} is not the bytes of {shown!r}")
+    for remark in value.get("remarks", []):
+        for text in remark.get("texts", []):
+            if f'"{text["text"]}"' not in remark["message"]:
+                failures.append(f"{where}: the text {text['text']!r} is not in {remark['message']!r}")
+    for name, inner in value.items():
+        if isinstance(inner, (dict, list)):
+            failures += text_disagreements(inner, codec, f"{where}.{name}")
+    return failures
+
+
+def texts_disagreements(objects):
+    """The author's texts that do not give their bytes back, each script in its code page."""
+    failures = []
+    codec = "utf-8"
+    for number, obj in enumerate(objects, 1):
+        if obj.get("kind") == "script":
+            if "codePage" not in obj:
+                failures.append(f"object {number}: a script object names no code page")
+            page = obj.get("codePage")
+            codec = "utf-8" if page is None else f"cp{page}"
+        failures += text_disagreements(obj, codec, f"object {number}")
+    return failures
+
 
 def state_disagreements(obj, shown):
     """What obj's state and stateFields disagree on; shown is a one-item list
@@ -112,14 +192,14 @@ def state_disagreements(obj, shown):
 
 
 def check_without_run(text, objects, status, errors):
-    """--check's lines ("path:N: warning: ..."), or refused scripts (no text)."""
+    """--check's lines ("path:N: warning[id]: ..."), or refused scripts (no text)."""
     failures = []
-    told = [(int(m.group(1)), m.group(2), m.group(3))
-            for m in re.finditer(r"^[^\n]*?:(\d+): (warning|note): ([^\n]*)$", text, re.M)]
-    given = []
-    for o in objects:
-        for kind in ("warnings", "notes"):
-            given += [(o.get("line"), kind[:-1], t) for t in o.get(kind, [])]
+    told = []
+    for m in re.finditer(r"^[^\n]*?:(\d+): ([^\n]*)$", text, re.M):
+        found = remark_at(m.group(2))
+        if found:
+            told.append((int(m.group(1)),) + found)
+    given = [(o["line"],) + r for o in objects if "line" in o for r in json_remarks(o)]
     if told != given:
         failures.append(f"the text tells {told!r}, the JSON {given!r}")
     refused = [o for o in objects if o.get("kind") == "refused"]
@@ -154,6 +234,7 @@ def main():
             objects.append(json.loads(line))
         except ValueError as e:
             failures.append(f"JSON line {number} does not parse: {e}: {line}")
+    failures += texts_disagreements(objects)
     if "plug-in loaded" not in text:
         failures += check_without_run(text, objects, status, errors)
         if failures:

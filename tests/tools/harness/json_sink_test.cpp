@@ -1,17 +1,22 @@
 // The JSON sink's strings: what JSON requires escaped is escaped, and every
 // other byte (UTF-8 text among them) goes through as it is; each ending it
-// prepares or writes is one whole JSON line; and the pending text of the
-// state is given once and then only where it changed.
+// prepares or writes is one whole JSON line; the pending text of the state is
+// given once and then only where it changed; and every text of the author's
+// gives its exact bytes back, from its hex where an escape hides them, else
+// from its characters in the code page the script's object names.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/json_lines.h"
+#include "tools/harness/platform/platform.h"
 #include "tools/harness/report/json_sink.h"
+#include "tools/harness/steps/script.h"
 
 namespace quillmark::harness {
 namespace {
@@ -119,6 +124,92 @@ TEST(JsonSinkTest, PendingTextGivenWhereItChangedAndAsWhatWasAdded) {
     ASSERT_TRUE(std::getline(lines, object));
     EXPECT_EQ(textMember(object), c.member);
   }
+}
+
+// The member's value, its JSON string's quotes taken off; none when absent.
+std::optional<std::string> member(const std::map<std::string, std::string>& object,
+                                  const std::string& name) {
+  const auto found = object.find(name);
+  if (found == object.end()) return std::nullopt;
+  return found->second.substr(1, found->second.size() - 2);
+}
+
+std::string fromHex(const std::string& digits) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+struct TextBytesCase {
+  const char* what;
+  unsigned codePage;  // 0: none
+  std::string bytes;
+  std::string text;                // the "text" member, as written
+  std::optional<std::string> hex;  // "textHex"
+};
+
+TEST(JsonSinkTest, EveryTextGivesItsBytesBack) {
+  const TextBytesCase cases[] = {
+      {"932 characters", 932, "\x83\x81\x83\x6a\x83\x85\x81\x5b",
+       "\xe3\x83\xa1\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc", std::nullopt},
+      {"932 ideographic space, escaped", 932, "\x81\x40\x83\x81", "\\\\x81\\\\x40\xe3\x83\xa1",
+       "81408381"},
+      {"a byte 932 lacks", 932, "a\xff", "a\\\\xff", "61ff"},
+      {"932 held twice", 932, "\xfa\x4a", "\\\\xfa\\\\x4a", "fa4a"},
+      {"a cut character", 932, "\x83", "\\\\x83", "83"},
+      {"a double quote is an escape too", 932, "say \"hi\"", "say \\\\\\\"hi\\\\\\\"",
+       "7361792022686922"},
+      {"1252 characters", 1252, "caf\xe9", "caf\xc3\xa9", std::nullopt},
+      {"UTF-8", 0, "caf\xc3\xa9", "caf\xc3\xa9", std::nullopt},
+      {"not UTF-8", 0, "caf\xe9", "caf\\\\xe9", "636166e9"},
+      {"ASCII", 0, "plain", "plain", std::nullopt},
+  };
+  for (const TextBytesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<const CodePage> codePage;
+    if (c.codePage != 0) codePage = std::make_shared<const CodePage>(c.codePage);
+    std::ostringstream out;
+    JsonSink sink(out, codePage ? TextDisplay::decoding(codePage) : TextDisplay());
+    sink.stepEnds(StepResult{1, EventResult{{101, c.bytes, {}}, true, {}, {}}, {}, {}});
+    const auto objects = tests::jsonLines(out.str());
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_TRUE(objects[0].has_value());
+    const auto before = tests::JsonLine(objects[0]->at("before")).object();
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(member(*before, "text"), c.text);
+    EXPECT_EQ(member(*before, "textHex"), c.hex);
+    // What a reader of the JSON gets back.
+    const std::string text = member(*before, "text").value_or("");
+    const std::optional<std::string> back = c.hex      ? fromHex(*c.hex)
+                                            : codePage ? codePage->encode(text)
+                                                       : text;
+    EXPECT_EQ(back, c.bytes);
+  }
+}
+
+TEST(JsonSinkTest, TheScriptNamesTheCodePageAndARemarkGivesTheBytesOfItsTexts) {
+  std::ostringstream out;
+  JsonSink sink(out, TextDisplay::decoding(932));
+  EventScript script{"s.events", {}, nullptr, std::nullopt};
+  sink.scriptBegins(script, false);
+  sink.scriptEnds({remark("text-never-armed", {AuthorText{"\x81\x40\x83\x81"}}),
+                   remark("text-left-pending", {AuthorText{"\x83\x81"}})});
+  std::ostringstream plain;
+  JsonSink(plain).scriptBegins(script, false);
+  const auto objects = tests::jsonLines(out.str() + plain.str());
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0]->at("codePage"), "932");
+  EXPECT_EQ(objects[2]->at("codePage"), "null");
+  EXPECT_EQ(objects[1]->at("remarks"),
+            "[{\"id\":\"text-never-armed\",\"kind\":\"warning\",\"message\":\"the text "
+            "\\\"\\\\x81\\\\x40\xe3\x83\xa1\\\" was collected but never armed: no "
+            "quillmark_overwrite_next came after it\",\"texts\":[{\"value\":\"text\",\"text\":"
+            "\"\\\\x81\\\\x40\xe3\x83\xa1\",\"textHex\":\"81408381\"}]},"
+            "{\"id\":\"text-left-pending\",\"kind\":\"warning\",\"message\":\"the text "
+            "\\\"\xe3\x83\xa1\\\" is still pending\",\"texts\":[{\"value\":\"text\",\"text\":"
+            "\"\xe3\x83\xa1\"}]}]");
 }
 
 }  // namespace

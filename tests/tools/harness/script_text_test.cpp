@@ -15,9 +15,14 @@
 #include "tools/harness/steps/event.h"
 #include "tools/harness/steps/expect_line.h"
 #include "tools/harness/steps/script.h"
+#include "tools/harness/text/remark_text.h"
 
 namespace quillmark::harness {
 namespace {
+
+std::string noteText(const TextNote& note) {
+  return remarkMessage(note.remark, TextDisplay());
+}
 
 using namespace std::string_literals;
 
@@ -83,8 +88,8 @@ TEST(ScriptTextTest, EachWayOfSavingAScriptIsReadAsItsText) {
 TEST(ScriptTextTest, TheNoteForTextThatIsNotUtf8NamesTheByteAndTheOption) {
   const ScriptText text = decodeScriptText("caf\xe9", "s.events", nullptr);
   ASSERT_TRUE(text.note);
-  EXPECT_NE(text.note->remark.text.find("(\\xe9)"), std::string::npos) << text.note->remark.text;
-  EXPECT_NE(text.note->remark.text.find("--encoding"), std::string::npos) << text.note->remark.text;
+  EXPECT_NE(noteText(*text.note).find("(\\xe9)"), std::string::npos) << noteText(*text.note);
+  EXPECT_NE(noteText(*text.note).find("--encoding"), std::string::npos) << noteText(*text.note);
 }
 
 struct BadTextCase {
@@ -354,7 +359,7 @@ TEST(ScriptTextTest, AFileDeclaredOrNamedInACodePageIsReadInItWhateverElseItRead
     const auto page = codePage(c.codePage);
     const ScriptText text = decodeScriptText(c.bytes, "s.events", page.get(), c.option);
     EXPECT_EQ(text.text, c.text);
-    EXPECT_FALSE(text.note) << text.note->remark.text;
+    EXPECT_FALSE(text.note) << noteText(*text.note);
   }
 }
 
@@ -365,7 +370,7 @@ TEST(ScriptTextTest, AFileThatReadsTwoWaysIsReadAsUtf8WithANoteOnTheOther) {
   ASSERT_TRUE(text.note);
   EXPECT_EQ(text.note->line, 2u);
   for (const char* part : {"read as UTF-8", "'# coding: cp932'", "--file-encoding cp932"}) {
-    EXPECT_NE(text.note->remark.text.find(part), std::string::npos) << text.note->remark.text;
+    EXPECT_NE(noteText(*text.note).find(part), std::string::npos) << noteText(*text.note);
   }
 }
 

@@ -118,6 +118,33 @@ TEST(TextDisplayTest, ACodePageIsDecodedByTheSystem) {
   }
 }
 
+// An author's text a warning names shows the look-alikes of visible ASCII as
+// themselves, in whichever display, and only those: a look-alike of nothing
+// stays escaped, and so does a character held twice in the code page.
+TEST(TextDisplayTest, AWarningShowsTheLookAlikesItNames) {
+  struct LookAlikeCase {
+    const char* what;
+    unsigned codePage;  // 0: none
+    std::string bytes;
+    std::string shown;
+  };
+  const LookAlikeCase cases[] = {
+      {"ideographic space in 932", 932,
+       "a\x81\x40"
+       "b",
+       "a\xe3\x80\x80"
+       "b"},
+      {"held twice in 932", 932, "\xfa\x4a\x81\x40", "\\xfa\\x4a\xe3\x80\x80"},
+      {"ideographic space in UTF-8", 0, "\xe3\x80\x80", "\xe3\x80\x80"},
+      {"zero-width space in UTF-8", 0, "\xe2\x80\x8b", "\\xe2\\x80\\x8b"},
+  };
+  for (const LookAlikeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TextDisplay display = c.codePage == 0 ? TextDisplay() : TextDisplay::decoding(c.codePage);
+    EXPECT_EQ(display.quoted(AuthorText{c.bytes, true}), "\"" + c.shown + "\"");
+  }
+}
+
 TEST(TextDisplayTest, ACodePageTheSystemLacksIsRefused) {
   EXPECT_THROW(TextDisplay::decoding(1), std::invalid_argument);
 }

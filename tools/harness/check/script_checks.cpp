@@ -120,27 +120,11 @@ std::string separatorsRead(std::string_view word) {
   return out;
 }
 
-// Text as the author wrote it, in a warning: as the transcript shows text,
-// but with the visible look-alikes as themselves, since the warning names them.
-std::string writtenShown(std::string_view text) {
-  const TextDisplay display;
-  std::string out = "\"";
-  std::size_t plain = 0;  // where the text not yet shown starts
-  for (std::size_t at = 0; at < text.size();) {
-    const Utf8Character character = firstUtf8Character(text.substr(at));
-    const std::optional<LookAlike> found =
-        character.length > 1 ? lookAlike(character.codePoint) : std::nullopt;
-    if (!found || found->ascii.empty()) {
-      at += std::max<std::size_t>(character.length, 1);
-      continue;
-    }
-    display.appendEscaped(out, text.substr(plain, at - plain), true);
-    out += text.substr(at, character.length);
-    at += character.length;
-    plain = at;
-  }
-  display.appendEscaped(out, text.substr(plain), true);
-  return out + "\"";
+// The author's text in a warning: the bytes the plug-in gets, shown as the
+// transcript shows text but with the visible look-alikes as themselves,
+// since the warning names them.
+AuthorText writtenShown(std::string_view bytes) {
+  return {std::string(bytes), true};
 }
 
 // Where a remark starts in text a host reads as a command word or a
@@ -181,7 +165,7 @@ std::string didYouMean(const std::vector<std::string_view>& names) {
 std::optional<Remark> nameWarning(std::string_view word, const ParsedComment& writtenParse) {
   if (commandNamed(word) != nullptr) return std::nullopt;
   const std::string_view written = writtenParse.rawText;
-  const std::string shown = writtenShown(writtenParse.commandName);
+  const AuthorText shown = writtenShown(word);
   if (const std::size_t remarkAt = remarkStart(word); remarkAt != std::string_view::npos) {
     if (const CommentCommand* command = commandNamed(trimBlanks(word.substr(0, remarkAt)))) {
       return remark("command-word-remark", {shown, quotedBytes(command->name), kRemarksOwnLine});
@@ -242,9 +226,10 @@ int mostNumbers(const CommentCommand& command) {
 
 // A parameter that is no number: why it was likely meant as one (look-alikes
 // of digits, signs or commas, or a remark after it), or plainly not one.
-// position: its number; shown: as its author wrote it.
-Remark notANumber(std::string_view position, std::string_view written) {
-  const std::string shown = writtenShown(written);
+// position: its number; written: as its author wrote it; bytes: as the
+// plug-in gets it.
+Remark notANumber(std::string_view position, std::string_view written, std::string_view bytes) {
+  const AuthorText shown = writtenShown(bytes);
   const AsciiReading meant = readAsAscii(written, false);
   if (!meant.found.empty()) {
     return remark("parameter-look-alikes",
@@ -279,8 +264,9 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
     const std::string position = std::to_string(i + 1);
     const std::optional<double> number = parameterNumber(text);
     if (!number) {
-      warnings.push_back(text.empty() ? remark("parameter-empty", {position})
-                                      : notANumber(position, written[static_cast<std::size_t>(i)]));
+      warnings.push_back(text.empty()
+                             ? remark("parameter-empty", {position})
+                             : notANumber(position, written[static_cast<std::size_t>(i)], text));
       continue;
     }
     const std::string value = std::to_string(truncateToInt32(*number));
@@ -293,9 +279,10 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
     }
   }
   if (count > most) {
-    std::string ignored;
+    RemarkValue ignored("");
     for (std::size_t i = static_cast<std::size_t>(most); i < step.parameterTexts.size(); ++i) {
-      ignored += (ignored.empty() ? "" : ", ") + writtenShown(written[i]);
+      if (i > static_cast<std::size_t>(most)) ignored += ", ";
+      ignored += writtenShown(step.parameterTexts[i]);
     }
     const std::string_view are = count - most == 1 ? "is" : "are";
     warnings.push_back(
@@ -318,9 +305,9 @@ void appendTextWarnings(const ParsedComment& step, std::vector<Remark>& warnings
       raw.substr(kAppendStringName.size(),
                  static_cast<std::size_t>(text - step.rawText.c_str()) - kAppendStringName.size());
   if (separator != ": ") {
-    warnings.push_back(
-        remark("append-text-separator",
-               {kAppendStringName, from, quotedBytes(separator), quotedBytes(text)}));
+    warnings.push_back(remark("append-text-separator",
+                              {kAppendStringName, from, AuthorText{std::string(separator)},
+                               AuthorText{std::string(text)}}));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "tools/harness/platform/platform.h"
 #include "tools/harness/read/script_text.h"
 #include "tools/harness/steps/script.h"
+#include "tools/harness/text/remark_text.h"
 
 namespace quillmark::harness {
 namespace {
@@ -273,7 +274,7 @@ ScriptFromRecord scriptFromRecord(std::string_view record, const std::string& na
   const auto lineOf = [&](std::size_t at) { return std::to_string(lines.of(at)); };
   ScriptFromRecord result;
   const auto warn = [&](std::size_t at, const Remark& warning) {
-    result.warnings.push_back(fileLineMessage(name, lines.of(at), remarkLine(warning)));
+    result.warnings.push_back(fileLineMessage(name, lines.of(at), remarkLine(warning, display)));
   };
   for (std::size_t lf = record.find('\n'); lf != kNone; lf = record.find('\n', lf + 1)) {
     if (lf == 0 || record[lf - 1] != '\r') {

@@ -8,9 +8,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "simulation/host_rules.h"
@@ -169,17 +172,54 @@ class RemarkId {
   std::size_t row_;
 };
 
+// An author's text that a remark names: its bytes as the plug-in gets them
+// (in the game's code page, where there is one), which the sinks show in
+// double quotes as they show a step's text.
+struct AuthorText {
+  std::string bytes;
+  // The characters that look like ASCII shown as themselves, not escaped,
+  // where the remark names them (a no-break space in a command word).
+  bool lookAlikesShown = false;
+};
+
+// A value of a remark: words of the harness's, and the author's texts, in
+// order ("the pending text ", then the text).
+class RemarkValue {
+ public:
+  using Piece = std::variant<std::string, AuthorText>;
+
+  RemarkValue(const char* words) : pieces_{std::string(words)} {}       // NOLINT: words as a value
+  RemarkValue(std::string_view words) : pieces_{std::string(words)} {}  // NOLINT
+  RemarkValue(std::string words) : pieces_{std::move(words)} {}         // NOLINT
+  RemarkValue(AuthorText text) : pieces_{std::move(text)} {}            // NOLINT
+
+  RemarkValue& operator+=(RemarkValue more) {
+    for (Piece& piece : more.pieces_) pieces_.push_back(std::move(piece));
+    return *this;
+  }
+  const std::vector<Piece>& pieces() const { return pieces_; }
+
+ private:
+  std::vector<Piece> pieces_;
+};
+
 struct Remark {
   std::string_view id;  // the row's
   RemarkKind kind;
-  std::string text;  // the message with its values
+  std::string_view message;  // the row's, its values named in braces
+  std::vector<RemarkValue> values;
 };
 
 // The remark of the row, its message given values in order.
 // REQUIRES: as many values as the message has.
-Remark remark(RemarkId id, std::initializer_list<std::string_view> values = {});
+Remark remark(RemarkId id, std::initializer_list<RemarkValue> values = {});
 // The breach of one of the host's rules.
 Remark remark(const simulation::HostRule& broken);
+
+// Walks the message: words gets each run of the row's words, value each value
+// with its name ("code" for "{code}"), in order.
+void walkMessage(const Remark& remark, const std::function<void(std::string_view)>& words,
+                 const std::function<void(std::string_view, const RemarkValue&)>& value);
 
 // Every row: the harness's, then the host's rules as breaches.
 std::vector<RemarkRow> remarkRows();
@@ -187,9 +227,8 @@ std::vector<RemarkRow> remarkRows();
 // "breach", "warning", "note"
 std::string_view kindName(RemarkKind kind);
 
-// The remark as the transcript and --check show it, after the indent:
-// "warning[overwrite-left-armed]: the overwrite is still armed",
-// "!! [code-changed] the plug-in changed the line's code".
-std::string remarkLine(const Remark& remark);
+// "warning[overwrite-left-armed]: ", "!! [code-changed] ": what a remark's
+// line starts with, before its message.
+std::string remarkLead(const Remark& remark);
 
 }  // namespace quillmark::harness

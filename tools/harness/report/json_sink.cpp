@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <variant>
 
 #include "tools/harness/report/wording.h"
 
@@ -39,14 +40,59 @@ std::string array(const std::vector<std::string>& values) {
   return out + "]";
 }
 
-void remarks(Object& object, const std::vector<Remark>& list) {
+// The bytes as hex digits, two per byte: "8140".
+std::string hexDigits(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+  }
+  return out;
+}
+
+void textMember(Object& object, const TextDisplay& display, std::string_view name,
+                std::string_view bytes) {
+  std::string shown;
+  display.appendEscaped(shown, bytes, true);
+  object.text(name, shown);
+  // Without an escape the text is its bytes, read in the code page named at
+  // the script's start (UTF-8 where none is): only an escape hides them.
+  if (shown.find('\\') != std::string::npos) {
+    object.text(std::string(name) + "Hex", hexDigits(bytes));
+  }
+}
+
+void remarks(Object& object, const std::vector<Remark>& list, const TextDisplay& display) {
   std::vector<std::string> objects;
   for (const Remark& each : list) {
-    objects.push_back(Object()
-                          .text("id", each.id)
-                          .text("kind", kindName(each.kind))
-                          .text("message", each.text)
-                          .done());
+    Object shown;
+    shown.text("id", each.id)
+        .text("kind", kindName(each.kind))
+        .text("message", remarkMessage(each, display));
+    // The author's texts in the message, each with its bytes where the
+    // message's escapes hide them.
+    std::vector<std::string> texts;
+    walkMessage(
+        each, [](std::string_view) {},
+        [&](std::string_view name, const RemarkValue& value) {
+          for (const RemarkValue::Piece& piece : value.pieces()) {
+            const auto* text = std::get_if<AuthorText>(&piece);
+            if (text == nullptr) continue;
+            Object named;
+            named.text("value", name);
+            std::string quoted = display.quoted(*text);
+            named.text("text", std::string_view(quoted).substr(1, quoted.size() - 2));
+            if (quoted.find('\\') != std::string::npos) {
+              named.text("textHex", hexDigits(text->bytes));
+            }
+            texts.push_back(named.done());
+          }
+        });
+    if (!texts.empty()) shown.raw("texts", array(texts));
+    objects.push_back(shown.done());
   }
   object.raw("remarks", array(objects));
 }
@@ -73,12 +119,6 @@ std::string jsonString(std::string_view text) {
   return out + "\"";
 }
 
-std::string JsonSink::bytes(std::string_view bytes) const {
-  std::string shown;
-  display_.appendEscaped(shown, bytes, true);
-  return jsonString(shown);
-}
-
 void JsonSink::write(const std::string& object) {
   out_ << object << "\n";
   out_.flush();
@@ -96,7 +136,7 @@ void JsonSink::scriptChecked(const EventScript& script, const std::vector<StepWa
     Object object;
     object.number("line", static_cast<long long>(step.line()))
         .text("kind", kindName(step.reading()));
-    remarks(object, list);
+    remarks(object, list, display_);
     write(object.done());
   }
   write(Object()
@@ -117,11 +157,15 @@ void JsonSink::scriptsRefused(const std::string& errors) {
 
 void JsonSink::scriptBegins(const EventScript& script, bool) {
   shownText_.reset();
-  write(Object().text("kind", "script").text("path", script.path).done());
+  Object begins;
+  begins.text("kind", "script").text("path", script.path);
+  const std::optional<unsigned> codePage = display_.codePage();
+  begins.raw("codePage", codePage ? std::to_string(*codePage) : "null");
+  write(begins.done());
   if (script.textNote) {
     Object note;
     note.text("kind", "text note").number("line", static_cast<long long>(script.textNote->line));
-    remarks(note, {script.textNote->remark});
+    remarks(note, {script.textNote->remark}, display_);
     write(note.done());
   }
 }
@@ -132,7 +176,7 @@ void JsonSink::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {
   object.boolean("rulesKnown", rulesKnown);
   std::vector<Remark> notes;
   if (!rulesKnown) notes.push_back(remark("rules-unknown"));
-  remarks(object, notes);
+  remarks(object, notes, display_);
   write(object.done());
 }
 
@@ -144,7 +188,7 @@ CrashText JsonSink::crashText(const std::string& path, const StepResult* step) c
     object.number("line", static_cast<long long>(step->line)).text("kind", kindName(step->data));
     object.text("crash", callbackName(step->data).value_or(""));
   }
-  remarks(object, {crashRemark(step)});
+  remarks(object, {crashRemark(step)}, display_);
   return {object.done() + "\n", crashErrors(path, step), endedProcessErrors(path, step)};
 }
 
@@ -154,23 +198,23 @@ void JsonSink::stepEnds(const StepResult& result) {
   const auto line = [&](const EventLine& seen) {
     std::vector<std::string> parameters;
     for (const std::int32_t value : seen.parameters) parameters.push_back(std::to_string(value));
-    return Object()
-        .number("code", seen.code)
-        .raw("text", bytes(seen.text))
-        .raw("parameters", array(parameters))
-        .done();
+    Object shown;
+    shown.number("code", seen.code);
+    textMember(shown, display_, "text", seen.text);
+    return shown.raw("parameters", array(parameters)).done();
   };
   if (const auto callback = callbackName(result.data)) object.text("callback", *callback);
   std::visit(Each{
                  [&](const CommentResult& comment) {
-                   object.raw("text", bytes(comment.rawText));
-                   object.raw("command", bytes(comment.command));
+                   textMember(object, display_, "text", comment.rawText);
+                   textMember(object, display_, "command", comment.command);
                    std::vector<std::string> numbers;
                    for (const double number : comment.numbers) {
                      numbers.push_back(jsonString(numberText(number)));
                    }
                    object.raw("numbers", array(numbers));
-                   if (comment.takesText) object.raw("takesText", bytes(*comment.takesText));
+                   if (comment.takesText)
+                     textMember(object, display_, "takesText", *comment.takesText);
                    object.boolean("returned", comment.returned);
                  },
                  [&](const EventResult& event) {
@@ -199,12 +243,16 @@ void JsonSink::stepEnds(const StepResult& result) {
                  },
                  [&](const FolderResult& folder) { object.boolean("present", folder.present); },
                  [&](const ExpectRecordResult& record) {
-                   object.raw("record", record.expected ? bytes(*record.expected) : "null");
+                   if (record.expected) {
+                     textMember(object, display_, "record", *record.expected);
+                   } else {
+                     object.raw("record", "null");
+                   }
                  },
                  [](const auto&) {},
              },
              result.data);
-  remarks(object, result.remarks);
+  remarks(object, result.remarks, display_);
   if (const std::optional<PredictedState>& state = result.state) {
     object.text("state", stateText(*state, display_));
     std::vector<std::string> values;
@@ -217,10 +265,15 @@ void JsonSink::stepEnds(const StepResult& result) {
     const std::optional<std::string>& text = state->text;
     if (shownText_ && *shownText_ && text && text->size() > (*shownText_)->size() &&
         text->starts_with(**shownText_)) {
-      fields.raw("textAdded", bytes(std::string_view(*text).substr((*shownText_)->size())));
+      textMember(fields, display_, "textAdded",
+                 std::string_view(*text).substr((*shownText_)->size()));
       shownText_ = text;
     } else if (!shownText_ || *shownText_ != text) {
-      fields.raw("text", text ? bytes(*text) : "null");
+      if (text) {
+        textMember(fields, display_, "text", *text);
+      } else {
+        fields.raw("text", "null");
+      }
       shownText_ = text;
     }
     fields.raw("values", array(values))
@@ -236,19 +289,26 @@ void JsonSink::stepStopped(const StepResult& result, const std::string& why) {
   Object object;
   object.number("line", static_cast<long long>(result.line)).text("kind", kindName(result.data));
   object.text("stopped", why);
-  remarks(object, {});
+  remarks(object, {}, display_);
   write(object.done());
 }
 
 void JsonSink::scriptEnds(const std::vector<Remark>& list) {
   Object object;
   object.text("kind", "end of script");
-  remarks(object, list);
+  remarks(object, list, display_);
   write(object.done());
 }
 
 void JsonSink::recordFile(const std::optional<std::string>& record) {
-  write(Object().text("kind", "record file").raw("bytes", record ? bytes(*record) : "null").done());
+  Object object;
+  object.text("kind", "record file");
+  if (record) {
+    textMember(object, display_, "bytes", *record);
+  } else {
+    object.raw("bytes", "null");
+  }
+  write(object.done());
 }
 
 void JsonSink::recordChecked(const RecordChecked& check) {

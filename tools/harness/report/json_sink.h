@@ -1,7 +1,9 @@
 // The JSON sink (--format json): JSON Lines on standard output, one object per
-// step and a closing object, with the schema in docs/harness.md. Bytes are in
-// the script's escapes as the transcript shows them, without the quotes, so
-// that the script reader reads them back to the same bytes.
+// step and a closing object, with the schema in docs/authors-guide.md. Text
+// is in the script's escapes as the transcript shows it, without the quotes,
+// so that the script reader reads it back to the same bytes; where an escape
+// hides them, the bytes are given beside it as hex, and the script's object
+// names the code page the rest is in.
 #pragma once
 
 #include <optional>
@@ -36,7 +38,6 @@ class JsonSink : public ResultSink {
 
  private:
   void write(const std::string& object);
-  std::string bytes(std::string_view bytes) const;
   std::ostream& out_;
   const TextDisplay display_;
   // The pending text of the script's last stateFields (null: none pending),

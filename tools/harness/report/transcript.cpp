@@ -111,12 +111,13 @@ std::string recordDifference(std::string_view wanted, std::string_view got,
 void Transcript::scriptChecked(const EventScript& script,
                                const std::vector<StepWarning>& warnings) {
   if (script.textNote) {
-    out_ << fileLineMessage(script.path, script.textNote->line, remarkLine(script.textNote->remark))
+    out_ << fileLineMessage(script.path, script.textNote->line,
+                            remarkLine(script.textNote->remark, display_))
          << "\n";
   }
   for (const StepWarning& warning : warnings) {
-    out_ << script.path << ":" << warning.step->line() << ": " << remarkLine(warning.remark)
-         << "\n";
+    out_ << script.path << ":" << warning.step->line() << ": "
+         << remarkLine(warning.remark, display_) << "\n";
   }
   out_ << script.path << ": " << script.steps.size() << " steps, no bad line";
   if (!warnings.empty()) out_ << ", " << warnings.size() << " warning(s)";
@@ -127,7 +128,8 @@ void Transcript::scriptChecked(const EventScript& script,
 void Transcript::scriptBegins(const EventScript& script, bool several) {
   if (several) out_ << "script " << script.path << "\n";
   if (script.textNote) {
-    out_ << "line " << script.textNote->line << ": " << remarkLine(script.textNote->remark) << "\n";
+    out_ << "line " << script.textNote->line << ": "
+         << remarkLine(script.textNote->remark, display_) << "\n";
   }
 }
 
@@ -164,7 +166,7 @@ void Transcript::stepBegins(const StepResult& result) {
 
 CrashText Transcript::crashText(const std::string& path, const StepResult* step) const {
   // Written on a line of its own: after the line end an event step waits for.
-  return {"  " + remarkLine(crashRemark(step)) + "\n", crashErrors(path, step),
+  return {"  " + remarkLine(crashRemark(step), display_) + "\n", crashErrors(path, step),
           endedProcessErrors(path, step)};
 }
 
@@ -249,7 +251,7 @@ std::string Transcript::interruptedOutput() const {
 }
 
 void Transcript::remarks(const std::vector<Remark>& list) {
-  for (const Remark& each : list) out_ << "  " << remarkLine(each) << "\n";
+  for (const Remark& each : list) out_ << "  " << remarkLine(each, display_) << "\n";
 }
 
 }  // namespace quillmark::harness

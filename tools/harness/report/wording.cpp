@@ -103,9 +103,12 @@ Remark crashRemark(const StepResult* step) {
 }
 
 std::string crashErrors(const std::string& path, const StepResult* step) {
-  if (step == nullptr) return "quillmark-host: " + path + ": " + crashRemark(step).text + "\n";
+  if (step == nullptr)
+    return "quillmark-host: " + path + ": " + remarkMessage(crashRemark(step), TextDisplay()) +
+           "\n";
   return "quillmark-host: " + path + ":" + std::to_string(step->line) + ": " +
-         crashRemark(step).text + "\nquillmark-host: " + std::string(kStoppedThere) + "\n";
+         remarkMessage(crashRemark(step), TextDisplay()) +
+         "\nquillmark-host: " + std::string(kStoppedThere) + "\n";
 }
 
 // Where an expected line first differs from the line that came.

@@ -11,6 +11,7 @@
 #include "tools/harness/read/event_line.h"
 #include "tools/harness/rules/rules_model.h"
 #include "tools/harness/steps/step.h"
+#include "tools/harness/text/remark_text.h"
 #include "tools/harness/text/text.h"
 
 namespace quillmark::harness {

@@ -103,14 +103,16 @@ std::vector<Remark> RulesModel::titleScreen() {
   const bool armed = state_.overwriteArmed;
   const bool recording = state_.recording;
   titleReset(state_);
-  std::vector<std::string> dropped;
-  if (textPending && !state_.textPending)
-    dropped.push_back("the pending text " + display_.quoted(text));
+  std::vector<RemarkValue> dropped;
+  if (textPending && !state_.textPending) {
+    dropped.push_back("the pending text ");
+    dropped.back() += AuthorText{text};
+  }
   if (armed && !state_.overwriteArmed) dropped.push_back("the armed overwrite");
   if (recording && !state_.recording) dropped.push_back("recording");
   std::vector<Remark> remarks;
   if (dropped.empty()) return remarks;
-  std::string said;
+  RemarkValue said("");
   for (std::size_t i = 0; i < dropped.size(); ++i) {
     if (i > 0) said += i + 1 == dropped.size() ? " and " : ", ";
     said += dropped[i];
@@ -129,12 +131,12 @@ std::vector<Remark> RulesModel::endRemarks() const {
   if (state_.overwriteArmed) {
     remarks.push_back(remark("overwrite-left-armed"));
     if (state_.textPending) {
-      remarks.push_back(remark("text-left-pending", {display_.quoted(state_.pendingText)}));
+      remarks.push_back(remark("text-left-pending", {AuthorText{state_.pendingText}}));
     }
     if (!state_.pendingParams.empty()) remarks.push_back(remark("values-left-pending", {values}));
   } else {
     if (state_.textPending) {
-      remarks.push_back(remark("text-never-armed", {display_.quoted(state_.pendingText)}));
+      remarks.push_back(remark("text-never-armed", {AuthorText{state_.pendingText}}));
     }
     if (!state_.pendingParams.empty()) remarks.push_back(remark("values-never-armed", {values}));
   }

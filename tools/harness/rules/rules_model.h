@@ -18,7 +18,6 @@
 #include "host/structures.h"
 #include "tools/harness/read/event_line.h"
 #include "tools/harness/remarks/remark.h"
-#include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
 
@@ -35,8 +34,7 @@ struct PredictedState {
 
 class RulesModel {
  public:
-  // display: how the author's text is shown in the state and the remarks.
-  explicit RulesModel(TextDisplay display = {}) : display_(std::move(display)) {}
+  RulesModel() = default;
 
   // After the plug-in got the comment: the command, if any, on the model's
   // state, and what the change means that an author may not expect.
@@ -72,7 +70,6 @@ class RulesModel {
  private:
   void recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks);
 
-  const TextDisplay display_;
   PluginState state_;
   bool exited_ = false;
   bool folderMissingSaid_ = false;  // since the folder was last seen

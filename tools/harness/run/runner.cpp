@@ -35,7 +35,7 @@ class Run : public StepRun {
   Run(const simulation::PluginExports& exports, const EventScript& script, ResultSink& sink,
       const RunHooks& hooks, bool rulesKnown)
       : exports_(exports), script_(script), sink_(sink), hooks_(hooks) {
-    if (rulesKnown) rules_.emplace(sink.display());
+    if (rulesKnown) rules_.emplace();
   }
 
   void setStep(const StepResult& step) { step_ = &step; }

@@ -17,6 +17,7 @@
 #include "tools/harness/steps/expect_record.h"
 #include "tools/harness/steps/folder.h"
 #include "tools/harness/steps/title.h"
+#include "tools/harness/text/remark_text.h"
 
 namespace quillmark::harness {
 namespace {
@@ -146,8 +147,9 @@ EventScript readEventScript(const std::string& path, const CodePage* codePage,
   } catch (const ScriptError& e) {
     if (!text.note) throw;
     // Bad lines in a script saved in a code page come with the hint to name it.
-    throw ScriptError(std::string(e.what()) + "\n" +
-                      fileLineMessage(path, text.note->line, remarkLine(text.note->remark)));
+    throw ScriptError(
+        std::string(e.what()) + "\n" +
+        fileLineMessage(path, text.note->line, remarkLine(text.note->remark, TextDisplay())));
   }
 }
 

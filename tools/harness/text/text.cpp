@@ -162,13 +162,6 @@ bool shownAsText(char32_t codePoint) {
   });
 }
 
-// The length of the valid UTF-8 sequence of a character shown as text at the
-// start of bytes, or 0.
-std::size_t utf8CharacterLength(std::string_view bytes) {
-  const Utf8Character character = firstUtf8Character(bytes);
-  return shownAsText(character.codePoint) ? character.length : 0;
-}
-
 }  // namespace
 
 void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes) {
@@ -196,40 +189,45 @@ TextDisplay TextDisplay::decoding(std::shared_ptr<const CodePage> codePage) {
   return display;
 }
 
-std::size_t TextDisplay::appendCharacter(std::string& out, std::string_view bytes) const {
-  if (beyond_ == Beyond::utf8) {
-    const std::size_t length = utf8CharacterLength(bytes);
-    out.append(bytes.substr(0, length));
-    return length;
-  }
+std::size_t TextDisplay::appendCharacter(std::string& out, std::string_view bytes,
+                                         bool lookAlikesShown) const {
+  // The character's UTF-8, and how many of the bytes it takes.
+  std::optional<std::string> decoded;
+  std::size_t length = 0;
   if (beyond_ == Beyond::codePage) {
     // The shortest run of bytes that is one whole character of the code page.
     constexpr std::size_t kLongestCharacter = 4;
-    for (std::size_t length = 1; length <= std::min(kLongestCharacter, bytes.size()); ++length) {
-      const std::string_view character = bytes.substr(0, length);
-      const std::optional<std::string> text = codePage_->decode(character);
-      if (!text) continue;
-      // Shown text must read back as these bytes: a character the code page
-      // holds twice is encoded as only one of them.
-      if (text->empty() || utf8CharacterLength(*text) != text->size() ||
-          codePage_->encode(*text) != character) {
-        return 0;
-      }
-      out += *text;
-      return length;
+    for (length = 1; length <= std::min(kLongestCharacter, bytes.size()); ++length) {
+      decoded = codePage_->decode(bytes.substr(0, length));
+      if (decoded) break;
     }
+    // Shown text must read back as these bytes: a character the code page
+    // holds twice is encoded as only one of them.
+    if (!decoded || codePage_->encode(*decoded) != bytes.substr(0, length)) return 0;
+  } else {
+    length = firstUtf8Character(bytes).length;
+    decoded = std::string(bytes.substr(0, length));
   }
-  return 0;
+  const Utf8Character character = firstUtf8Character(*decoded);
+  if (length == 0 || character.length == 0 || character.length != decoded->size()) return 0;
+  const std::optional<LookAlike> alike =
+      lookAlikesShown ? lookAlike(character.codePoint) : std::nullopt;
+  const bool shown = (beyond_ != Beyond::escaped && shownAsText(character.codePoint)) ||
+                     (alike && !alike->ascii.empty());
+  if (!shown) return 0;
+  out += *decoded;
+  return length;
 }
 
-void TextDisplay::appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes) const {
+void TextDisplay::appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes,
+                                bool lookAlikesShown) const {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte < 0x80) {
       appendAscii(out, bytes[i], escapeQuotes);
       ++i;
-    } else if (const std::size_t length = appendCharacter(out, bytes.substr(i))) {
+    } else if (const std::size_t length = appendCharacter(out, bytes.substr(i), lookAlikesShown)) {
       i += length;
     } else {
       // All of the character's bytes, so that no second byte is shown as the
@@ -275,6 +273,18 @@ std::string TextDisplay::quoted(std::string_view bytes) const {
   appendEscaped(out, bytes, true);
   out += '"';
   return out;
+}
+
+std::string TextDisplay::quoted(const AuthorText& text) const {
+  std::string out = "\"";
+  appendEscaped(out, text.bytes, true, text.lookAlikesShown);
+  out += '"';
+  return out;
+}
+
+std::optional<unsigned> TextDisplay::codePage() const {
+  if (beyond_ != Beyond::codePage) return std::nullopt;
+  return codePage_->number();
 }
 
 std::string numberText(double value) {

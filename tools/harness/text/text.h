@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "tools/harness/remarks/remark.h"
 
 namespace quillmark::harness {
 
@@ -72,9 +75,17 @@ class TextDisplay {
   // REQUIRES: codePage is not null.
   static TextDisplay decoding(std::shared_ptr<const CodePage> codePage);
 
-  void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes) const;
+  // lookAlikesShown: the characters that look like ASCII, which a warning
+  // names, shown as themselves where they read back as the same bytes.
+  void appendEscaped(std::string& out, std::string_view bytes, bool escapeQuotes,
+                     bool lookAlikesShown = false) const;
   // The bytes in double quotes.
   std::string quoted(std::string_view bytes) const;
+  // An author's text a remark names, in double quotes.
+  std::string quoted(const AuthorText& text) const;
+  // The code page whose characters are shown; none when text is shown as
+  // UTF-8 or escaped.
+  std::optional<unsigned> codePage() const;
 
   // Where bytes may be cut so that no character is split: the last start of
   // a character at or before at, and the first at or after it (at most
@@ -91,7 +102,7 @@ class TextDisplay {
   enum class Beyond { utf8, codePage, escaped };
   // How many bytes at the start of bytes (which starts beyond ASCII) are shown
   // as a character, appended to out; 0 when the first is escaped.
-  std::size_t appendCharacter(std::string& out, std::string_view bytes) const;
+  std::size_t appendCharacter(std::string& out, std::string_view bytes, bool lookAlikesShown) const;
 
   Beyond beyond_ = Beyond::utf8;
   std::shared_ptr<const CodePage> codePage_;
