@@ -266,7 +266,9 @@ std::optional<std::string> hexadecimalAsDecimal(std::string_view text) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value, 16);
   if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
-  return (negative && value != 0 ? "-" : "") + std::to_string(value);
+  std::string decimal(negative && value != 0 ? "-" : "");
+  decimal += std::to_string(value);
+  return decimal;
 }
 
 // A parameter that is no number: why it was likely meant as one (look-alikes
