@@ -79,8 +79,8 @@ constexpr std::array<CommentCommand, 8> kCommands{{
     {"quillmark_set_index", false, setIndex, readsFirst},
     {"quillmark_clear_params", false, clearParams, readsNone},
     {"quillmark_start_record", false, startRecord, readsNone},
-    {"quillmark_stop_record", false, stopRecord, readsNone},
-    {"quillmark_overwrite_next", false, overwriteNext, readsNone},
+    {kStopRecordName, false, stopRecord, readsNone},
+    {kOverwriteNextName, false, overwriteNext, readsNone},
 }};
 
 // Every command name fits well inside the name field with its NUL after it,

@@ -48,6 +48,9 @@ std::int32_t truncateToInt32(const double& value);
 
 // The one command that reads the raw comment text rather than the numbers.
 inline constexpr std::string_view kAppendStringName = "quillmark_append_string";
+// The command that arms the overwrite, and the one that stops recording.
+inline constexpr std::string_view kOverwriteNextName = "quillmark_overwrite_next";
+inline constexpr std::string_view kStopRecordName = "quillmark_stop_record";
 
 // Where "quillmark_append_string" finds its argument in the raw comment text.
 inline constexpr std::size_t kAppendStringArgumentOffset = 25;

@@ -10,6 +10,7 @@
 
 #include "host/record_path.h"
 #include "simulation/temp_directory.h"
+#include "tools/harness/platform/platform.h"
 #include "tools/harness/run/runner.h"
 #include "tools/harness/steps/script.h"
 
@@ -60,11 +61,14 @@ simulation::PluginExports doingNothing() {
 }
 
 // The remarks of a run of the script, in the host's folder with the record
-// folder made, as the command makes it.
-std::string remarksOf(const std::string& text) {
+// folder made, as the command makes it; its text given to the plug-in in the
+// code page (0: as it is).
+std::string remarksOf(const std::string& text, unsigned codePage = 0) {
   const simulation::TempDirectory folder;
   std::filesystem::create_directory(kRecordFolder);
-  const EventScript script = parseEventScript(text, "s.events");
+  const std::unique_ptr<const CodePage> page =
+      codePage == 0 ? nullptr : std::make_unique<const CodePage>(codePage);
+  const EventScript script = parseEventScript(text, "s.events", page.get());
   RemarkIds sink;
   RunHooks hooks;
   hooks.setRecordFolder = [](bool present) -> std::optional<std::string> {
@@ -83,7 +87,8 @@ std::string remarksOf(const std::string& text) {
 struct RemarkCase {
   const char* what;
   const char* script;
-  const char* ids;  // "LINE:id ..." in order; "" for none
+  const char* ids;        // "LINE:id ..." in order; "" for none
+  unsigned codePage = 0;  // the game's, the script being UTF-8; 0: none
 };
 
 void PrintTo(const RemarkCase& c, std::ostream* out) {
@@ -115,6 +120,16 @@ const RemarkCase kCommandWordCases[] = {
     {"no command near", "comment quillmark_frobnicate", "1:command-word-unknown"},
     {"said at each comment", "comment Quillmark_Stop_Record\ncomment Quillmark_Stop_Record",
      "1:command-word-case 2:command-word-case"},
+    {"a semicolon for the colon", "comment quillmark_append_string;  text",
+     "1:command-word-semicolon"},
+    {"a semicolon for the colon before a long text",
+     "comment quillmark_append_string; a text longer than any command's name",
+     "1:command-word-semicolon"},
+    {"a semicolon after a blank", "comment quillmark_set_index ; 3", "1:command-word-semicolon"},
+    {"a full-width semicolon", "comment quillmark_set_index\xef\xbc\x9b 3",
+     "1:command-word-look-alikes"},
+    {"a semicolon in an ordinary comment", "comment Note; quillmark_stop_record comes later", ""},
+    {"a semicolon after no command", "comment quillmark_stop; it", "1:command-word-unknown"},
 };
 
 const RemarkCase kParameterCases[] = {
@@ -144,6 +159,36 @@ const RemarkCase kParameterCases[] = {
     {"not whole", "comment quillmark_set_index: 2.5", "1:number-not-whole"},
     {"whole with a point", "comment quillmark_set_index: 2.0", ""},
     {"whole in the exponent form", "comment quillmark_set_index: 1e3", ""},
+    {"a thousands separator", "comment quillmark_add_param: 1,000",
+     "1:number-thousands-separator end:values-never-armed"},
+    {"thousands separators in a greater number", "comment quillmark_append_number: -12,345,678",
+     "1:number-thousands-separator end:text-never-armed"},
+    {"a thousands separator after another parameter", "comment quillmark_add_param: 2, 1,500",
+     "1:number-thousands-separator end:values-never-armed"},
+    {"index and value with a blank between", "comment quillmark_add_param: 1, 000",
+     "end:values-never-armed"},
+    {"index and value of one digit each", "comment quillmark_add_param: 3,7",
+     "end:values-never-armed"},
+    {"four digits after the comma", "comment quillmark_add_param: 1,0000",
+     "end:values-never-armed"},
+    {"four digits before the comma", "comment quillmark_set_index: 1000,000",
+     "1:parameters-ignored"},
+    {"a hexadecimal number", "comment quillmark_set_index: 0x10", "1:parameter-hexadecimal"},
+    {"a negative hexadecimal number", "comment quillmark_set_index: -0XfF",
+     "1:parameter-hexadecimal"},
+    {"a hexadecimal prefix alone", "comment quillmark_set_index: 0x", "1:parameter-not-a-number"},
+    {"an ideographic comma between parameters",
+     "comment quillmark_add_param: 3\xe3\x80\x81"
+     "7",
+     "1:parameter-look-alikes end:values-never-armed"},
+    {"a full-width comma between parameters",
+     "comment quillmark_add_param: 3\xef\xbc\x8c"
+     "7",
+     "1:parameter-look-alikes end:values-never-armed"},
+    {"an ideographic space after the colon",
+     "comment quillmark_set_index:\xe3\x80\x80"
+     "4",
+     "1:parameter-look-alikes"},
     {"the second of two not whole",
      "comment quillmark_add_param: 1, 2.5\ncomment quillmark_overwrite_next\nevent 101 \"\" 0",
      "1:number-not-whole"},
@@ -154,6 +199,18 @@ const RemarkCase kAppendTextCases[] = {
     {"no text", "comment quillmark_append_string", "1:append-text-too-short end:text-never-armed"},
     {"text after \":\" alone", "comment quillmark_append_string:Hi",
      "1:append-text-separator end:text-never-armed"},
+    {"text after a tab", "comment quillmark_append_string:\tHi", "end:text-never-armed"},
+    {"text after \":\" alone, in the code page", "comment quillmark_append_string:\xe3\x83\x86",
+     "1:append-text-separator end:text-never-armed", 932},
+    {"text after an ideographic space", "comment quillmark_append_string:\xe3\x80\x80Hi",
+     "1:append-text-wide-blank end:text-never-armed"},
+    {"text after an ideographic space, in the code page",
+     "comment quillmark_append_string:\xe3\x80\x80Hi",
+     "1:append-text-wide-blank end:text-never-armed", 932},
+    {"text after a no-break space", "comment quillmark_append_string:\xc2\xa0Hi",
+     "1:append-text-wide-blank end:text-never-armed"},
+    {"text after a no-break space of one byte in the code page",
+     "comment quillmark_append_string:\xc2\xa0Hi", "end:text-never-armed", 1252},
 };
 
 const RemarkCase kExpectCases[] = {
@@ -191,6 +248,38 @@ const RemarkCase kStateCases[] = {
     {"the title screen with nothing pending", "title", ""},
     {"the title screen drops what is armed", "comment quillmark_overwrite_next\ntitle",
      "2:title-screen-drops"},
+    {"recording started again after the title screen",
+     "comment quillmark_start_record\nevent 1 \"\" 0\ntitle\ncomment quillmark_start_record\n"
+     "event 2 \"\" 0\nexit",
+     ""},
+    {"recording not started again, said at the first line only",
+     "comment quillmark_start_record\nevent 1 \"\" 0\ntitle\nevent 2 \"\" 0\nevent 3 \"\" 0\nexit",
+     "4:title-screen-stopped-recording"},
+    {"recording stopped after the title screen",
+     "comment quillmark_start_record\nevent 1 \"\" 0\ntitle\ncomment quillmark_stop_record\n"
+     "event 2 \"\" 0\nexit",
+     ""},
+    {"recording stopped before the title screen",
+     "comment quillmark_start_record\nevent 1 \"\" 0\ncomment quillmark_stop_record\ntitle\n"
+     "event 2 \"\" 0\nexit",
+     ""},
+    {"no line after the title screen", "comment quillmark_start_record\ntitle\nexit", ""},
+    {"a second title screen with recording off",
+     "comment quillmark_start_record\ntitle\n"
+     "comment quillmark_start_record\ntitle\ncomment quillmark_start_record\nevent 1 \"\" 0\nexit",
+     ""},
+    {"armed a second time with text collected between",
+     "comment quillmark_append_string: A\ncomment quillmark_overwrite_next\n"
+     "comment quillmark_append_string: B\ncomment quillmark_overwrite_next\nevent 101 \"\" 0",
+     "4:overwrite-already-armed"},
+    {"armed again after a passed-over line",
+     "comment quillmark_add_param: 1, 2\ncomment quillmark_overwrite_next\nevent 0 \"\"\n"
+     "comment quillmark_overwrite_next\nevent 101 \"\" 0",
+     "3:overwrite-passed-over 4:overwrite-already-armed"},
+    {"armed again once a line took the overwrite",
+     "comment quillmark_append_string: A\ncomment quillmark_overwrite_next\nevent 101 \"\" 0\n"
+     "comment quillmark_append_string: B\ncomment quillmark_overwrite_next\nevent 101 \"\" 0",
+     ""},
     {"recording switched on after exit", "exit\ncomment quillmark_start_record\nevent 1 \"\" 0",
      "2:recording-after-exit"},
     {"recording through exit, said at the first line only",
@@ -226,7 +315,7 @@ const RemarkCase kEndCases[] = {
 class RemarksTest : public testing::TestWithParam<RemarkCase> {};
 
 TEST_P(RemarksTest, AreGivenAtTheirStepsAndNowhereElse) {
-  EXPECT_EQ(remarksOf(GetParam().script), GetParam().ids) << GetParam().what;
+  EXPECT_EQ(remarksOf(GetParam().script, GetParam().codePage), GetParam().ids) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandWords, RemarksTest, testing::ValuesIn(kCommandWordCases));

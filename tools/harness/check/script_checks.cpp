@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <system_error>
 #include <utility>
 
 #include "engine/comment_commands.h"
@@ -171,10 +174,23 @@ std::optional<Remark> nameWarning(std::string_view word, const ParsedComment& wr
       return remark("command-word-remark", {shown, quotedBytes(command->name), kRemarksOwnLine});
     }
   }
+  const AsciiReading meant = readAsAscii(written, true);
+  // A semicolon for the colon leaves the whole line the command word, text and all.
+  if (const std::size_t semicolon = meant.text.find(';'); semicolon != std::string::npos) {
+    if (const CommentCommand* command =
+            commandNamed(trimBlanks(std::string_view(meant.text).substr(0, semicolon)))) {
+      const std::string instead = quotedBytes(std::string(command->name) + ":");
+      if (meant.found.empty()) {
+        return remark("command-word-semicolon", {shown, quotedBytes(command->name), instead});
+      }
+      return remark("command-word-look-alikes",
+                    {shown, lookAlikesText(meant), "; type " + instead});
+    }
+  }
   const std::string_view trimmed = trimBlanks(word);
   if (trimmed.size() > kLongestNearMiss) {
     // A long word may still be a command with a full-width colon after it.
-    if (trimBlanks(readAsAscii(written, true).text).size() > kLongestNearMiss) return std::nullopt;
+    if (trimBlanks(meant.text).size() > kLongestNearMiss) return std::nullopt;
   }
   const std::string lower = lowerCase(trimmed);
   if (const CommentCommand* command = commandNamed(lower)) {
@@ -184,7 +200,6 @@ std::optional<Remark> nameWarning(std::string_view word, const ParsedComment& wr
   if (const CommentCommand* command = commandNamed(separatorsRead(lower))) {
     return remark("command-word-separators", {shown, didYouMean({command->name})});
   }
-  const AsciiReading meant = readAsAscii(written, true);
   const std::string read = separatorsRead(lowerCase(trimBlanks(meant.text)));
   if (read.size() > kLongestNearMiss) return std::nullopt;
   // What to type instead, when there is something to type.
@@ -224,8 +239,25 @@ int mostNumbers(const CommentCommand& command) {
   return most;
 }
 
+// The decimal of a number written in hexadecimal ("0x10", "-0XFF"); none for
+// other text, or one beyond 64 bits.
+std::optional<std::string> hexadecimalAsDecimal(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  if (!text.starts_with("0x") && !text.starts_with("0X")) return std::nullopt;
+  text.remove_prefix(2);
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+  if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+  std::string decimal(negative && value != 0 ? "-" : "");
+  decimal += std::to_string(value);
+  return decimal;
+}
+
 // A parameter that is no number: why it was likely meant as one (look-alikes
-// of digits, signs or commas, or a remark after it), or plainly not one.
+// of digits, signs or commas, hexadecimal, or a remark after it), or plainly
+// not one.
 // position: its number; written: as its author wrote it; bytes: as the
 // plug-in gets it.
 Remark notANumber(std::string_view position, std::string_view written, std::string_view bytes) {
@@ -235,6 +267,9 @@ Remark notANumber(std::string_view position, std::string_view written, std::stri
     return remark("parameter-look-alikes",
                   {position, shown, lookAlikesText(meant), quotedBytes(trimBlanks(meant.text))});
   }
+  if (const std::optional<std::string> decimal = hexadecimalAsDecimal(trimBlanks(written))) {
+    return remark("parameter-hexadecimal", {position, shown, *decimal});
+  }
   if (const std::size_t remarkAt = remarkStart(written); remarkAt != std::string_view::npos) {
     if (parameterNumber(trimBlanks(written.substr(0, remarkAt)))) {
       return remark("parameter-remark", {position, shown, kRemarksOwnLine});
@@ -243,15 +278,95 @@ Remark notANumber(std::string_view position, std::string_view written, std::stri
   return remark("parameter-not-a-number", {position, shown});
 }
 
+bool allDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A number written with commas between groups of three digits ("1,000"),
+// which the host splits into parameters at each comma: the text as written,
+// and the parameters it gives (from first, count of them).
+struct ThousandsWritten {
+  std::string_view text;
+  std::size_t first;
+  std::size_t count;
+};
+
+// Every such number in the parameters as written (the text after the colon).
+// A blank after a comma separates parameters as meant ("1, 500"), and a
+// group of other than three digits after it is no thousands ("3,7").
+std::vector<ThousandsWritten> thousandsWritten(std::string_view parameters) {
+  std::vector<std::string_view> pieces;  // as the host splits them, blanks kept
+  for (std::size_t comma = parameters.find(','); comma != std::string_view::npos;
+       comma = parameters.find(',')) {
+    pieces.push_back(parameters.substr(0, comma));
+    parameters.remove_prefix(comma + 1);
+  }
+  pieces.push_back(parameters);
+  std::vector<ThousandsWritten> found;
+  for (std::size_t i = 0; i < pieces.size();) {
+    std::string_view head = pieces[i];
+    head.remove_prefix(std::min(head.find_first_not_of(kBlanks), head.size()));
+    std::string_view digits = head;
+    if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
+    std::size_t next = i + 1;
+    if (!digits.empty() && digits.size() <= 3 && allDigits(digits)) {
+      for (; next < pieces.size(); ++next) {
+        const std::string_view piece = pieces[next];
+        if (piece.size() < 3 || !allDigits(piece.substr(0, 3)) ||
+            !trimBlanks(piece.substr(3)).empty()) {
+          break;
+        }
+        if (piece.size() > 3) {  // blanks after the group end the number
+          ++next;
+          break;
+        }
+      }
+    }
+    if (next - i < 2) {
+      ++i;
+      continue;
+    }
+    const char* end = pieces[next - 1].data() + 3;
+    found.push_back(
+        {std::string_view(head.data(), static_cast<std::size_t>(end - head.data())), i, next - i});
+    i = next;
+  }
+  return found;
+}
+
+// Warnings about numbers written with thousands separators; whether there were any.
+bool thousandsWarnings(const ParsedComment& step, const ParsedComment& written,
+                       std::vector<Remark>& warnings) {
+  const std::string_view raw = written.rawText;
+  const std::size_t colon = raw.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::vector<ThousandsWritten> found = thousandsWritten(raw.substr(colon + 1));
+  for (const ThousandsWritten& number : found) {
+    std::string numbers;
+    for (std::size_t i = 0; i < number.count; ++i) {
+      if (i > 0) numbers += i + 1 == number.count ? " and " : ", ";
+      numbers += numberText(step.numbers[number.first + i]);
+    }
+    std::string typed(number.text);
+    std::erase(typed, ',');
+    warnings.push_back(remark(
+        "number-thousands-separator",
+        {quotedBytes(number.text), std::to_string(number.count), numbers, quotedBytes(typed)}));
+  }
+  return !found.empty();
+}
+
 // What a command reads of the host's numbers, against what the comment holds.
-// written: the parameters as the author wrote them, one for each of step's.
+// written: the parameters as the author wrote them, one for each of step's;
+// countsSaid: whether a warning has already said how many parameters the host
+// reads.
 void numberWarnings(const ParsedComment& step, const std::vector<std::string>& written,
-                    const CommentCommand& command, std::vector<Remark>& warnings) {
+                    const CommentCommand& command, bool countsSaid, std::vector<Remark>& warnings) {
   const std::string name(command.name);
   const auto count = static_cast<int>(step.parameterTexts.size());
   const int fewest = fewestNumbers(command);
   const int most = mostNumbers(command);
-  if (count < fewest) {
+  if (count < fewest && !countsSaid) {
     const std::string takes = fewest == most
                                   ? parameterCountText(most)
                                   : std::to_string(fewest) + " or " + parameterCountText(most);
@@ -278,7 +393,7 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
       warnings.push_back(remark("number-not-whole", {position, text, value}));
     }
   }
-  if (count > most) {
+  if (count > most && !countsSaid) {
     RemarkValue ignored("");
     for (std::size_t i = static_cast<std::size_t>(most); i < step.parameterTexts.size(); ++i) {
       if (i > static_cast<std::size_t>(most)) ignored += ", ";
@@ -291,13 +406,36 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
   }
 }
 
-void appendTextWarnings(const ParsedComment& step, std::vector<Remark>& warnings) {
+// Where quillmark_append_string's text starts: its name, a colon, one byte,
+// then the text. written: the same comment as its author wrote it;
+// afterColonBytes: the plug-in's bytes of the character written after the
+// colon.
+void appendTextWarnings(const ParsedComment& step, const ParsedComment& written,
+                        std::size_t afterColonBytes, std::vector<Remark>& warnings) {
   const std::string_view raw = step.rawText;
   const char* text = appendStringText(step.rawText.c_str());
   const std::string from = std::to_string(kAppendStringArgumentOffset + 1);
   if (text == nullptr) {
     warnings.push_back(
         remark("append-text-too-short", {kAppendStringName, from, std::to_string(raw.size())}));
+    return;
+  }
+  // The command matched, so the name and its colon start both texts.
+  const std::string_view after =
+      std::string_view(written.rawText).substr(kAppendStringName.size() + 1);
+  const Utf8Character first = firstUtf8Character(after);
+  const std::string_view blank = after.substr(0, std::max<std::size_t>(first.length, 1));
+  // A blank or a tab of its own is what the text follows, as meant.
+  if (blank == " " || blank == "\t") return;
+  if (const std::optional<LookAlike> alike =
+          first.length > 1 ? lookAlike(first.codePoint) : std::nullopt;
+      alike && alike->ascii == " ") {
+    if (afterColonBytes == 1) return;  // one byte in the game's code page, as a blank is
+    // The text the plug-in takes starts with the rest of the blank's bytes.
+    warnings.push_back(remark(
+        "append-text-wide-blank",
+        {namedLookAlikes({LookAlikeWritten{*alike, first.codePoint, std::string(blank)}}),
+         std::to_string(afterColonBytes), kAppendStringName, from, AuthorText{std::string(text)}}));
     return;
   }
   // What an author writes between the command word and the text.
@@ -313,7 +451,8 @@ void appendTextWarnings(const ParsedComment& step, std::vector<Remark>& warnings
 
 }  // namespace
 
-std::vector<Remark> commentWarnings(const ParsedComment& step, const ParsedComment& written) {
+std::vector<Remark> commentWarnings(const ParsedComment& step, const ParsedComment& written,
+                                    std::size_t afterColonBytes) {
   std::vector<Remark> warnings;
   if (auto warning = nameWarning(step.commandName, written)) {
     warnings.push_back(std::move(*warning));
@@ -322,13 +461,15 @@ std::vector<Remark> commentWarnings(const ParsedComment& step, const ParsedComme
   if (command == nullptr) return warnings;
   if (command->name == kAppendStringName) {
     // It reads the raw text; what the host parsed as numbers means nothing to it.
-    appendTextWarnings(step, warnings);
+    appendTextWarnings(step, written, afterColonBytes, warnings);
   } else {
     // The host splits at ASCII commas and trims ASCII blanks, which the game's
     // code page keeps as they are: the written parameters match the host's.
     const bool matched = written.parameterTexts.size() == step.parameterTexts.size();
+    const bool thousands =
+        matched && mostNumbers(*command) > 0 && thousandsWarnings(step, written, warnings);
     numberWarnings(step, matched ? written.parameterTexts : step.parameterTexts, *command,
-                   warnings);
+                   thousands, warnings);
   }
   return warnings;
 }

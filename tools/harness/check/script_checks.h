@@ -24,8 +24,11 @@ using simulation::ParsedComment;
 // Warnings about a comment line itself: comment is the host's parse of the
 // bytes the plug-in gets, written the same parse of the comment's text as its
 // author wrote it (UTF-8 when the script is text), in which look-alikes of
-// ASCII are found and the author's text is shown.
-std::vector<Remark> commentWarnings(const ParsedComment& comment, const ParsedComment& written);
+// ASCII are found and the author's text is shown; afterColonBytes: how many
+// of the bytes the plug-in gets the character written after the first colon
+// takes (0 for none).
+std::vector<Remark> commentWarnings(const ParsedComment& comment, const ParsedComment& written,
+                                    std::size_t afterColonBytes);
 
 // The text that quillmark_append_string takes from the comment; none for a
 // comment of another command word.

@@ -54,6 +54,9 @@ inline constexpr std::array kRemarkRows{
     RemarkRow{"command-word-remark", RemarkKind::warning,
               "{word} is no command, so the comment is ordinary: the host reads the remark after "
               "\"#\" as part of the command word {command}; {remarks own line}"},
+    RemarkRow{"command-word-semicolon", RemarkKind::warning,
+              "{word} is no command, so the comment is ordinary: a semicolon follows {command}, "
+              "and the host ends a command word at a colon only; type {instead}"},
     RemarkRow{"command-word-near-miss", RemarkKind::warning,
               "{word} is no command, so the comment is ordinary; {did you mean}"},
     RemarkRow{"command-word-unknown", RemarkKind::warning,
@@ -66,6 +69,9 @@ inline constexpr std::array kRemarkRows{
               "parameter {n} is empty, so the host passes 0"},
     RemarkRow{"parameter-not-a-number", RemarkKind::warning,
               "parameter {n} {text} is no number, so the host passes 0"},
+    RemarkRow{"parameter-hexadecimal", RemarkKind::warning,
+              "parameter {n} {text} is no number, so the host passes 0: it reads decimal numbers "
+              "only; write {decimal}"},
     RemarkRow{"parameter-look-alikes", RemarkKind::warning,
               "parameter {n} {text} is no number, so the host passes 0: {look-alikes}; type "
               "{number}"},
@@ -79,6 +85,9 @@ inline constexpr std::array kRemarkRows{
               "{value}"},
     RemarkRow{"number-not-whole", RemarkKind::warning,
               "parameter {n}, {text}, is not whole, so it becomes {value}"},
+    RemarkRow{"number-thousands-separator", RemarkKind::warning,
+              "{text} is read as {count} parameters, {numbers}: commas separate parameters; type "
+              "{number} for one number"},
     RemarkRow{"parameters-ignored", RemarkKind::warning,
               "{command} reads at most {parameters}; {ignored} {are} ignored"},
     RemarkRow{"parameters-not-taken", RemarkKind::warning,
@@ -89,6 +98,10 @@ inline constexpr std::array kRemarkRows{
     RemarkRow{"append-text-separator", RemarkKind::warning,
               "{command} takes its text from byte {byte} on, after \": \"; here the two bytes "
               "before it are {separator}, so the text is {text}"},
+    RemarkRow{"append-text-wide-blank", RemarkKind::warning,
+              "{blank} after the colon is {count} bytes, and {command} takes its text from byte "
+              "{byte} on, one byte after the colon: the text starts inside it and is {text}; type "
+              "an ordinary blank after the colon"},
     // Expected lines (no plug-in needed).
     RemarkRow{"expect-code-never-met", RemarkKind::warning,
               "no plug-in changes a line's code, and the event on line {line} has code {code}: "
@@ -107,8 +120,16 @@ inline constexpr std::array kRemarkRows{
               "numeric parameter(s)"},
     RemarkRow{"parameter-written-twice", RemarkKind::note,
               "parameter {index} gets {values}: the last value queued for it stays"},
+    RemarkRow{"overwrite-already-armed", RemarkKind::warning,
+              "the overwrite is already armed, so this changes nothing: what is collected before "
+              "and after it all goes into one line, the next that is not passed over; put the "
+              "event line the first was meant for before this comment, or remove it"},
     RemarkRow{"title-screen-drops", RemarkKind::warning,
               "the title screen drops {dropped}{values stay}"},
+    RemarkRow{"title-screen-stopped-recording", RemarkKind::warning,
+              "this line is not recorded: the title screen on line {line} stopped recording, and "
+              "nothing started it again; add comment quillmark_start_record after the title "
+              "screen"},
     RemarkRow{"recording-after-exit", RemarkKind::warning,
               "recording is switched on after exit: the plug-in closed the record file for good "
               "at exit, so nothing more is recorded"},

@@ -18,8 +18,16 @@
 namespace quillmark::harness {
 std::vector<Remark> RulesModel::comment(const char* rawText, const CommentData& data) {
   std::vector<Remark> remarks;
+  const CommentCommand* command = findCommentCommand(data);
+  const bool wasArmed = state_.overwriteArmed;
   const bool wasRecording = state_.recording;
   handleComment(state_, rawText, data, [](auto&& step) { step(); });
+  if (command != nullptr && command->name == kOverwriteNextName && wasArmed) {
+    remarks.push_back(remark("overwrite-already-armed"));
+  }
+  if (state_.recording || (command != nullptr && command->name == kStopRecordName)) {
+    recordingStoppedAt_.reset();  // the script says again what it wants recorded
+  }
   if (!wasRecording && nextRecordStep(state_) == RecordStep::closedForGood) {
     remarks.push_back(remark("recording-after-exit"));
     closedForGoodSaid_ = true;
@@ -64,6 +72,11 @@ std::vector<Remark> RulesModel::event(const EventLine& line, bool recordFolderPr
 }
 
 void RulesModel::recordingWarnings(bool recordFolderPresent, std::vector<Remark>& remarks) {
+  if (recordingStoppedAt_) {
+    remarks.push_back(
+        remark("title-screen-stopped-recording", {std::to_string(*recordingStoppedAt_)}));
+    recordingStoppedAt_.reset();
+  }
   const RecordStep next = nextRecordStep(state_);
   if (next == RecordStep::closedForGood && !closedForGoodSaid_) {
     remarks.push_back(remark("line-after-exit-not-recorded"));
@@ -93,11 +106,12 @@ std::int64_t RulesModel::recordedBytes() const {
 
 void RulesModel::exit() {
   exited_ = true;
+  recordingStoppedAt_.reset();  // no line after exit is recorded, whatever the script says
   if (state_.recordFile.isOpen()) recordedAtClose_ = recordFilePosition(state_.recordFile);
   state_.recordFile.closeForGood();
 }
 
-std::vector<Remark> RulesModel::titleScreen() {
+std::vector<Remark> RulesModel::titleScreen(std::size_t line) {
   const bool textPending = state_.textPending;
   const std::string text = state_.pendingText;
   const bool armed = state_.overwriteArmed;
@@ -109,7 +123,9 @@ std::vector<Remark> RulesModel::titleScreen() {
     dropped.back() += AuthorText{text};
   }
   if (armed && !state_.overwriteArmed) dropped.push_back("the armed overwrite");
-  if (recording && !state_.recording) dropped.push_back("recording");
+  // Recording dropped is said at the first line that goes unrecorded for it,
+  // if the script does not start it again before.
+  if (recording && !state_.recording) recordingStoppedAt_ = line;
   std::vector<Remark> remarks;
   if (dropped.empty()) return remarks;
   RemarkValue said("");

@@ -7,6 +7,7 @@
 // changes what the plug-in is given or what runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,8 +58,8 @@ class RulesModel {
   // file (kept after it closed it); -1 when it never opened it.
   std::int64_t recordedBytes() const;
 
-  // The title screen's reset, and what it dropped.
-  std::vector<Remark> titleScreen();
+  // The title screen's reset on the script's line, and what it dropped.
+  std::vector<Remark> titleScreen(std::size_t line);
   void exit();
 
   // What is left at the end of the script that an author may have forgotten.
@@ -75,6 +76,9 @@ class RulesModel {
   bool folderMissingSaid_ = false;  // since the folder was last seen
   bool closedForGoodSaid_ = false;  // that nothing after exit is recorded
   std::int64_t recordedAtClose_ = -1;
+  // The line of the title screen that stopped recording, until recording is
+  // started or stopped again or a line goes unrecorded for it.
+  std::optional<std::size_t> recordingStoppedAt_;
 };
 
 }  // namespace quillmark::harness

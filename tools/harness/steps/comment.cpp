@@ -1,10 +1,13 @@
 // The comment step.
 #include "tools/harness/steps/comment.h"
 
+#include <algorithm>
+
 #include "host/structures.h"
 #include "simulation/host_structures.h"
 #include "tools/harness/check/script_checks.h"
 #include "tools/harness/rules/rules_model.h"
+#include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
 StepData CommentStep::reading() const {
@@ -14,7 +17,7 @@ StepData CommentStep::reading() const {
 }
 
 std::vector<Remark> CommentStep::check() const {
-  return commentWarnings(parsed_, written_ ? *written_ : parsed_);
+  return commentWarnings(parsed_, written_ ? *written_ : parsed_, afterColonBytes_);
 }
 
 void CommentStep::run(StepRun& run, StepResult& result) const {
@@ -44,7 +47,17 @@ std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, ScriptRe
                 " bytes long; the host's field holds at most " +
                 std::to_string(CommentData::kCommandNameSize - 1));
   }
-  return std::make_unique<CommentStep>(line, std::move(parsed), written);
+  // Where quillmark_append_string's text starts depends on how many bytes
+  // the character after the colon takes in the game's code page.
+  std::size_t afterColonBytes = 0;
+  if (const std::size_t colon = written.find(':'); colon != std::string_view::npos) {
+    const std::string_view after = written.substr(colon + 1);
+    if (!after.empty()) {
+      const std::size_t length = std::max<std::size_t>(firstUtf8Character(after).length, 1);
+      afterColonBytes = reader.gameText(after.substr(0, length)).size();
+    }
+  }
+  return std::make_unique<CommentStep>(line, std::move(parsed), written, afterColonBytes);
 }
 
 }  // namespace quillmark::harness

@@ -20,9 +20,11 @@ using simulation::ParsedComment;
 class CommentStep : public Step {
  public:
   // written: the raw text as the author wrote it, before it was put in the
-  // game's code page.
-  CommentStep(std::size_t line, ParsedComment parsed, std::string_view written)
-      : Step(line), parsed_(std::move(parsed)) {
+  // game's code page; afterColonBytes: how many of the game's bytes the
+  // character written after the first colon takes (0 for none).
+  CommentStep(std::size_t line, ParsedComment parsed, std::string_view written,
+              std::size_t afterColonBytes)
+      : Step(line), parsed_(std::move(parsed)), afterColonBytes_(afterColonBytes) {
     if (written != parsed_.rawText) written_ = simulation::parseComment(written);
   }
   StepData reading() const override;
@@ -37,6 +39,7 @@ class CommentStep : public Step {
   // The same parse of the text as its author wrote it; none when it is the
   // raw text, as without a code page.
   std::optional<ParsedComment> written_;
+  std::size_t afterColonBytes_;
 };
 
 std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, ScriptReading& reading);

@@ -8,7 +8,7 @@ namespace quillmark::harness {
 void TitleScreenStep::run(StepRun& run, StepResult& result) const {
   run.callPlugin([&] { run.plugin().onInitTitleScreen(); });
   if (RulesModel* rules = run.rules()) {
-    result.remarks = rules->titleScreen();
+    result.remarks = rules->titleScreen(result.line);
     result.state = rules->predicted();
   }
 }

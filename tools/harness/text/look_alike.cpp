@@ -14,7 +14,7 @@ struct OtherLookAlike {
   std::string_view ascii;
   std::string_view name;
 };
-constexpr std::array<OtherLookAlike, 26> kOtherLookAlikes{{
+constexpr std::array<OtherLookAlike, 28> kOtherLookAlikes{{
     {0x00A0, " ", "no-break space"},
     {0x2000, " ", "en quad"},
     {0x2001, " ", "em quad"},
@@ -35,6 +35,8 @@ constexpr std::array<OtherLookAlike, 26> kOtherLookAlikes{{
     {0x2013, "-", "en dash"},
     {0x2014, "-", "em dash"},
     {0x2212, "-", "minus sign"},
+    {0x3001, ",", "ideographic comma"},
+    {0xFF64, ",", "half-width ideographic comma"},
     {0x00AD, "", "soft hyphen"},
     {0x200B, "", "zero-width space"},
     {0x200C, "", "zero-width non-joiner"},
