@@ -202,14 +202,16 @@ TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
       // a byte of the line.
       {"comment quillmark_append_string: Hi\rcomment quillmark_overwrite_next",
        "bad.events:2: a carriage return (CR) stands alone after 'comment "
-       "quillmark_append_string: Hi', where editors may show a line break; end lines with CR LF "
-       "or LF, and write \\r for the byte CR in a string"},
+       "quillmark_append_string: Hi', where editors may show a line break: delete it (and press "
+       "Enter there if a new line was meant), or write \\r in a string for the byte CR"},
       {"# a remark\rexit",
        "bad.events:2: a carriage return (CR) stands alone after '# a remark', where editors may "
-       "show a line break; end lines with CR LF or LF, and write \\r for the byte CR in a string"},
+       "show a line break: delete it (and press Enter there if a new line was meant), or write "
+       "\\r in a string for the byte CR"},
       {"title\r\r",
        "bad.events:2: a carriage return (CR) stands alone after 'title', where editors may show a "
-       "line break; end lines with CR LF or LF, and write \\r for the byte CR in a string"},
+       "line break: delete it (and press Enter there if a new line was meant), or write \\r in a "
+       "string for the byte CR"},
   };
   for (const BadLine& c : cases) {
     SCOPED_TRACE(c.text);

@@ -99,8 +99,9 @@ EventScript parseEventScript(std::string_view text, const std::string& path, Gam
         TextDisplay().appendEscaped(after, trimBlanks(line.substr(0, loneCarriageReturn)), false);
         throw ScriptError(path, lineNumber,
                           "a carriage return (CR) stands alone after '" + after +
-                              "', where editors may show a line break; end lines with CR LF or "
-                              "LF, and write \\r for the byte CR in a string");
+                              "', where editors may show a line break: delete it (and press "
+                              "Enter there if a new line was meant), or write \\r in a string "
+                              "for the byte CR");
       }
       if (content.front() == '|' && reading.recordLines != nullptr) {
         reading.recordLines->addRecordLine(line, path, lineNumber, game);
