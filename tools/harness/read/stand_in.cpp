@@ -41,12 +41,6 @@ constexpr std::array<StandIn, 10> kStandIns{{
     {949, 0x20A9, 0xFFE6, ""},  // won sign
 }};
 
-std::string utf8(char32_t codePoint) {
-  std::string out;
-  appendUtf8(out, codePoint);
-  return out;
-}
-
 const BackslashLook* backslashLook(unsigned codePage) {
   for (const BackslashLook& look : kBackslashLooks) {
     if (look.codePage == codePage) return &look;
@@ -59,15 +53,21 @@ const BackslashLook* backslashLook(unsigned codePage) {
 std::optional<std::string> typeInstead(unsigned codePage, char32_t lacking) {
   for (const StandIn& standIn : kStandIns) {
     if (standIn.codePage != codePage || standIn.lacking != lacking) continue;
-    const std::string character =
-        "'" + utf8(standIn.instead) + "' (" + codePointName(standIn.instead) + ")";
+    // Appended piece by piece: GCC 12 warns falsely of a literal + a temporary.
+    std::string out = "type ";
     const BackslashLook* look = backslashLook(codePage);
     if (look != nullptr && look->shownAs == lacking) {
-      return "type \\\\ in a string (\\ in a comment) for the byte 0x5C, which " +
-             std::string(look->fonts) + " fonts show as " + utf8(lacking) + ", or the full-width " +
-             character;
+      out.append("\\\\ in a string (\\ in a comment) for the byte 0x5C, which ")
+          .append(look->fonts)
+          .append(" fonts show as ");
+      appendUtf8(out, lacking);
+      out.append(", or the full-width ");
     }
-    return "type " + character + (standIn.why.empty() ? "" : ", " + std::string(standIn.why));
+    out += '\'';
+    appendUtf8(out, standIn.instead);
+    out.append("' (").append(codePointName(standIn.instead)).append(")");
+    if (!standIn.why.empty()) out.append(", ").append(standIn.why);
+    return out;
   }
   return std::nullopt;
 }
@@ -75,7 +75,10 @@ std::optional<std::string> typeInstead(unsigned codePage, char32_t lacking) {
 std::optional<std::string> backslashShownAs(unsigned codePage) {
   const BackslashLook* look = backslashLook(codePage);
   if (look == nullptr) return std::nullopt;
-  return utf8(look->shownAs) + " in " + std::string(look->fonts) + " fonts";
+  std::string out;
+  appendUtf8(out, look->shownAs);
+  out.append(" in ").append(look->fonts).append(" fonts");
+  return out;
 }
 
 }  // namespace quillmark::harness
