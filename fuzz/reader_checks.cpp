@@ -141,15 +141,19 @@ std::size_t lineCount(std::string_view text) {
 }
 
 std::size_t fileLineCount(std::string_view file) {
-  if (!file.starts_with("\xFF\xFE") && !file.starts_with("\xFE\xFF")) return lineCount(file);
-  const bool bigEndian = file[0] == '\xFE';
-  std::size_t lines = 1;
-  for (std::size_t i = 2; i + 1 < file.size(); i += 2) {
+  const bool utf16 = file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF");
+  const bool bigEndian = utf16 && file[0] == '\xFE';
+  const std::size_t width = utf16 ? 2 : 1;
+  std::size_t lineFeeds = 0;
+  std::size_t carriageReturns = 0;
+  for (std::size_t i = utf16 ? 2 : 0; i + width <= file.size(); i += width) {
     const char low = bigEndian ? file[i + 1] : file[i];
-    const char high = bigEndian ? file[i] : file[i + 1];
-    if (low == '\n' && high == '\0') ++lines;
+    if (utf16 && (bigEndian ? file[i] : file[i + 1]) != '\0') continue;
+    lineFeeds += low == '\n' ? 1 : 0;
+    carriageReturns += low == '\r' ? 1 : 0;
   }
-  return lines;
+  // A file with no LF ends its lines in CR alone.
+  return (lineFeeds > 0 ? lineFeeds : carriageReturns) + 1;
 }
 
 std::size_t namedLine(std::string_view message, std::string_view name) {

@@ -67,7 +67,8 @@ void requireShownReadsBack(const std::string& shown, std::string_view bytes,
 std::size_t lineCount(std::string_view text);
 
 // The lines of an author's file as the harness reads it: in UTF-16 (after its
-// byte order mark) counted by LF characters, in any other encoding by LF bytes.
+// byte order mark) counted by LF characters, in any other encoding by LF bytes;
+// by CRs in a file that has no LF.
 std::size_t fileLineCount(std::string_view file);
 
 // The line a message "name:LINE: ..." names; 0 when it names none.

@@ -157,7 +157,9 @@ TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
       {"event 1 Hi",
        "bad.events:2: event: the string parameter, in double quotes, must follow the code"},
       {"event 1 \"Hi", "bad.events:2: event: the string parameter has no closing double quote"},
-      {"event 1 \"Hi\\\"", "bad.events:2: event: the string parameter has no closing double quote"},
+      {"event 1 \"Hi\\\"",
+       "bad.events:2: event: the string parameter has no closing double quote: its \\\" is an "
+       "escaped double quote"},
       {"event 1 \"Hi\"5",
        "bad.events:2: event: a blank must follow the string parameter's closing double quote"},
       {"event 1 \"\\q\"",
@@ -196,6 +198,20 @@ TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
       {"comment " + std::string(200, 'n'),
        "bad.events:2: comment: the command name is 200 bytes long; the host's field holds at most "
        "199"},
+      // A CR that no LF follows: editors may show a line break there, the game
+      // a byte of the line.
+      {"comment quillmark_append_string: Hi\rcomment quillmark_overwrite_next",
+       "bad.events:2: a carriage return (CR) stands alone after 'comment "
+       "quillmark_append_string: Hi', where editors may show a line break: delete it (and press "
+       "Enter there if a new line was meant), or write \\r in a string for the byte CR"},
+      {"# a remark\rexit",
+       "bad.events:2: a carriage return (CR) stands alone after '# a remark', where editors may "
+       "show a line break: delete it (and press Enter there if a new line was meant), or write "
+       "\\r in a string for the byte CR"},
+      {"title\r\r",
+       "bad.events:2: a carriage return (CR) stands alone after 'title', where editors may show a "
+       "line break: delete it (and press Enter there if a new line was meant), or write \\r in a "
+       "string for the byte CR"},
   };
   for (const BadLine& c : cases) {
     SCOPED_TRACE(c.text);

@@ -75,6 +75,20 @@ TEST(ScriptTextTest, EachWayOfSavingAScriptIsReadAsItsText) {
       {"not UTF-8 and no code page: the bytes, with a note", 0, "exit\n# ok\ncaf\xe9\n",
        "exit\n# ok\ncaf\xe9\n", 3},
       {"the same after a UTF-8 byte order mark", 0, "\xef\xbb\xbf\xe9", "\xe9", 1},
+      // Lines that end in CR alone, as old editors save them, end as the
+      // editor shows them.
+      {"CR line ends", 0, "title\r\rexit\r", "title\n\nexit\n"},
+      {"CR line ends, UTF-16 LE", 0,
+       "\xff\xfe"
+       "t\0\r\0\x68\x88\r\0"s,
+       "t\n\xe8\xa1\xa8\n"},
+      {"CR line ends, UTF-16 BE", 0,
+       "\xfe\xff"
+       "\0t\0\r\0e"s,
+       "t\ne"},
+      {"CR line ends, declared in 932", 932, "# coding: cp932\r" + kBackslashTrails932 + "\r",
+       "# coding: cp932\n" + kBackslashTrailsUtf8 + "\n"},
+      {"a CR that ends the last line only", 0, "title\nexit\r", "title\nexit\r"},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,6 +133,14 @@ TEST(ScriptTextTest, TextThatCannotBeReadIsNamedAtItsLine) {
        "s.events:1: the bytes \\x82\\x7f after '\xe8\xa1\xa8' are no character of code page 932"},
       {"not UTF-8 after UTF-8's byte order mark, a code page named", 1252, "\xef\xbb\xbfok\n\xe9",
        "s.events:2: this line is not UTF-8 (\\xe9), yet the file starts"},
+      {"932 with CR line ends", 932, "# coding: cp932\rexit\rcut \x82\x7f\r",
+       "s.events:3: the bytes \\x82\\x7f after 'cut' are no character of code page 932"},
+      {"not UTF-8 with CR line ends", 1252, "\xef\xbb\xbfok\rok\r\xe9",
+       "s.events:3: this line is not UTF-8 (\\xe9)"},
+      {"UTF-16 with CR line ends", 0,
+       "\xfe\xff"
+       "\0a\0\r\xd8\x3d"s,
+       "s.events:2: the UTF-16 surrogate U+D83D stands alone"},
   };
   for (const BadTextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,9 +192,25 @@ TEST(ScriptTextTest, TextBecomesTheGamesBytesInItsCodePage) {
 
 TEST(ScriptTextTest, ACharacterTheCodePageLacksIsNamedWithTheCodePage) {
   const EncodeCase cases[] = {
-      {932, "price: 5\xc2\xa5", "code page 932 (--encoding) has no character U+00A5 '\xc2\xa5'"},
+      {932, "price: 5\xc2\xa5",
+       "code page 932 (--encoding) has no character U+00A5 '\xc2\xa5'; type \\\\ in a string (\\ "
+       "in a comment) for the byte 0x5C, which Japanese fonts show as \xc2\xa5, or the full-width "
+       "'\xef\xbf\xa5' (U+FFE5)"},
       // A converter may write the look-alike U+FF5E for it; the text would not come back.
-      {932, "\xe3\x80\x9c", "code page 932 (--encoding) has no character U+301C '\xe3\x80\x9c'"},
+      {932, "\xe3\x80\x9c",
+       "code page 932 (--encoding) has no character U+301C '\xe3\x80\x9c'; type '\xef\xbd\x9e' "
+       "(U+FF5E), code page 932's wave dash"},
+      {932, "\xe2\x88\x92",
+       "code page 932 (--encoding) has no character U+2212 '\xe2\x88\x92'; type '\xef\xbc\x8d' "
+       "(U+FF0D)"},
+      {949, "\xe2\x82\xa9",
+       "code page 949 (--encoding) has no character U+20A9 '\xe2\x82\xa9'; type \\\\ in a string "
+       "(\\ in a comment) for the byte 0x5C, which Korean fonts show as \xe2\x82\xa9, or the "
+       "full-width '\xef\xbf\xa6' (U+FFE6)"},
+      // A stand-in is the code page's own: 1252 offers none for the wave dash.
+      {1252, "\xe3\x80\x9c",
+       "code page 1252 (--encoding) has no character U+301C '\xe3\x80\x9c'; write it as a "
+       "character the code page has"},
       {1252, "ok \xe8\xa1\xa8",
        "code page 1252 (--encoding) has no character U+8868 '\xe8\xa1\xa8'"},
       {1252, "\xf0\x9f\x98\x80", "code page 1252 (--encoding) has no character U+1F600"},
@@ -186,6 +224,52 @@ TEST(ScriptTextTest, ACharacterTheCodePageLacksIsNamedWithTheCodePage) {
       ADD_FAILURE() << "encoded";
     } catch (const UnencodableText& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.bytes.size()), c.bytes) << e.what();
+    }
+  }
+}
+
+TEST(ScriptTextTest, ABackslashTypedForYenIsNamedAsTheEscapeItStarts) {
+  const std::string known = "(known: \\\" \\\\ \\n \\r \\t \\0 \\xHH)";
+  const std::string yen =
+      "; \\ (shown as \xc2\xa5 in Japanese fonts) starts an escape: type \\\\ for the byte itself";
+  const struct {
+    const char* what;
+    unsigned codePage;
+    std::string script;
+    std::string message;
+  } cases[] = {
+      {"before a digit", 932, "event 101 \"\\100\" 0",
+       "s.events:1: event: unknown escape \\1 " + known + yen},
+      {"before a character, shown whole", 932, "event 101 \"\\\xe8\xa1\xa8\" 0",
+       "s.events:1: event: unknown escape \\\xe8\xa1\xa8 " + known + yen},
+      {"before the closing quote", 932, "event 101 \"100\\\" 0",
+       "s.events:1: event: the string parameter has no closing double quote: its \\\" is an "
+       "escaped double quote" +
+           yen},
+      {"at the end of a record line", 932, "expect record\n| 100\\",
+       "s.events:2: expect record: the text ends in a lone backslash" + yen},
+      {"Korean", 949, "event 1 \"\\5\"",
+       "s.events:1: event: unknown escape \\5 " + known +
+           "; \\ (shown as \xe2\x82\xa9 in Korean fonts) starts an escape: type \\\\ for the byte "
+           "itself"},
+      {"a code page whose fonts show a backslash", 1252, "event 1 \"\\5\"",
+       "s.events:1: event: unknown escape \\5 " + known},
+      {"no code page", 0, "event 1 \"\\\xe8\xa1\xa8\"",
+       "s.events:1: event: unknown escape \\\xe8\xa1\xa8 " + known},
+      {"no closing quote, no escape", 932, "event 1 \"100",
+       "s.events:1: event: the string parameter has no closing double quote"},
+      {"an escaped quote where fonts show a backslash", 1252, "event 1 \"say \\\"hi\\\"",
+       "s.events:1: event: the string parameter has no closing double quote: its \\\" is an "
+       "escaped double quote"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto page = codePage(c.codePage);
+    try {
+      parseEventScript(c.script, "s.events", page.get());
+      ADD_FAILURE() << "read";
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.what(), c.message);
     }
   }
 }

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <system_error>
 
+#include "tools/harness/platform/platform.h"
 #include "tools/harness/read/script_text.h"
+#include "tools/harness/read/stand_in.h"
 #include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
@@ -84,14 +87,21 @@ std::string LineReader::quotedString() {
   }
   rest_.remove_prefix(1);
   std::string bytes;
+  bool escapedQuote = false;
   while (true) {
     // The text up to the next escape or the closing quote goes to the game as one piece.
     const std::size_t end = rest_.find_first_of("\"\\");
-    if (end == std::string_view::npos) fail("the string parameter has no closing double quote");
+    if (end == std::string_view::npos) {
+      // A backslash typed for the last character took the closing quote.
+      fail("the string parameter has no closing double quote" +
+           (escapedQuote ? ": its \\\" is an escaped double quote" + backslashHint()
+                         : std::string()));
+    }
     appendGameText(bytes, rest_.substr(0, end));
     const char c = rest_[end];
     rest_.remove_prefix(end + 1);
     if (c == '"') break;
+    escapedQuote = escapedQuote || rest_.starts_with('"');
     bytes.push_back(escapedByte());
   }
   if (!rest_.empty() && kBlanks.find(rest_.front()) == std::string_view::npos) {
@@ -135,8 +145,18 @@ void LineReader::skipBlanks() {
       std::find_if_not(rest_.begin(), rest_.end(), isBlank) - rest_.begin()));
 }
 
+std::string LineReader::backslashHint() const {
+  if (game_.codePage() == nullptr) return {};
+  const std::optional<std::string> shownAs = backslashShownAs(game_.codePage()->number());
+  if (!shownAs) return {};
+  return "; \\ (shown as " + *shownAs + ") starts an escape: type \\\\ for the byte itself";
+}
+
 char LineReader::escapedByte() {
-  if (rest_.empty()) fail("the text ends in a lone backslash");
+  if (rest_.empty()) fail("the text ends in a lone backslash" + backslashHint());
+  // The whole character after the backslash, for a message.
+  const std::string_view escape =
+      rest_.substr(0, std::max<std::size_t>(1, firstUtf8Character(rest_).length));
   const char c = rest_.front();
   rest_.remove_prefix(1);
   switch (c) {
@@ -162,9 +182,12 @@ char LineReader::escapedByte() {
       rest_.remove_prefix(2);
       return static_cast<char>(value);
     }
-    default:
-      fail("unknown escape \\" + shown(std::string_view(&c, 1)) +
-           " (known: \\\" \\\\ \\n \\r \\t \\0 \\xHH)");
+    default: {
+      std::string written;
+      TextDisplay().appendEscaped(written, escape, false);
+      fail("unknown escape \\" + written + " (known: \\\" \\\\ \\n \\r \\t \\0 \\xHH)" +
+           backslashHint());
+    }
   }
 }
 

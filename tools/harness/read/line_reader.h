@@ -71,6 +71,9 @@ class LineReader {
   void appendGameText(std::string& out, std::string_view text) const;
   void skipBlanks();
   char escapedByte();
+  // What ends a message about a backslash where the game's fonts show the
+  // byte otherwise (stand_in.h): what it starts and how to type the byte.
+  std::string backslashHint() const;
 
   std::string_view rest_;
   std::string_view step_;

@@ -9,6 +9,7 @@
 
 #include "tools/harness/platform/platform.h"
 #include "tools/harness/read/script_error.h"
+#include "tools/harness/read/stand_in.h"
 #include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
@@ -64,7 +65,8 @@ std::optional<unsigned> codePageNumber(std::string_view name) {
 
 // The name as a declaration or --file-encoding gives it.
 std::string nameOfDeclaration(std::string_view bytes) {
-  const std::string_view firstLine = bytes.substr(0, bytes.find('\n'));
+  // A CR ends the first line too in a file whose lines end in CR alone.
+  const std::string_view firstLine = bytes.substr(0, bytes.find_first_of("\r\n"));
   const std::string_view line = trimBlanks(firstLine);
   if (!line.starts_with('#')) return {};
   for (std::size_t at = line.find("coding"); at != std::string_view::npos;
@@ -92,6 +94,39 @@ std::string nameOfDeclaration(std::string_view bytes) {
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
+// The file with LF for each CR when no LF is in it: its lines end in CR alone,
+// as old editors save them, and the author's editor shows a line at each.
+// nullopt for any other file, whose lines end in LF or CR LF. Read by units
+// of UTF-16 after its byte order mark, else by bytes: no code page has a
+// character with a CR or LF byte in it.
+std::optional<std::string> withLineFeeds(std::string_view bytes) {
+  std::size_t width = 1;
+  std::size_t low = 0;  // where a unit's low byte stands
+  std::size_t start = 0;
+  if (bytes.starts_with(kUtf16LittleEndianMark) || bytes.starts_with(kUtf16BigEndianMark)) {
+    width = 2;
+    low = bytes.starts_with(kUtf16BigEndianMark) ? 1 : 0;
+    start = 2;
+  }
+  const auto isUnit = [&](std::size_t at, char c) {
+    for (std::size_t i = 0; i < width; ++i) {
+      if (bytes[at + i] != (i == low ? c : '\0')) return false;
+    }
+    return true;
+  };
+  bool carriageReturn = false;
+  for (std::size_t at = start; at + width <= bytes.size(); at += width) {
+    if (isUnit(at, '\n')) return std::nullopt;
+    carriageReturn = carriageReturn || isUnit(at, '\r');
+  }
+  if (!carriageReturn) return std::nullopt;
+  std::string out(bytes);
+  for (std::size_t at = start; at + width <= bytes.size(); at += width) {
+    if (isUnit(at, '\r')) out[at + low] = '\n';
+  }
+  return out;
+}
+
 // The 1-based line that the byte at offset stands on.
 std::size_t lineAt(std::string_view text, std::size_t offset) {
   return static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n')) + 1;
@@ -103,22 +138,6 @@ std::string shown(std::string_view bytes) {
   std::string out;
   TextDisplay().appendEscaped(out, bytes, false);
   return out;
-}
-
-void appendUtf8(std::string& out, char32_t codePoint) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-    return;
-  }
-  const std::size_t length = codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
-  constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-  char bytes[4];
-  for (std::size_t i = length - 1; i > 0; --i) {
-    bytes[i] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    codePoint >>= 6;
-  }
-  bytes[0] = static_cast<char>(kLead[length] | codePoint);
-  out.append(bytes, length);
 }
 
 // UTF-16 after its byte order mark, as UTF-8. Done here rather than by the
@@ -315,6 +334,8 @@ std::optional<unsigned> declaredEncoding(std::string_view bytes, const std::stri
 
 ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
                             const CodePage* codePage, std::optional<unsigned> fileEncoding) {
+  const std::optional<std::string> fed = withLineFeeds(bytes);
+  if (fed) bytes = *fed;
   if (std::optional<ScriptText> text = utf16ScriptText(bytes, path)) return std::move(*text);
   const bool marked = bytes.starts_with(kUtf8Mark);
   if (marked) bytes.remove_prefix(kUtf8Mark.size());
@@ -401,10 +422,12 @@ std::string gameBytes(std::string_view text, const CodePage* codePage) {
     const std::string_view piece = text.substr(0, character.length);
     const std::optional<std::string> bytes = encoded(piece);
     if (!bytes) {
+      const std::optional<std::string> instead =
+          typeInstead(codePage->number(), character.codePoint);
       throw UnencodableText(codePageName + " (--encoding) has no character " +
-                            codePointName(character.codePoint) + " '" + shown(piece) +
-                            "'; write it as a character the code page has, or the bytes the "
-                            "game must get as \\xHH");
+                            codePointName(character.codePoint) + " '" + shown(piece) + "'; " +
+                            instead.value_or("write it as a character the code page has, or the "
+                                             "bytes the game must get as \\xHH"));
     }
     out += *bytes;
     text.remove_prefix(piece.size());

@@ -37,8 +37,9 @@ struct KeptBytes {
 };
 
 struct ScriptText {
-  // The script as UTF-8, its line ends as in the file; without a code page,
-  // a file that is not UTF-8 is kept byte for byte (and note says so).
+  // The script as UTF-8, its line ends as in the file (LF for each CR of a
+  // file that has no LF); without a code page, a file that is not UTF-8 is
+  // kept byte for byte (and note says so).
   std::string text;
   std::optional<TextNote> note;
   // In order of at; only for a file saved in the game's code page.
@@ -68,7 +69,9 @@ std::string codingDeclaration(unsigned encoding);
 // Throws ScriptError "path:1: ..." for a name encodingNamed does not know.
 std::optional<unsigned> declaredEncoding(std::string_view bytes, const std::string& path);
 
-// The text of a script file's bytes. A byte order mark decides: UTF-8's is
+// The text of a script file's bytes. A file with no LF whose lines end in CR
+// alone, as old editors save them, is read with LF in their place, so that
+// its lines are those the author's editor shows. A byte order mark decides: UTF-8's is
 // skipped, UTF-16's (FF FE little endian, FE FF big endian) makes the file
 // UTF-16. Without one, the encoding the first line declares, else
 // fileEncoding (--file-encoding), is the file's: it is read in it whatever
@@ -97,8 +100,9 @@ class UnencodableText : public std::runtime_error {
 // without a code page (null), else the text in the code page, every character
 // of it one that the code page gives back as the same character.
 // Throws UnencodableText naming the first character the code page has not
-// (U+XXXX, the character itself, and the code page), or the first byte that
-// is not UTF-8.
+// (U+XXXX, the character itself, and the code page) and what to type
+// instead (its stand-in, stand_in.h, where it has one), or the first byte
+// that is not UTF-8.
 std::string gameBytes(std::string_view text, const CodePage* codePage);
 
 // How a script's text becomes the game's bytes: gameBytes in the game's code

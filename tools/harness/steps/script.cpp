@@ -92,10 +92,25 @@ EventScript parseEventScript(std::string_view text, const std::string& path, Gam
     text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view content = trimBlanks(line);
-    if (content.empty() || content.front() == '#') continue;
+    const std::size_t loneCarriageReturn = line.find('\r');
+    if (loneCarriageReturn == std::string_view::npos &&
+        (content.empty() || content.front() == '#')) {
+      continue;
+    }
     // A bad line leaves what the steps before it left.
     const ScriptReading before = reading;
     try {
+      // Where many editors show a line break, the game holds a byte of the
+      // line: neither reading can be taken for the author's, remarks included.
+      if (loneCarriageReturn != std::string_view::npos) {
+        std::string after;
+        TextDisplay().appendEscaped(after, trimBlanks(line.substr(0, loneCarriageReturn)), false);
+        throw ScriptError(path, lineNumber,
+                          "a carriage return (CR) stands alone after '" + after +
+                              "', where editors may show a line break: delete it (and press "
+                              "Enter there if a new line was meant), or write \\r in a string "
+                              "for the byte CR");
+      }
       if (content.front() == '|' && reading.recordLines != nullptr) {
         reading.recordLines->addRecordLine(line, path, lineNumber, game);
         continue;

@@ -33,6 +33,9 @@ struct Utf8Character {
 };
 Utf8Character firstUtf8Character(std::string_view bytes);
 
+// Appends the UTF-8 of a code point. REQUIRES: it is at most U+10FFFF.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // Where the first byte that is not part of valid UTF-8 stands; npos when all is.
 std::size_t firstNonUtf8(std::string_view bytes);
 
