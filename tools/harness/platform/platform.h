@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -35,6 +36,18 @@ void restoreStandardStreams();
 
 // The arguments after the program's name, each in UTF-8.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// ---- The steps beside the transcript: a program that embeds the harness
+// (the browser's page) may ask for a run's JSON objects as well as its
+// transcript, both from the one run. Linux and Windows have no such caller.
+
+// The stream the JSON objects go to beside the transcript; null when none
+// was asked for.
+std::ostream* stepsBesideTranscript();
+
+// Ends that stream with lines (a sudden end's, prepared by its sink); nothing
+// where there is none.
+void endStepsBesideTranscript(std::string_view lines);
 
 // ---- Sudden ends: a crash of the plug-in, an interrupt.
 
