@@ -6,6 +6,8 @@
 // one at a time, in the order asked, so that however many are asked at once
 // no more than one instance's memory is in use and every promise settles.
 //   quillmark.ready                       settles once the program is compiled
+//   quillmark.module                      a promise of the compiled program
+//       (a WebAssembly.Module), for a Worker to be given
 //   quillmark.rehearse(script, options)   a promise of {transcript, errors,
 //       record, steps, status}: script is the text, or its bytes (a
 //       Uint8Array) in any encoding the command reads; options: encoding
@@ -17,7 +19,9 @@
 //       output, from the same run: with format 'json' its output; when no
 //       format is asked for and options.steps is not false, the JSON the
 //       program writes beside the transcript (its sinks given the same
-//       results); else null. Every rehearsal is one run.
+//       results); else null. options.steps 'json' gives them as that JSON
+//       Lines text, unread (for quillmark.steps elsewhere, a Worker's
+//       caller). Every rehearsal is one run.
 //       The command gives a stateFields' text only where it changed (or
 //       what was added to it); in steps each has its whole text again.
 //   quillmark.steps(json)                 the steps of a --format json output
@@ -33,13 +37,21 @@ const quillmark = (() => {
   const workFolder = '/rehearsal';
   const runFolder = 'run';
 
+  // The compiled program, made once: handed in where it was compiled already
+  // (a page's Worker is given the page's, as quillmarkCompiledModule, a
+  // promise of it), else compiled here from the bytes inside this file.
+  const module =
+    globalThis.quillmarkCompiledModule ??
+    (() => {
+      const text = atob(quillmarkWasmBase64);
+      const bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      return WebAssembly.compile(bytes);
+    })();
   let compiled = null;
-  const ready = (async () => {
-    const text = atob(quillmarkWasmBase64);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    compiled = await WebAssembly.compile(bytes);
-  })();
+  const ready = module.then((m) => {
+    compiled = m;
+  });
 
   const utf8 = (bytes) => new TextDecoder().decode(bytes);
   // The browser's decoder of each game code page the command knows.
@@ -242,7 +254,9 @@ const quillmark = (() => {
       transcript,
       errors: utf8(run.errors),
       record: readFile(run.program, `${runFolder}/${recordFilePath(run.program)}`),
-      steps: options.format === 'json' ? jsonLines(transcript) : run.steps === null ? null : jsonLines(run.steps),
+      steps: options.format === 'json' ? jsonLines(transcript)
+             : run.steps === null || options.steps === 'json' ? run.steps
+             : jsonLines(run.steps),
       status: run.status,
     };
   }
@@ -267,7 +281,7 @@ const quillmark = (() => {
     });
   }
 
-  return {ready, rehearse, scriptFromRecord, steps: jsonLines, decoderLabels, RehearsalError};
+  return {ready, module, rehearse, scriptFromRecord, steps: jsonLines, decoderLabels, RehearsalError};
 })();
 
 if (typeof window !== 'undefined') window.quillmark = quillmark;
