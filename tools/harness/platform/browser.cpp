@@ -160,6 +160,28 @@ std::optional<std::string> CodePage::encode(std::string_view utf8) const {
   return convertWithIconv(encoder_, utf8);
 }
 
+// ---- Directories in the browser: a look at the in-memory file system's
+// tree, where a stat call would go through the system-call layer and copy a
+// whole stat structure out, before every event step.
+
+namespace {
+
+// clang-format off
+EM_JS(int, quillmarkIsDirectory, (const char* path), {
+  try {
+    return FS.isDir(FS.lookupPath(UTF8ToString(path), {follow: true}).node.mode) ? 1 : 0;
+  } catch (e) {
+    return 0;
+  }
+});
+// clang-format on
+
+}  // namespace
+
+bool isDirectory(const std::filesystem::path& path) {
+  return quillmarkIsDirectory(path.c_str()) != 0;
+}
+
 // ---- The steps beside the transcript in the browser: the page asks for them
 // (quillmarkKeepStepsBesideTranscript) before the run, and reads them from
 // memory after it (quillmarkStepsText, quillmarkStepsLength), so that one run

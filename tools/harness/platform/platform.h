@@ -103,6 +103,11 @@ extern const char* const kNullDevice;
 // elsewhere as given.
 std::string platformPathForm(std::string path);
 
+// Whether path names a directory (a link followed); false where that cannot
+// be told. Asked before every event step, so the browser answers from its
+// file system's own tree rather than through a stat call.
+bool isDirectory(const std::filesystem::path& path);
+
 // The lock file's name.
 inline constexpr const char* kRunLockFileName = "quillmark-host.lock";
 
