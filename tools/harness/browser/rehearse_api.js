@@ -43,6 +43,11 @@ const quillmark = (() => {
   const module =
     globalThis.quillmarkCompiledModule ??
     (() => {
+      // The browser's own decoder where it has one, which takes a fraction
+      // of the time a loop over the characters does.
+      if (typeof Uint8Array.fromBase64 === 'function') {
+        return WebAssembly.compile(Uint8Array.fromBase64(quillmarkWasmBase64));
+      }
       const text = atob(quillmarkWasmBase64);
       const bytes = new Uint8Array(text.length);
       for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
