@@ -108,6 +108,37 @@ async function axeViolations() {
   });
 }
 
+// Every compile of WebAssembly, in the page and in its Workers (whose code
+// the page makes from a Blob), is counted, and every instance made from a
+// compiled module: the program is compiled once per page.
+const countWasm = `(() => {
+  self.quillmarkCompiles = 0;
+  self.quillmarkInstances = 0;
+  for (const name of ['compile', 'compileStreaming']) {
+    const original = WebAssembly[name];
+    if (original === undefined) continue;
+    WebAssembly[name] = function (...args) {
+      ++self.quillmarkCompiles;
+      return original.apply(this, args);
+    };
+  }
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function (source, ...rest) {
+    if (source instanceof WebAssembly.Module) ++self.quillmarkInstances;
+    else ++self.quillmarkCompiles;
+    return instantiate.call(this, source, ...rest);
+  };
+})();
+`;
+await context.addInitScript(`${countWasm}
+{
+  const PageBlob = Blob;
+  window.Blob = class extends PageBlob {
+    constructor(parts = [], options = undefined) {
+      super(options?.type === 'text/javascript' ? [${JSON.stringify(countWasm)}, ...parts] : parts, options);
+    }
+  };
+}`);
 await tab.goto(pageUrl);
 
 await check('page.loads_offline_and_shows_the_first_example', async (expect) => {
@@ -238,6 +269,35 @@ await check('page.every_scenario_answers_as_the_command', async (expect) => {
   expect(compared >= 45, `only ${compared} scenarios compared; left out: ${leftOut.join(', ')}`);
   expect(leftOut.length <= 10, `left out: ${leftOut.join(', ')}`);
 });
+
+await check('page.compiles_the_program_once', async (expect) => {
+  const inPage = await tab.evaluate(() => self.quillmarkCompiles);
+  const workers = tab.workers();
+  const inWorkers = await Promise.all(workers.map((w) => w.evaluate(() => [self.quillmarkCompiles, self.quillmarkInstances])));
+  const compiles = inPage + inWorkers.reduce((n, [c]) => n + c, 0);
+  const workerRuns = inWorkers.reduce((n, [, i]) => n + i, 0);
+  expect(workers.length === 1, `${workers.length} Workers`);
+  expect(compiles === 1, `compiled ${compiles} times (${inPage} in the page, ${inWorkers.map(([c]) => c).join(', ')} in its Workers)`);
+  expect(workerRuns >= 40, `only ${workerRuns} runs in the Worker`);
+});
+
+// A rehearsal is one run of the program, the transcript shown or not.
+async function instances() {
+  const inWorkers = await Promise.all(tab.workers().map((w) => w.evaluate(() => self.quillmarkInstances)));
+  return (await tab.evaluate(() => self.quillmarkInstances)) + inWorkers.reduce((n, i) => n + i, 0);
+}
+for (const transcriptOpen of [false, true]) {
+  await check(`page.one_run_per_rehearsal.transcript_${transcriptOpen ? 'open' : 'closed'}`, async (expect) => {
+    if (transcriptOpen) await tab.click('#transcript-pane summary');
+    const before = await instances();
+    await typeScript('event 101 "one run" 0\nexit\n');
+    const runs = (await instances()) - before;
+    expect(runs === 1, `${runs} runs for one rehearsal`);
+    const shown = await tab.textContent('#transcript');
+    expect(!transcriptOpen || shown.includes('"one run"'), `the transcript shows: ${shown}`);
+    if (transcriptOpen) await tab.click('#transcript-pane summary');
+  });
+}
 
 // Mistakes typed: each shows its remark beside its line, in the gutter (on
 // hover, and by keyboard beside the editor) and in the steps or problems; a

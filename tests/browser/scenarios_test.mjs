@@ -17,7 +17,21 @@ import {createRequire} from 'node:module';
 import {dirname, join} from 'node:path';
 
 const [bundle, sourceDir, report] = process.argv.slice(2);
+// Each run of the program is an instance of it, counted here: a rehearsal,
+// whatever its options, is one run.
+let instances = 0;
+const instantiate = WebAssembly.instantiate;
+WebAssembly.instantiate = (...args) => {
+  ++instances;
+  return instantiate.apply(WebAssembly, args);
+};
 const quillmark = createRequire(import.meta.url)(bundle);
+async function rehearseCounted(script, options) {
+  const before = instances;
+  const result = await quillmark.rehearse(script, options);
+  const runs = instances - before;
+  return {result, runsFailure: runs === 1 ? [] : [`${runs} runs of the program for one rehearsal`]};
+}
 
 // A scenario's command-line arguments as rehearse() options; null when one
 // of them has no counterpart (another script, --help, an unknown option).
@@ -100,7 +114,12 @@ for (const folder of ['tests/scenarios', 'examples']) {
       skipped.push(`${folder}/${file} (${args.join(' ')})`);
       continue;
     }
-    const result = await quillmark.rehearse(readFileSync(`${base}.events`), {...options, name: file});
+    const script = readFileSync(`${base}.events`);
+    const {result, runsFailure} = await rehearseCounted(script, {...options, name: file});
+    // The steps given beside the transcript are those --format json gives.
+    const asJson = options.check ? null : await quillmark.rehearse(script, {...options, name: file, format: 'json'});
+    const stepsAsJson = asJson === null || JSON.stringify(asJson.steps) === JSON.stringify(result.steps) ? []
+      : [`the steps differ from --format json's\n  json  ${JSON.stringify(asJson.steps)}\n  given ${JSON.stringify(result.steps)}`];
     const expectedError = readIfThere(`${base}.error`);
     const expectedRecord = readIfThere(`${base}.record`);
     const statusFile = readIfThere(`${base}.status`);
@@ -111,7 +130,9 @@ for (const folder of ['tests/scenarios', 'examples']) {
       name: caseName('scenario', stem),
       failures: [
         ...(statusOk ? [] : [`exit status ${result.status}`]),
+        ...runsFailure,
         ...stepsEndAsRun(result, options),
+        ...stepsAsJson,
         ...differences('transcript', readIfThere(`${base}.transcript`) ?? Buffer.alloc(0),
                        Buffer.from(result.transcript, 'utf8')),
         ...differences('error output', expectedError ?? Buffer.alloc(0), Buffer.from(result.errors, 'utf8')),
@@ -159,6 +180,13 @@ for (const {page, text, what} of codePageTexts) {
       ...(result.transcript.includes(`"${text}"`) ? [] : [`not shown as itself: ${result.transcript}`]),
     ],
   });
+}
+
+// One run whatever the options ask for.
+const runOptions = [{}, {format: 'json'}, {format: 'text'}, {steps: false}, {check: true}, {strict: true, encoding: 1252}];
+for (const options of runOptions) {
+  const {runsFailure} = await rehearseCounted('event 101 "a" 0\nexit\n', options);
+  cases.push({name: `runs.one_per_rehearsal.${JSON.stringify(options)}`, failures: runsFailure});
 }
 
 const failed = cases.filter((c) => c.failures.length > 0);

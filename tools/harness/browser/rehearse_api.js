@@ -6,6 +6,8 @@
 // one at a time, in the order asked, so that however many are asked at once
 // no more than one instance's memory is in use and every promise settles.
 //   quillmark.ready                       settles once the program is compiled
+//   quillmark.module                      a promise of the compiled program
+//       (a WebAssembly.Module), for a Worker to be given
 //   quillmark.rehearse(script, options)   a promise of {transcript, errors,
 //       record, steps, status}: script is the text, or its bytes (a
 //       Uint8Array) in any encoding the command reads; options: encoding
@@ -14,9 +16,12 @@
 //       are what the command writes to its output and its error output,
 //       record the record file's bytes or null when none was written, status
 //       the exit status. steps are the objects of the command's --format json
-//       output: from a second run with --format json when no format is asked
-//       for and options.steps is not false (the command writes one of its
-//       outputs per run), from the run itself with format 'json', else null.
+//       output, from the same run: with format 'json' its output; when no
+//       format is asked for and options.steps is not false, the JSON the
+//       program writes beside the transcript (its sinks given the same
+//       results); else null. options.steps 'json' gives them as that JSON
+//       Lines text, unread (for quillmark.steps elsewhere, a Worker's
+//       caller). Every rehearsal is one run.
 //       The command gives a stateFields' text only where it changed (or
 //       what was added to it); in steps each has its whole text again.
 //   quillmark.steps(json)                 the steps of a --format json output
@@ -32,13 +37,26 @@ const quillmark = (() => {
   const workFolder = '/rehearsal';
   const runFolder = 'run';
 
+  // The compiled program, made once: handed in where it was compiled already
+  // (a page's Worker is given the page's, as quillmarkCompiledModule, a
+  // promise of it), else compiled here from the bytes inside this file.
+  const module =
+    globalThis.quillmarkCompiledModule ??
+    (() => {
+      // The browser's own decoder where it has one, which takes a fraction
+      // of the time a loop over the characters does.
+      if (typeof Uint8Array.fromBase64 === 'function') {
+        return WebAssembly.compile(Uint8Array.fromBase64(quillmarkWasmBase64));
+      }
+      const text = atob(quillmarkWasmBase64);
+      const bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      return WebAssembly.compile(bytes);
+    })();
   let compiled = null;
-  const ready = (async () => {
-    const text = atob(quillmarkWasmBase64);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    compiled = await WebAssembly.compile(bytes);
-  })();
+  const ready = module.then((m) => {
+    compiled = m;
+  });
 
   const utf8 = (bytes) => new TextDecoder().decode(bytes);
   // The browser's decoder of each game code page the command knows.
@@ -123,7 +141,9 @@ const quillmark = (() => {
   // Runs quillmark-host with args in the work folder, which holds files
   // (name -> bytes). A trap of the program is a crash: the program's crash
   // report is written and its status given, as the native command does.
-  async function runProgram(args, files) {
+  // withSteps: the program also writes the steps' JSON beside the
+  // transcript, given back as steps.
+  async function runProgram(args, files, withSteps = false) {
     await ready;
     let program;
     try {
@@ -147,6 +167,7 @@ const quillmark = (() => {
     program.FS.mkdir(workFolder);
     program.FS.chdir(workFolder);
     for (const [name, bytes] of Object.entries(files)) program.FS.writeFile(name, bytes);
+    if (withSteps) program._quillmarkKeepStepsBesideTranscript();
     let status;
     try {
       status = program.callMain(args);
@@ -166,7 +187,12 @@ const quillmark = (() => {
     if (lost !== null) {
       throw new RehearsalError(`the output was too large for the browser to hold (${lost.message ?? lost})`, lost);
     }
-    return {program, status, out: out.bytes(), errors: errors.bytes()};
+    let steps = null;
+    if (withSteps) {
+      const start = program._quillmarkStepsText();
+      steps = utf8(program.HEAPU8.subarray(start, start + program._quillmarkStepsLength()));
+    }
+    return {program, status, out: out.bytes(), errors: errors.bytes(), steps};
   }
 
   // The file at path, relative to the work folder; null when there is none.
@@ -212,15 +238,7 @@ const quillmark = (() => {
   }
 
   function rehearse(script, options = {}) {
-    return oneAtATime(async () => {
-      const run = await rehearseOnce(script, options);
-      if (options.format === 'json') {
-        run.steps = jsonLines(run.transcript);
-      } else if (options.format === undefined && options.steps !== false && !options.check) {
-        run.steps = jsonLines((await rehearseOnce(script, {...options, format: 'json'})).transcript);
-      }
-      return run;
-    });
+    return oneAtATime(() => rehearseOnce(script, options));
   }
 
   async function rehearseOnce(script, options) {
@@ -234,12 +252,16 @@ const quillmark = (() => {
     if (options.check) args.push('--check');
     if (options.format) args.push('--format', String(options.format));
     args.push('--run-in', runFolder, name);
-    const run = await runProgram(args, {[name]: asBytes(script)});
+    const besideTranscript = options.format === undefined && options.steps !== false && !options.check;
+    const run = await runProgram(args, {[name]: asBytes(script)}, besideTranscript);
+    const transcript = utf8(run.out);
     return {
-      transcript: utf8(run.out),
+      transcript,
       errors: utf8(run.errors),
       record: readFile(run.program, `${runFolder}/${recordFilePath(run.program)}`),
-      steps: null,
+      steps: options.format === 'json' ? jsonLines(transcript)
+             : run.steps === null || options.steps === 'json' ? run.steps
+             : jsonLines(run.steps),
       status: run.status,
     };
   }
@@ -264,7 +286,7 @@ const quillmark = (() => {
     });
   }
 
-  return {ready, rehearse, scriptFromRecord, steps: jsonLines, decoderLabels, RehearsalError};
+  return {ready, module, rehearse, scriptFromRecord, steps: jsonLines, decoderLabels, RehearsalError};
 })();
 
 if (typeof window !== 'undefined') window.quillmark = quillmark;

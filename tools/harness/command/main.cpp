@@ -26,6 +26,7 @@
 #include "tools/harness/process/crash_report.h"
 #include "tools/harness/process/interrupt.h"
 #include "tools/harness/process/sudden_end.h"
+#include "tools/harness/report/both_sinks.h"
 #include "tools/harness/report/json_sink.h"
 #include "tools/harness/report/transcript.h"
 #include "tools/harness/run/plugin_entry_points.h"
@@ -215,7 +216,7 @@ void runScript(const EventScript& script, const std::string& plugin, ResultSink&
   checkLinkVersion(exports, plugin);
   RunHooks hooks;
   hooks.guard = [](const CrashText& text, const std::function<void()>& call) {
-    const CrashGuard guard(text.output, text.errors, text.exitErrors);
+    const CrashGuard guard(text.output, text.errors, text.exitErrors, text.beside);
     call();
   };
   hooks.setRecordFolder = [](bool present) {
@@ -274,6 +275,11 @@ std::unique_ptr<ResultSink> resultSink(const Options& options, const TextDisplay
     sink = std::make_unique<JsonSink>(std::cout, display);
   } else {
     sink = std::make_unique<Transcript>(std::cout, display);
+    // What embeds the harness may take the steps as JSON from the same run.
+    if (std::ostream* steps = stepsBesideTranscript()) {
+      sink =
+          std::make_unique<BothSinks>(std::move(sink), std::make_unique<JsonSink>(*steps, display));
+    }
   }
   prepareInterruptReport(sink->interruptedOutput(), options.json);
   return sink;

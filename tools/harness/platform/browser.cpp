@@ -5,6 +5,8 @@
 #include <emscripten/emscripten.h>
 #include <array>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 
@@ -158,6 +160,66 @@ std::optional<std::string> CodePage::encode(std::string_view utf8) const {
   return convertWithIconv(encoder_, utf8);
 }
 
+// ---- Directories in the browser: a look at the in-memory file system's
+// tree, where a stat call would go through the system-call layer and copy a
+// whole stat structure out, before every event step.
+
+namespace {
+
+// clang-format off
+EM_JS(int, quillmarkIsDirectory, (const char* path), {
+  try {
+    return FS.isDir(FS.lookupPath(UTF8ToString(path), {follow: true}).node.mode) ? 1 : 0;
+  } catch (e) {
+    return 0;
+  }
+});
+// clang-format on
+
+}  // namespace
+
+bool isDirectory(const std::filesystem::path& path) {
+  return quillmarkIsDirectory(path.c_str()) != 0;
+}
+
+// ---- The steps beside the transcript in the browser: the page asks for them
+// (quillmarkKeepStepsBesideTranscript) before the run, and reads them from
+// memory after it (quillmarkStepsText, quillmarkStepsLength), so that one run
+// gives both the transcript and the steps. Each run has an instance of the
+// program of its own, so the stream serves one run.
+
+namespace {
+
+// Keeps what is written in one string, which the page reads in place.
+class StepsBuffer : public std::streambuf {
+ public:
+  std::string text;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+      text.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    text.append(bytes, static_cast<std::size_t>(count));
+    return count;
+  }
+};
+
+StepsBuffer* stepsBuffer = nullptr;
+std::ostream* steps = nullptr;
+
+}  // namespace
+
+std::ostream* stepsBesideTranscript() {
+  return steps;
+}
+
+void endStepsBesideTranscript(std::string_view lines) {
+  if (steps != nullptr) steps->write(lines.data(), static_cast<std::streamsize>(lines.size()));
+}
+
 // ---- The crash report's platform part in the browser: a fault of the plug-in is a trap of
 // WebAssembly, which no handler inside the program sees. The JavaScript that runs the program
 // catches it and calls quillmarkReportCrash, which reports as a fault handler does. Its writes and
@@ -207,4 +269,22 @@ std::optional<std::filesystem::path> RunLock::removedAtEnd() const {
 // the program with the crash's exit status.
 extern "C" EMSCRIPTEN_KEEPALIVE void quillmarkReportCrash() {
   if (quillmark::harness::faultHandler != nullptr) quillmark::harness::faultHandler();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void quillmarkKeepStepsBesideTranscript() {
+  static quillmark::harness::StepsBuffer buffer;
+  static std::ostream stream(&buffer);
+  quillmark::harness::stepsBuffer = &buffer;
+  quillmark::harness::steps = &stream;
+}
+
+// The steps' JSON Lines, valid until the program writes again.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quillmarkStepsText() {
+  return quillmark::harness::stepsBuffer == nullptr ? ""
+                                                    : quillmark::harness::stepsBuffer->text.data();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE std::size_t quillmarkStepsLength() {
+  return quillmark::harness::stepsBuffer == nullptr ? 0
+                                                    : quillmark::harness::stepsBuffer->text.size();
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -35,6 +36,18 @@ void restoreStandardStreams();
 
 // The arguments after the program's name, each in UTF-8.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// ---- The steps beside the transcript: a program that embeds the harness
+// (the browser's page) may ask for a run's JSON objects as well as its
+// transcript, both from the one run. Linux and Windows have no such caller.
+
+// The stream the JSON objects go to beside the transcript; null when none
+// was asked for.
+std::ostream* stepsBesideTranscript();
+
+// Ends that stream with lines (a sudden end's, prepared by its sink); nothing
+// where there is none.
+void endStepsBesideTranscript(std::string_view lines);
 
 // ---- Sudden ends: a crash of the plug-in, an interrupt.
 
@@ -89,6 +102,11 @@ extern const char* const kNullDevice;
 // same file) and without the long-path prefix \\?\ (\\?\UNC\ becomes \\),
 // elsewhere as given.
 std::string platformPathForm(std::string path);
+
+// Whether path names a directory (a link followed); false where that cannot
+// be told. Asked before every event step, so the browser answers from its
+// file system's own tree rather than through a stat call.
+bool isDirectory(const std::filesystem::path& path);
 
 // The lock file's name.
 inline constexpr const char* kRunLockFileName = "quillmark-host.lock";

@@ -15,6 +15,7 @@ struct Report {
   std::string transcriptLines;
   std::string errorLines;
   std::string exitLines;
+  std::string besideLines;
 };
 // Set while a callback runs; read only by the handler.
 const Report* volatile activeReport = nullptr;
@@ -24,6 +25,7 @@ void reportAndEnd() {
   const Report* report = activeReport;
   if (report != nullptr) {
     writeTranscriptLastLine(report->transcriptLines);
+    endStepsBesideTranscript(report->besideLines);
     writeRaw(ReportStream::errors, report->errorLines);
   } else {
     writeRaw(ReportStream::errors, "quillmark-host: crashed outside the plug-in's callbacks\n");
@@ -38,6 +40,7 @@ void reportIfInACallback() {
   const Report* report = activeReport;
   if (report == nullptr) return;
   writeTranscriptLastLine(report->transcriptLines);
+  endStepsBesideTranscript(report->besideLines);
   writeRaw(ReportStream::errors, report->exitLines);
   removeOnSuddenEnd();
   restoreStandardStreams();
@@ -56,9 +59,10 @@ void watchPluginEnds(const std::string& path) {
   watchModuleEnds(simulation::pathFromUtf8(path));
 }
 
-CrashGuard::CrashGuard(std::string transcriptLines, std::string errorLines, std::string exitLines) {
-  activeReport =
-      new Report{std::move(transcriptLines), std::move(errorLines), std::move(exitLines)};
+CrashGuard::CrashGuard(std::string transcriptLines, std::string errorLines, std::string exitLines,
+                       std::string besideLines) {
+  activeReport = new Report{std::move(transcriptLines), std::move(errorLines), std::move(exitLines),
+                            std::move(besideLines)};
 }
 
 CrashGuard::~CrashGuard() {

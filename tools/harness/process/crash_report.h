@@ -21,9 +21,12 @@ void watchPluginEnds(const std::string& path);
 // transcriptLines to standard output and errorLines to the error output; the
 // process ended by the plug-in (exit, ExitProcess) writes transcriptLines and
 // exitLines, and the harness ends with the status it was given all the same.
+// Either end writes besideLines to the steps beside the transcript, where
+// there are any (stepsBesideTranscript).
 class CrashGuard {
  public:
-  CrashGuard(std::string transcriptLines, std::string errorLines, std::string exitLines);
+  CrashGuard(std::string transcriptLines, std::string errorLines, std::string exitLines,
+             std::string besideLines);
   ~CrashGuard();
   CrashGuard(const CrashGuard&) = delete;
   CrashGuard& operator=(const CrashGuard&) = delete;

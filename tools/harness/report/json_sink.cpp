@@ -189,7 +189,7 @@ CrashText JsonSink::crashText(const std::string& path, const StepResult* step) c
     object.text("crash", callbackName(step->data).value_or(""));
   }
   remarks(object, {crashRemark(step)}, display_);
-  return {object.done() + "\n", crashErrors(path, step), endedProcessErrors(path, step)};
+  return {object.done() + "\n", crashErrors(path, step), endedProcessErrors(path, step), {}};
 }
 
 void JsonSink::stepEnds(const StepResult& result) {

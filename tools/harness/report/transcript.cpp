@@ -166,8 +166,10 @@ void Transcript::stepBegins(const StepResult& result) {
 
 CrashText Transcript::crashText(const std::string& path, const StepResult* step) const {
   // Written on a line of its own: after the line end an event step waits for.
-  return {"  " + remarkLine(crashRemark(step), display_) + "\n", crashErrors(path, step),
-          endedProcessErrors(path, step)};
+  return {"  " + remarkLine(crashRemark(step), display_) + "\n",
+          crashErrors(path, step),
+          endedProcessErrors(path, step),
+          {}};
 }
 
 void Transcript::stepEnds(const StepResult& result) {

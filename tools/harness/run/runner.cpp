@@ -11,6 +11,7 @@
 #include "simulation/simulated_host.h"
 #include "simulation/temp_directory.h"
 #include "tools/harness/check/script_checks.h"
+#include "tools/harness/platform/platform.h"
 #include "tools/harness/rules/rules_model.h"
 
 namespace quillmark::harness {
@@ -52,10 +53,7 @@ class Run : public StepRun {
     return hooks_.setRecordFolder(present);
   }
 
-  bool recordFolderPresent() const override {
-    std::error_code error;
-    return std::filesystem::is_directory(kRecordFolder, error);
-  }
+  bool recordFolderPresent() const override { return isDirectory(kRecordFolder); }
 
  private:
   const simulation::PluginExports& exports_;

@@ -52,6 +52,9 @@ struct CrashText {
   // To the error output when the plug-in ends the process in the callback
   // (output goes to standard output as for a crash).
   std::string exitErrors;
+  // To the steps written beside the transcript (stepsBesideTranscript), for
+  // either end: a second sink's own output. Empty with one sink.
+  std::string beside;
 };
 
 // What the command supplies of a run.

@@ -24,19 +24,25 @@
   let keptText = '';
 
   // The page's rehearsals run in a Worker of their own, the same program
-  // as window.quillmark, so that typing never waits for a run; until the
-  // Worker has compiled its copy, and where the browser gives none or it
-  // fails, in the page itself.
+  // as window.quillmark, so that typing never waits for a run; the Worker is
+  // given the page's compiled program rather than compiling it again. Until
+  // it is ready, and where the browser gives none or it fails, they run in
+  // the page itself.
   const runner = (() => {
     let worker = null;
     try {
-      const code = `${$('quillmark-program').textContent}
-self.onmessage = async ({data: {id, method, args}}) => {
+      const code = `let giveModule;
+self.quillmarkCompiledModule = new Promise((resolve) => {
+  giveModule = resolve;
+});
+${$('quillmark-program').textContent}
+self.onmessage = async ({data: {id, method, args, module}}) => {
+  if (module !== undefined) return giveModule(module);
   try {
     const result = await self.quillmark[method](...args);
     // The steps go as their JSON text, which is copied whole, where objects
     // would be copied one by one.
-    if (result.steps) result.steps = null;
+    if (Array.isArray(result.steps)) result.steps = null;
     self.postMessage({id, result});
   } catch (e) {
     self.postMessage({id, error: {name: e.name, message: e.message}});
@@ -44,6 +50,7 @@ self.onmessage = async ({data: {id, method, args}}) => {
 };
 self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+      window.quillmark.module.then((module) => worker?.postMessage({module}));
     } catch (e) {
       worker = null;
     }
@@ -858,9 +865,9 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   async function showTranscript() {
     if (!$('transcript-pane').open || lastRun === null || transcriptOf === lastRun) return;
     const run = lastRun;
-    let text;
+    let text = run.text;
     try {
-      text = await runner.rehearse(run.bytes, {...run.options, steps: false});
+      text ??= await runner.rehearse(run.bytes, {...run.options, steps: false});
     } catch (e) {
       $('transcript').textContent = `The transcript could not be made: ${e.message ?? e}`;
       return;
@@ -887,11 +894,13 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
           escapeNonAscii: $('escape-non-ascii').checked};
         const bytes = scriptBytes();
         try {
-          // The steps as JSON Lines; the text transcript only when it is looked at.
-          const result = await runner.rehearse(bytes, {...options, format: 'json'});
-          result.steps ??= window.quillmark.steps(result.transcript);
+          // The steps as JSON Lines; the text transcript, from the same run,
+          // only while it is looked at.
+          const withText = $('transcript-pane').open;
+          const result = await runner.rehearse(bytes, withText ? {...options, steps: 'json'} : {...options, format: 'json'});
+          result.steps = window.quillmark.steps(withText ? result.steps : result.transcript);
           if (mine === generation) {
-            lastRun = {bytes, options};
+            lastRun = {bytes, options, text: withText ? result : null};
             show(result, result.steps, options.name);
             await showTranscript();
           }
