@@ -171,7 +171,7 @@ await check('page.example_loaded_shows_steps_state_changes_and_record', async (e
   expect(JSON.stringify(shown) === JSON.stringify(wanted), `record shown:\n${shown.join('\n')}`);
   // The transcript, when opened, is the native command's.
   await tab.click('#transcript-pane summary');
-  await tab.waitForFunction(() => document.querySelector('#transcript').textContent !== '');
+  await settled();
   const transcript = await tab.textContent('#transcript');
   expect(transcript === example('record-a-scene.transcript').toString('utf8'), `transcript:\n${transcript}`);
   await tab.click('#transcript-pane summary');
@@ -199,7 +199,7 @@ await check('page.example_in_a_code_page_answers_as_the_command', async (expect)
   const text = new TextDecoder('shift_jis').decode(example(name));
   expect((await editorText()) === text, `the editor holds ${(await editorText()).slice(0, 300)}`);
   await tab.click('#transcript-pane summary');
-  await tab.waitForFunction(() => document.querySelector('#transcript').textContent !== '');
+  await settled();
   const transcript = await tab.textContent('#transcript');
   expect(transcript === example('a-japanese-message.transcript').toString('utf8'), `transcript:\n${transcript}`);
   expect((await tab.$eval('#summary', (e) => e.dataset.status)) === '0', `summary: ${await summary()}`);
@@ -288,7 +288,10 @@ async function instances() {
 }
 for (const transcriptOpen of [false, true]) {
   await check(`page.one_run_per_rehearsal.transcript_${transcriptOpen ? 'open' : 'closed'}`, async (expect) => {
-    if (transcriptOpen) await tab.click('#transcript-pane summary');
+    if (transcriptOpen) {
+      await tab.click('#transcript-pane summary');
+      await settled();
+    }
     const before = await instances();
     await typeScript('event 101 "one run" 0\nexit\n');
     const runs = (await instances()) - before;

@@ -185,6 +185,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     const text = editor.value;
     const note = $('encoding-note');
     note.textContent = '';
+    if (opened !== null && text === opened.text) return opened.bytes;
     if (form === 'utf16le') return utf16(text, true);
     if (form === 'utf16be') return utf16(text, false);
     if (form === 'code-page') {
@@ -244,7 +245,10 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
         }
       }
     }
-    setScript(text, name);
+    // The editor holds each line end as a line feed, as every text box does:
+    // until the text is edited, the file's own bytes are run and saved, so
+    // that a lone CR is refused here as the command refuses it.
+    setScript(text, name, {text: text.replace(/\r\n?/g, '\n'), bytes});
     showOffer(offer, name);
     keep();
   }
@@ -264,7 +268,10 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       rehearse();
     };
   }
-  function setScript(text, name) {
+  // A file as it was opened: {text: as the editor holds it, bytes}.
+  let opened = null;
+  function setScript(text, name, file = null) {
+    opened = file;
     showOffer(null);
     editor.value = text;
     lineCount = countLines(text);
@@ -862,15 +869,19 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // The transcript as quillmark-host prints it, made when its pane is open.
   let lastRun = null;
   let transcriptOf = null;
+  let transcriptsMaking = 0;
   async function showTranscript() {
     if (!$('transcript-pane').open || lastRun === null || transcriptOf === lastRun) return;
     const run = lastRun;
     let text = run.text;
     try {
+      ++transcriptsMaking;
       text ??= await runner.rehearse(run.bytes, {...run.options, steps: false});
     } catch (e) {
       $('transcript').textContent = `The transcript could not be made: ${e.message ?? e}`;
       return;
+    } finally {
+      --transcriptsMaking;
     }
     if (run !== lastRun) return;
     transcriptOf = run;
@@ -912,11 +923,12 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       running = false;
     }
   }
-  // idle: no rehearsal runs and none waits for the typing to pause;
+  // idle: no rehearsal runs, no transcript is being made and none waits
+  // for the typing to pause;
   // timings: when the program was compiled and when results were last
   // shown (the benchmark's).
   const timings = {compiledAt: null, shownAt: null};
-  window.quillmarkPage = {rehearse, idle: () => !running && timer === null, timings};
+  window.quillmarkPage = {rehearse, idle: () => !running && timer === null && transcriptsMaking === 0, timings};
 
   // ---- The script kept: in the browser's storage on this computer, for a
   // reload, and in a link's fragment, which a browser never sends anywhere.
