@@ -35,22 +35,6 @@ std::optional<std::string> CodePage::encode(std::string_view utf8) const {
   return convertWithIconv(encoder_, utf8);
 }
 
-// ---- Directories on Linux: the file system's own answer.
-
-bool isDirectory(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(path, error);
-}
-
-// ---- No steps beside the transcript on Linux: the format the command line asks for is the
-// one output.
-
-std::ostream* stepsBesideTranscript() {
-  return nullptr;
-}
-
-void endStepsBesideTranscript(std::string_view) {}
-
 // ---- The crash report's platform part on Linux: signal handlers on an alternate stack, so that a
 // plug-in that overflows its stack is reported too. Its writes and its end are
 // crash_report_unistd.cpp's.

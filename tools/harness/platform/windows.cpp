@@ -84,22 +84,6 @@ std::optional<std::string> CodePage::encode(std::string_view utf8) const {
   return fromWide(number_, *wide, WC_NO_BEST_FIT_CHARS, &usedDefault);
 }
 
-// ---- Directories on Windows: the file system's own answer.
-
-bool isDirectory(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(path, error);
-}
-
-// ---- No steps beside the transcript on Windows: the format the command line asks for is the
-// one output.
-
-std::ostream* stepsBesideTranscript() {
-  return nullptr;
-}
-
-void endStepsBesideTranscript(std::string_view) {}
-
 // ---- The crash report's platform part on Windows: an unhandled-exception filter, SIGABRT for an
 // abort in the C runtime, and for the process's end a TLS callback and the plug-in's ExitProcess
 // sent to the harness.
