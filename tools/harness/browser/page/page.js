@@ -878,6 +878,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       ++transcriptsMaking;
       text ??= await runner.rehearse(run.bytes, {...run.options, steps: false});
     } catch (e) {
+      if (run === lastRun) transcriptOf = run;
       $('transcript').textContent = `The transcript could not be made: ${e.message ?? e}`;
       return;
     } finally {
@@ -888,6 +889,9 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     $('transcript').textContent = text.transcript + text.errors;
   }
   $('transcript-pane').addEventListener('toggle', showTranscript);
+  // The pane opens at once; its toggle event, which makes the transcript,
+  // comes a task later.
+  const transcriptOwed = () => $('transcript-pane').open && lastRun !== null && transcriptOf !== lastRun;
 
   // ---- Running: one run at a time, and after it the newest text only;
   // texts typed while it ran are skipped, never queued.
@@ -923,12 +927,12 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       running = false;
     }
   }
-  // idle: no rehearsal runs, no transcript is being made and none waits
-  // for the typing to pause;
+  // idle: no rehearsal runs, no transcript is being made or owed to the
+  // open pane, and none waits for the typing to pause;
   // timings: when the program was compiled and when results were last
   // shown (the benchmark's).
   const timings = {compiledAt: null, shownAt: null};
-  window.quillmarkPage = {rehearse, idle: () => !running && timer === null && transcriptsMaking === 0, timings};
+  window.quillmarkPage = {rehearse, idle: () => !running && timer === null && transcriptsMaking === 0 && !transcriptOwed(), timings};
 
   // ---- The script kept: in the browser's storage on this computer, for a
   // reload, and in a link's fragment, which a browser never sends anywhere.
