@@ -766,6 +766,8 @@ await check('page.five_megabyte_paste_is_answered', async (expect) => {
     // the caret's line may be laid out besides them.
     const numbered = numbers.map((n) => lines[n - 1]).join('\n');
     return {size: text.length, lines: lines.length, summary: document.querySelector('#summary').textContent,
+      record: document.querySelector('#record').textContent.split('\n').length,
+      recordNote: document.querySelector('#record-note').textContent,
       kept: window.quillmarkPage.text() === text, drawn: drawn.length, numbers: numbers.length,
       inView: numbers.includes(top) && numbers.includes(top + 20),
       asNumbered: numbers.every((n, i) => i === 0 || n === numbers[i - 1] + 1) && drawn.join('\n').includes(numbered)};
@@ -773,6 +775,9 @@ await check('page.five_megabyte_paste_is_answered', async (expect) => {
   expect(outcome.size >= 5e6 && outcome.kept, `${outcome.size} bytes; the editor holds them: ${outcome.kept}`);
   expect(outcome.summary.startsWith(`${outcome.lines} step(s) rehearsed`), `summary: ${outcome.summary}`);
   expect(outcome.drawn > 20 && outcome.drawn < 300, `${outcome.drawn} lines laid out`);
+  // The record file, megabytes long, is shown to its first lines.
+  expect(outcome.record === 2000 && outcome.recordNote.includes('(its first 2000 lines: download it for the rest)'),
+    `${outcome.record} record lines shown; the note: ${outcome.recordNote}`);
   expect(outcome.inView && outcome.asNumbered,
     `${outcome.numbers} line numbers; the lines in view among them: ${outcome.inView}; each as numbered: ${outcome.asNumbered}`);
   await tab.evaluate(async () => {

@@ -290,10 +290,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     tellCaretLine();
     rehearse();
   }
-  const unsaved = () => {
-    const text = editor.text();
-    return text !== keptText && text !== '';
-  };
+  const unsaved = (text = editor.text()) => text !== keptText && text !== '';
   function mayReplace() {
     return !unsaved() || window.confirm('Replace the script in the editor? Your changes to it are not saved.');
   }
@@ -440,23 +437,27 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     }
     return rows;
   }
-  // The record file's lines, in the transcript's escapes: a line ends at an
-  // escaped CR LF, and a double quote is itself.
-  function recordLines(escaped) {
+  // The record file's first lines (up to limit), in the transcript's
+  // escapes: a line ends at an escaped CR LF, and a double quote is itself.
+  // Read no further than they go, since a long script's record runs to
+  // megabytes; more tells whether the record goes on after them.
+  function recordLines(escaped, limit) {
     const lines = [];
     let line = '';
-    const t = tokens(escaped);
-    for (let i = 0; i < t.length; ++i) {
-      if (t[i] === '\\r' && t[i + 1] === '\\n') {
+    const token = /\\x[0-9A-Fa-f]{2}|\\.|[^\\]/gsu;
+    let m = null;
+    while (lines.length < limit && (m = token.exec(escaped)) !== null) {
+      const t = m[0];
+      if (t === '\\r' && escaped.startsWith('\\n', token.lastIndex)) {
         lines.push(line);
         line = '';
-        ++i;
+        token.lastIndex += 2;
       } else {
-        line += t[i] === '\\"' ? '"' : t[i];
+        line += t === '\\"' ? '"' : t;
       }
     }
-    if (line !== '') lines.push(line);
-    return lines;
+    if (line !== '' && lines.length < limit) lines.push(line);
+    return {lines, more: m !== null && token.lastIndex < escaped.length};
   }
 
   // Problems the script has before it runs: NAME:LINE: message on the error output.
@@ -504,6 +505,9 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // remark; the rest come on request, since a browser lays out tens of
   // thousands of rows slowly. Every line's mark is kept for the gutter.
   const shownRows = 200;
+  // The record file is shown to this many lines: laying out megabytes of it
+  // would hold the page for seconds; the whole is downloaded.
+  const shownRecordLines = 2000;
   let showAll = false;
   let shown = null; // the last result and steps, to show again in full
 
@@ -628,9 +632,11 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     summary.dataset.status = String(status);
 
     record = result.record;
-    $('record').textContent = recordText === null ? '' : recordLines(recordText).map((l) => `| ${l}`.trimEnd()).join('\n');
+    const recorded = recordText === null ? {lines: [], more: false} : recordLines(recordText, shownRecordLines);
+    $('record').textContent = recorded.lines.map((l) => `| ${l}`.trimEnd()).join('\n');
     $('record-note').textContent = record === null ? 'The plug-in wrote no record file.'
-      : `DynPlugins\\QuillmarkRecord.txt, ${record.length} bytes, as the game would write it:`;
+      : `DynPlugins\\QuillmarkRecord.txt, ${record.length} bytes, as the game would write it` +
+        (recorded.more ? ` (its first ${shownRecordLines} lines: download it for the rest):` : ':');
     $('download-record').disabled = record === null;
     timings.shownAt = performance.now();
   }
@@ -719,7 +725,8 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   function keep() {
     clearTimeout(keepTimer);
     keepTimer = setTimeout(() => {
-      const kept = {script: editor.text(), codePage: codePage.value, name: scriptName, form, filePage, unsaved: unsaved()};
+      const script = editor.text();
+      const kept = {script, codePage: codePage.value, name: scriptName, form, filePage, unsaved: unsaved(script)};
       try {
         localStorage.setItem(storageKey, JSON.stringify(kept));
         $('kept-note').textContent = '';
