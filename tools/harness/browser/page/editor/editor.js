@@ -155,26 +155,36 @@ window.quillmarkEditor = ({parent, words, attributes, onEdit, onCaret, onRun}) =
       if (update.docChanged || update.selectionSet || (update.focusChanged && update.view.hasFocus)) onCaret();
     }),
   ];
-  const view = new EditorView({parent, state: EditorState.create({extensions})});
-  const lineOf = (number) => view.state.doc.line(Math.max(1, Math.min(number, view.state.doc.lines)));
+  // The view is made with the first text loaded, which the page does as it
+  // starts: made empty and then given it, it would be laid out twice.
+  let made = null;
+  const viewOf = () => (made ??= new EditorView({parent, state: EditorState.create({extensions})}));
+  const lineOf = (number) => viewOf().state.doc.line(Math.max(1, Math.min(number, viewOf().state.doc.lines)));
   return {
-    text: () => view.state.doc.toString(),
+    text: () => viewOf().state.doc.toString(),
     // A text loaded (a file, an example): a new start, with nothing to undo.
     load(text) {
-      view.setState(EditorState.create({doc: text, extensions}));
-      view.scrollDOM.scrollTop = 0;
-      view.scrollDOM.scrollLeft = 0;
+      const state = EditorState.create({doc: text, extensions});
+      if (made === null) {
+        made = new EditorView({parent, state});
+        return;
+      }
+      made.setState(state);
+      made.scrollDOM.scrollTop = 0;
+      made.scrollDOM.scrollLeft = 0;
     },
     // The whole text replaced as the author's paste is, which undo takes back.
     paste(text) {
+      const view = viewOf();
       const insert = view.state.toText(text);
       view.dispatch({changes: {from: 0, to: view.state.doc.length, insert}, selection: {anchor: insert.length},
         userEvent: 'input.paste', scrollIntoView: true});
     },
-    selection: () => [view.state.selection.main.from, view.state.selection.main.to],
-    caretLine: () => view.state.doc.lineAt(view.state.selection.main.head).number,
+    selection: () => [viewOf().state.selection.main.from, viewOf().state.selection.main.to],
+    caretLine: () => viewOf().state.doc.lineAt(viewOf().state.selection.main.head).number,
     // marks: line number -> {mark, remarks}.
     setMarks(marks) {
+      const view = viewOf();
       const doc = view.state.doc;
       const builder = new RangeSetBuilder();
       for (const line of [...marks.keys()].filter((n) => n >= 1 && n <= doc.lines).sort((a, b) => a - b)) {
@@ -183,8 +193,12 @@ window.quillmarkEditor = ({parent, words, attributes, onEdit, onCaret, onRun}) =
       }
       view.dispatch({effects: setMarks.of(builder.finish())});
     },
-    lineMark: (number) => (number <= view.state.doc.lines ? markAt(view.state, view.state.doc.line(number).from) : null),
+    lineMark(number) {
+      const {state} = viewOf();
+      return number <= state.doc.lines ? markAt(state, state.doc.line(number).from) : null;
+    },
     goToLine(number) {
+      const view = viewOf();
       const line = lineOf(number);
       view.focus();
       view.dispatch({
@@ -192,7 +206,5 @@ window.quillmarkEditor = ({parent, words, attributes, onEdit, onCaret, onRun}) =
         effects: EditorView.scrollIntoView(line.from, {y: 'start', yMargin: 54}),
       });
     },
-    focus: () => view.focus(),
-    view,
   };
 };
