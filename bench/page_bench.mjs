@@ -44,9 +44,7 @@ for (let run = 0; run < runs; ++run) {
     if (n === 100000 && run >= 3) continue;
     const text = script(n);
     const [onPage, byItself, said] = await tab.evaluate(async (t) => {
-      const editor = document.querySelector('#script');
-      editor.value = t;
-      editor.dispatchEvent(new Event('input'));
+      window.quillmarkPage.paste(t);
       const start = performance.now();
       await window.quillmarkPage.rehearse();
       const page = performance.now() - start;
@@ -61,16 +59,12 @@ for (let run = 0; run < runs; ++run) {
 
   // Typing: a key at the end of a 2,000-line script, rehearsed as typed.
   await tab.check('#as-you-type');
-  await tab.evaluate((t) => {
-    const editor = document.querySelector('#script');
-    editor.value = t;
-    editor.dispatchEvent(new Event('input'));
-  }, script(2000));
+  await tab.evaluate((t) => window.quillmarkPage.paste(t), script(2000));
   await tab.waitForFunction(() => window.quillmarkPage.idle());
   await tab.focus('#script');
+  await tab.keyboard.press('Control+End');
   await tab.evaluate(() => {
     const editor = document.querySelector('#script');
-    editor.setSelectionRange(editor.value.length, editor.value.length);
     window.keyTimes = {};
     editor.addEventListener('keydown', () => {
       window.keyTimes.down = performance.now();

@@ -3,9 +3,9 @@
 # machine: the i686 mingw-w64 compilers, 32-bit Wine run through qemu-user,
 # clang (for the fuzzer and sanitizers), the formatter, zip (the
 # release), xmllint (the test count), cmark-gfm with Debian's Python (the
-# guide in the release, the documentation's link check), emscripten (the
-# browser build), and chromium with playwright-core (the page's test). Safe
-# to run again:
+# guide in the release, the documentation's link check), emscripten and the
+# page's editor packages from npm (the browser build), and chromium with
+# playwright-core (the page's test). Safe to run again:
 # each step checks first. Sourced by scripts/build and scripts/test.
 
 quillmark_apt_updated=0
@@ -60,8 +60,9 @@ quillmark_setup_native() {
   fi
 }
 
-# The browser build: Debian's emscripten (cmake/emscripten.cmake), and node,
-# which runs its tools and the browser build's tests.
+# The browser build: Debian's emscripten (cmake/emscripten.cmake), node,
+# which runs its tools and the browser build's tests, and the packages its
+# page's editor is bundled from.
 quillmark_setup_browser() {
   local missing
   missing=$(quillmark_missing_packages emscripten)
@@ -74,6 +75,7 @@ quillmark_setup_browser() {
     echo "setup: the browser build's tests run under node, which is missing" >&2
     exit 1
   fi
+  quillmark_setup_page_editor
 }
 
 # The page's test in a real browser: Debian's chromium, and from npm in
@@ -95,6 +97,32 @@ quillmark_setup_page_test() {
       echo "setup: could not install playwright-core and axe-core into $driver" >&2
       exit 1
     fi
+  fi
+}
+
+# The page's editor: the packages of tools/harness/browser/page/editor, at
+# the exact versions its package-lock.json pins, installed from npm into
+# build/editor-packages, where the browser build bundles them into the page.
+quillmark_setup_page_editor() {
+  local root source packages
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  source="$root/tools/harness/browser/page/editor"
+  packages="$root/build/editor-packages"
+  if [ -f "$packages/package-lock.json" ] && [ -d "$packages/node_modules" ] &&
+    cmp -s "$source/package-lock.json" "$packages/package-lock.json"; then
+    return 0
+  fi
+  if ! command -v npm >/dev/null; then
+    echo "setup: the page's editor is installed with npm, which is missing" >&2
+    exit 1
+  fi
+  rm -rf "$packages"
+  mkdir -p "$packages"
+  cp "$source/package.json" "$source/package-lock.json" "$packages/"
+  if ! (cd "$packages" && npm ci --no-audit --no-fund --silent >/dev/null); then
+    rm -f "$packages/package-lock.json"
+    echo "setup: could not install the page's editor packages into $packages" >&2
+    exit 1
   fi
 }
 

@@ -82,10 +82,15 @@ let tab = await newTab(context);
 
 // Waits until the page has shown the results of the editor's current text.
 const settled = () => tab.waitForFunction(() => window.quillmarkPage && window.quillmarkPage.idle(), null, {polling: 20});
-const editorText = () => tab.inputValue('#script');
+// The editor's text and the line its selection starts on, as the page gives them.
+const editorText = () => tab.evaluate(() => window.quillmarkPage.text());
+const selectedLine = () => tab.evaluate(() =>
+  window.quillmarkPage.text().slice(0, window.quillmarkPage.selection()[0]).split('\n').length);
 const summary = () => tab.textContent('#summary');
 async function typeScript(text) {
   await tab.fill('#script', text);
+  // The editor reads what was typed into it by its next frame.
+  await tab.waitForFunction((typed) => window.quillmarkPage.text() === typed, text, {polling: 20});
   await settled();
 }
 // Opens a script file as the picker gives it, and waits for its results.
@@ -293,7 +298,8 @@ for (const transcriptOpen of [false, true]) {
       await settled();
     }
     const before = await instances();
-    await typeScript('event 101 "one run" 0\nexit\n');
+    // A text of its own in each case: an edit that changes nothing is no edit.
+    await typeScript(`event 101 "one run" ${transcriptOpen ? 1 : 0}\nexit\n`);
     const runs = (await instances()) - before;
     expect(runs === 1, `${runs} runs for one rehearsal`);
     const shown = await tab.textContent('#transcript');
@@ -321,7 +327,7 @@ const mistakes = [
 for (const m of mistakes) {
   await check(`page.mistake_shows_at_its_line.${m.name}`, async (expect) => {
     await typeScript(m.script);
-    const marked = await tab.$$eval('#gutter [data-line]', (marks) =>
+    const marked = await tab.$$eval('#editor [data-line]', (marks) =>
       marks.map((m) => [m.dataset.line, [...m.classList].filter((c) => c !== 'mark').join(' ')]));
     const wantedMarks = [[String(m.line), m.mark]];
     if (m.name === 'text_left_pending') wantedMarks.unshift(['2', 'warned']);
@@ -329,10 +335,10 @@ for (const m of mistakes) {
     const text = await tab.textContent(m.where);
     expect(m.says.test(text), `${m.where} says: ${text}`);
     // The mark's remark on hover is what the results say of the line.
-    const hover = await tab.getAttribute(`#gutter [data-line="${m.line}"]`, 'title');
+    const hover = await tab.getAttribute(`#editor [data-line="${m.line}"]`, 'title');
     expect(hover !== null && hover.length > 0, `line ${m.line}'s mark has no remark`);
     await tab.click(`${m.where} .line-link[aria-label="go to line ${m.line}"]`);
-    const selected = await tab.$eval('#script', (e) => e.value.slice(0, e.selectionStart).split('\n').length);
+    const selected = await selectedLine();
     expect(selected === m.line, `the click went to line ${selected}`);
     const told = await tab.textContent('#line-remark');
     expect(told.startsWith(`Line ${m.line}: `) && told.includes(hover.split('\n')[0]), `beside the editor: ${told}; on hover: ${hover}`);
@@ -347,7 +353,7 @@ await check('page.step_and_command_words_are_coloured', async (expect) => {
   const script = 'title\ncomment quillmark_add_param: 1, 2\n  exit\ncomment quillmark_add_parm: 3\n' +
     'evnt 101 "title" 0\n# comment quillmark_stop_record\ncomment\tquillmark_overwrite_next\nexpect record\n| title\n';
   await typeScript(script);
-  const drawn = await tab.$$eval('#colour-lines > div', (lines) => lines.map((line) => ({
+  const drawn = await tab.$$eval('#script .cm-line', (lines) => lines.map((line) => ({
     text: line.textContent,
     steps: [...line.querySelectorAll('.step-word')].map((w) => w.textContent),
     commands: [...line.querySelectorAll('.command-word')].map((w) => w.textContent),
@@ -362,28 +368,50 @@ await check('page.step_and_command_words_are_coloured', async (expect) => {
 
 // Completed as typed, by keyboard: the list at the caret is a listbox the
 // editor points into (aria-activedescendant); Tab or Enter takes the word
-// chosen, the arrows choose, Escape closes; axe-core finds nothing with
-// the list open.
+// chosen, the arrows choose, Escape closes, undo takes a word taken back;
+// axe-core finds nothing with the list open.
+const shownWords = () => tab.$$eval('.cm-tooltip-autocomplete [role="option"]', (options) =>
+  options.map((o) => `${o.textContent}${o.getAttribute('aria-selected') === 'true' ? '*' : ''}`).join(' '));
+// The list comes a moment after the key that asks for it: the words shown
+// once they are the ones wanted, or after a second, whatever they are then.
+// The editor lets the keys that choose and take act on a list only after
+// its first moment, so that a key meant for the text is not taken by a
+// list that has just appeared: an author who reads the list waits longer.
+async function wordsOffered(wanted) {
+  const until = Date.now() + (wanted === '' ? 500 : 1000);
+  let shown = await shownWords();
+  while (Date.now() < until && (wanted === '' || shown !== wanted)) {
+    await tab.waitForTimeout(20);
+    shown = await shownWords();
+  }
+  await tab.waitForTimeout(150);
+  return shown;
+}
 await check('page.words_are_completed_by_keyboard', async (expect) => {
   await typeScript('title\n');
   await tab.focus('#script');
   await tab.keyboard.press('Control+End');
-  const list = () => tab.$$eval('#completions:not([hidden]) [role="option"]', (options) =>
-    options.map((o) => `${o.textContent}${o.getAttribute('aria-selected') === 'true' ? '*' : ''}`).join(' '));
   const pointsAt = () => tab.evaluate(() => {
     const id = document.querySelector('#script').getAttribute('aria-activedescendant');
     return id === null ? null : document.getElementById(id)?.textContent ?? `no element ${id}`;
   });
   await tab.keyboard.type('co');
-  expect((await list()) === 'comment*', `after "co": ${await list()}`);
+  const list = await wordsOffered('comment*');
+  expect(list === 'comment*', `after "co": ${list}`);
   expect((await pointsAt()) === 'comment', `the editor points at ${await pointsAt()}`);
   const violations = await axeViolations();
   expect(violations.length === 0, `axe-core with the list open:\n${violations.join('\n')}`);
   await tab.keyboard.press('Tab');
   expect((await editorText()) === 'title\ncomment', `after Tab: ${JSON.stringify(await editorText())}`);
-  expect((await list()) === '' && (await pointsAt()) === null, `still open: ${await list()}`);
+  expect((await shownWords()) === '' && (await pointsAt()) === null, `still open: ${await shownWords()}`);
+  // Undo takes the word taken back to the letters typed, and redo gives it again.
+  await tab.keyboard.press('Control+z');
+  expect((await editorText()) === 'title\nco', `after undo: ${JSON.stringify(await editorText())}`);
+  await tab.keyboard.press('Control+y');
+  expect((await editorText()) === 'title\ncomment', `after redo: ${JSON.stringify(await editorText())}`);
   await tab.keyboard.type(' quillmark_s');
-  expect((await list()) === 'quillmark_set_index* quillmark_start_record quillmark_stop_record', `list: ${await list()}`);
+  const commands = await wordsOffered('quillmark_set_index* quillmark_start_record quillmark_stop_record');
+  expect(commands === 'quillmark_set_index* quillmark_start_record quillmark_stop_record', `list: ${commands}`);
   await tab.keyboard.press('ArrowDown');
   expect((await pointsAt()) === 'quillmark_start_record', `after ArrowDown: ${await pointsAt()}`);
   await tab.keyboard.press('Enter');
@@ -391,14 +419,69 @@ await check('page.words_are_completed_by_keyboard', async (expect) => {
   // Escape closes the list and leaves the text as typed; Enter is then a new line.
   await tab.keyboard.press('Enter');
   await tab.keyboard.type('ex');
-  expect((await list()) === 'expect* exit', `after "ex": ${await list()}`);
+  const steps = await wordsOffered('expect* exit');
+  expect(steps === 'expect* exit', `after "ex": ${steps}`);
   await tab.keyboard.press('Escape');
-  expect((await list()) === '', `after Escape: ${await list()}`);
+  expect((await shownWords()) === '', `after Escape: ${await shownWords()}`);
   await tab.keyboard.press('Enter');
   expect((await editorText()) === 'title\ncomment quillmark_start_record\nex\n', `after Escape and Enter: ${JSON.stringify(await editorText())}`);
   // No list inside a word, nor for a word no step or command starts with.
   await tab.keyboard.type('comment quillmark_x');
-  expect((await list()) === '', `for quillmark_x: ${await list()}`);
+  expect((await wordsOffered('')) === '', `for quillmark_x: ${await shownWords()}`);
+  await tab.keyboard.press('Home');
+  await tab.keyboard.type('e');
+  expect((await wordsOffered('')) === '', `inside a word: ${await shownWords()}`);
+  await settled();
+});
+
+// Japanese typed through an input method: the composition goes into the
+// line as the input method commits it, and typing goes on after it.
+await check('page.japanese_input_is_composed', async (expect) => {
+  await typeScript('title\nevent 101 "" 0\n');
+  await tab.focus('#script');
+  await tab.keyboard.press('Control+End');
+  await tab.keyboard.press('ArrowUp');
+  await tab.keyboard.press('End');
+  for (let i = 0; i < 3; ++i) await tab.keyboard.press('ArrowLeft');
+  const inputMethod = await tab.context().newCDPSession(tab);
+  for (const text of ['に', 'にほ', 'にほん']) {
+    await inputMethod.send('Input.imeSetComposition', {text, selectionStart: text.length, selectionEnd: text.length});
+  }
+  await inputMethod.send('Input.insertText', {text: '日本'});
+  await tab.keyboard.type('語');
+  await inputMethod.detach();
+  expect((await editorText()) === 'title\nevent 101 "日本語" 0\n', `the editor holds ${JSON.stringify(await editorText())}`);
+  await settled();
+});
+
+// The list sits at the word typed, where the editor lays it out: after
+// tabs, which are wider than a character.
+await check('page.completion_list_is_at_the_word', async (expect) => {
+  await typeScript('title\n\t\t');
+  await tab.focus('#script');
+  await tab.keyboard.press('Control+End');
+  await tab.keyboard.type('co');
+  const list = await wordsOffered('comment*');
+  const place = await tab.evaluate(() => {
+    const line = [...document.querySelectorAll('#script .cm-line')].find((l) => l.textContent === '\t\tco');
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    let word = null;
+    for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+      const at = node.data.indexOf('co');
+      if (at >= 0) {
+        word = document.createRange();
+        word.setStart(node, at);
+        word.setEnd(node, at + 2);
+      }
+    }
+    const typed = word.getBoundingClientRect();
+    const listed = document.querySelector('.cm-tooltip-autocomplete').getBoundingClientRect();
+    return {word: typed.left, list: listed.left, below: listed.top >= typed.bottom - 1};
+  });
+  expect(list === 'comment*', `after "co": ${list}`);
+  expect(Math.abs(place.word - place.list) < 10 && place.below,
+    `the list is at x ${place.list}, the word at x ${place.word} (below it: ${place.below})`);
+  await tab.keyboard.press('Escape');
   await settled();
 });
 
@@ -594,7 +677,8 @@ await check('page.share_link_opens_the_script', async (expect) => {
   await other.goto(link);
   await other.waitForFunction(() => document.querySelector('#summary').dataset.status !== undefined);
   await other.waitForFunction(() => window.quillmarkPage.idle());
-  expect((await other.inputValue('#script')) === script, `opened: ${await other.inputValue('#script')}`);
+  const opened = await other.evaluate(() => window.quillmarkPage.text());
+  expect(opened === script, `opened: ${opened}`);
   expect((await other.inputValue('#code-page')) === '932', `code page ${await other.inputValue('#code-page')}`);
   expect(!(await other.evaluate(() => location.hash)), 'the fragment is left in the address');
   expect(requests.every((url) => !url.includes('#') && !url.includes('script=')), `requests: ${requests.join(' ')}`);
@@ -655,8 +739,8 @@ await check('page.two_hundred_rehearsals_at_once_all_settle', async (expect) => 
   expect(outcome.length === 200 && bad.length === 0, `${bad.length} of 200 did not give status 0: ${bad.slice(0, 3)}`);
 });
 
-// A 5 MB script pasted: the page answers, and the gutter draws the lines in
-// view only.
+// A 5 MB script pasted: the page answers, and the editor lays out the lines
+// in view only, each with its number.
 await check('page.five_megabyte_paste_is_answered', async (expect) => {
   await tab.uncheck('#as-you-type');
   const outcome = await tab.evaluate(async () => {
@@ -666,29 +750,38 @@ await check('page.five_megabyte_paste_is_answered', async (expect) => {
         `event 122 "" 0 ${i}`, `event 101 "A line of the scene, number ${i}" 0 0 2`, `comment stage direction ${i}`);
     }
     const text = lines.join('\n') + '\n';
-    const editor = document.querySelector('#script');
-    editor.focus();
-    editor.value = text;
-    editor.dispatchEvent(new InputEvent('input', {inputType: 'insertFromPaste'}));
+    document.querySelector('#script').focus();
+    window.quillmarkPage.paste(text);
     await window.quillmarkPage.rehearse();
-    // Scrolled far down, the colours draw the lines then in view.
-    editor.scrollTop = 100000 * 18;
-    await new Promise((resolve) => editor.addEventListener('scroll', resolve, {once: true}));
-    const drawn = [...document.querySelector('#colour-lines').children].map((line) => line.textContent);
-    const first = Math.floor(editor.scrollTop / 18);
+    // Scrolled far down, the editor draws the lines then in view.
+    const scroller = document.querySelector('#editor .cm-scroller');
+    scroller.scrollTop = 100000 * 18;
+    await new Promise((resolve) => scroller.addEventListener('scroll', resolve, {once: true}));
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const drawn = [...document.querySelectorAll('#script .cm-line')].map((line) => line.textContent);
+    const numbers = [...document.querySelectorAll('#editor .line-numbers .cm-gutterElement')]
+      .filter((n) => n.style.visibility !== 'hidden').map((n) => Number(n.textContent));
+    const top = Math.floor(scroller.scrollTop / 18) + 1;
+    // The lines numbered are the ones in view, laid out in their order;
+    // the caret's line may be laid out besides them.
+    const numbered = numbers.map((n) => lines[n - 1]).join('\n');
     return {size: text.length, lines: lines.length, summary: document.querySelector('#summary').textContent,
-      numbers: document.querySelector('#gutter-numbers').textContent.split('\n').length,
-      drawn: drawn.length, inView: drawn.slice(0, 3).join('\n') === lines.slice(first, first + 3).join('\n')};
+      record: document.querySelector('#record').textContent.split('\n').length,
+      recordNote: document.querySelector('#record-note').textContent,
+      kept: window.quillmarkPage.text() === text, drawn: drawn.length, numbers: numbers.length,
+      inView: numbers.includes(top) && numbers.includes(top + 20),
+      asNumbered: numbers.every((n, i) => i === 0 || n === numbers[i - 1] + 1) && drawn.join('\n').includes(numbered)};
   });
-  expect(outcome.size >= 5e6, `${outcome.size} bytes`);
+  expect(outcome.size >= 5e6 && outcome.kept, `${outcome.size} bytes; the editor holds them: ${outcome.kept}`);
   expect(outcome.summary.startsWith(`${outcome.lines} step(s) rehearsed`), `summary: ${outcome.summary}`);
-  expect(outcome.numbers < 100, `${outcome.numbers} line numbers drawn`);
-  expect(outcome.drawn < 100 && outcome.inView, `${outcome.drawn} lines coloured; the lines in view among them: ${outcome.inView}`);
-  // The browser takes its time to lay the long text out and away again.
+  expect(outcome.drawn > 20 && outcome.drawn < 300, `${outcome.drawn} lines laid out`);
+  // The record file, megabytes long, is shown to its first lines.
+  expect(outcome.record === 2000 && outcome.recordNote.includes('(its first 2000 lines: download it for the rest)'),
+    `${outcome.record} record lines shown; the note: ${outcome.recordNote}`);
+  expect(outcome.inView && outcome.asNumbered,
+    `${outcome.numbers} line numbers; the lines in view among them: ${outcome.inView}; each as numbered: ${outcome.asNumbered}`);
   await tab.evaluate(async () => {
-    const editor = document.querySelector('#script');
-    editor.value = 'title\n';
-    editor.dispatchEvent(new Event('input'));
+    window.quillmarkPage.paste('title\n');
     await window.quillmarkPage.rehearse();
   });
   await tab.check('#as-you-type');
@@ -751,7 +844,7 @@ await check('page.keyboard_path', async (expect) => {
   await tab.keyboard.press('ArrowDown');
   await tab.keyboard.press('ArrowDown');
   await tab.keyboard.press('Enter');
-  const selected = await tab.$eval('#script', (e) => e.value.slice(0, e.selectionStart).split('\n').length);
+  const selected = await selectedLine();
   expect(selected === 3, `Enter on the third link went to line ${selected}`);
 });
 

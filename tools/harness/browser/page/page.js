@@ -6,10 +6,20 @@
 // written; the page decides nothing the command decides.
 (() => {
   const $ = (id) => document.getElementById(id);
-  const editor = $('script');
-  const gutter = $('gutter');
   const codePage = $('code-page');
   const examples = JSON.parse($('examples').textContent);
+
+  // The editor lays out the lines in view only, so that a long script is
+  // edited as a short one is. Its words are the program's tables'; the
+  // marks in its gutter are the last results'.
+  const editor = window.quillmarkEditor({
+    parent: $('editor'),
+    words: JSON.parse($('editor-words').textContent),
+    attributes: {id: 'script', 'aria-labelledby': 'editor-title', 'aria-describedby': 'completion-hint'},
+    onEdit: edited,
+    onCaret: () => tellCaretLine(),
+    onRun: () => rehearse(),
+  });
 
   // How the script's file is stored; kept when it is saved again. The code
   // page a file is in and the game's are two facts: the file's bytes go to
@@ -182,7 +192,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     return out;
   }
   function scriptBytes() {
-    const text = editor.value;
+    const text = editor.text();
     const note = $('encoding-note');
     note.textContent = '';
     if (opened !== null && text === opened.text) return opened.bytes;
@@ -273,265 +283,27 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   function setScript(text, name, file = null) {
     opened = file;
     showOffer(null);
-    editor.value = text;
-    lineCount = countLines(text);
+    editor.load(text);
     keptText = text;
     scriptName = name;
     $('script-name').textContent = name;
-    editor.scrollTop = 0;
-    view.top = 0;
-    editor.setSelectionRange(0, 0);
-    lineMarks = new Map();
-    drawGutter();
+    tellCaretLine();
     rehearse();
   }
-  const unsaved = () => editor.value !== keptText && editor.value !== '';
+  const unsaved = (text = editor.text()) => text !== keptText && text !== '';
   function mayReplace() {
     return !unsaved() || window.confirm('Replace the script in the editor? Your changes to it are not saved.');
   }
 
-  // ---- The editor's line numbers and the marks of the lines with remarks,
-  // drawn for the lines in view only, so that a long script costs what a
-  // short one does.
-  const lineHeight = 18;
-  let lineMarks = new Map(); // line -> {mark: 'warned' | 'failed', remarks: [text]}
-  let lineCount = 1;
-  const countLines = (text) => {
-    let n = 1;
-    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++n;
-    return n;
-  };
-  // The editor's scroll and height as last seen: read when the browser has
-  // laid the page out (a scroll, a resize), never just after the results
-  // changed it, which would make it lay out every row at once.
-  const view = {top: 0, height: 0};
-  function drawGutter() {
-    const first = Math.floor(view.top / lineHeight) + 1;
-    const last = Math.min(lineCount, first + Math.ceil(view.height / lineHeight) + 1);
-    const numbers = [];
-    for (let i = first; i <= last; ++i) numbers.push(i);
-    const lines = $('gutter-lines');
-    lines.style.transform = `translateY(${(first - 1) * lineHeight - view.top}px)`;
-    $('gutter-numbers').textContent = numbers.join('\n');
-    const marks = [];
-    for (let line = first; line <= last; ++line) {
-      const mark = lineMarks.get(line);
-      if (mark === undefined) continue;
-      const node = el('div', {className: `mark ${mark.mark}`, textContent: String(line), title: mark.remarks.join('\n')});
-      node.style.top = `${(line - first) * lineHeight}px`;
-      node.dataset.line = String(line);
-      marks.push(node);
-    }
-    $('gutter-marks').replaceChildren(...marks);
-    drawColours();
-  }
-  editor.addEventListener('scroll', () => {
-    view.top = editor.scrollTop;
-    drawGutter();
-  });
-  new ResizeObserver(([entry]) => {
-    view.height = entry.contentRect.height;
-    drawGutter();
-  }).observe(editor);
   // The line the caret is on, and its remarks, told beside the editor: the
   // gutter's marks by keyboard.
-  const caretLine = () => countLines(editor.value.slice(0, editor.selectionStart));
   function tellCaretLine() {
-    const line = caretLine();
-    const mark = lineMarks.get(line);
-    const said = mark === undefined ? '' : `Line ${line}: ${mark.remarks.join(' ')}`;
+    const line = editor.caretLine();
+    const mark = editor.lineMark(line);
+    const said = mark === null ? '' : `Line ${line}: ${mark.remarks.join(' ')}`;
     const remark = $('line-remark');
     if (remark.textContent !== said) remark.textContent = said;
   }
-  for (const type of ['keyup', 'click', 'focus']) editor.addEventListener(type, tellCaretLine);
-  function goToLine(line) {
-    const text = editor.value;
-    let start = 0;
-    for (let i = 1; i < line && start >= 0; ++i) start = text.indexOf('\n', start) + 1 || -1;
-    if (start < 0) start = text.length;
-    let end = text.indexOf('\n', start);
-    if (end < 0) end = text.length;
-    editor.focus();
-    editor.setSelectionRange(start, end);
-    editor.scrollTop = Math.max(0, (line - 4) * lineHeight);
-    view.top = editor.scrollTop;
-    drawGutter();
-    tellCaretLine();
-  }
-
-  // ---- The step words and the comment commands' names, as the program's
-  // tables give them: coloured in the lines in view only, as the gutter
-  // is drawn, and offered in a list at the caret as they are typed.
-  const editorWords = JSON.parse($('editor-words').textContent);
-  const stepWords = new Set(editorWords.steps);
-  const commandWords = new Set(editorWords.commands);
-  // Where each of the editor's lines starts, worked out once per text.
-  let lineIndex = {text: null, starts: [0]};
-  function lineStarts() {
-    const text = editor.value;
-    if (lineIndex.text !== text) {
-      const starts = [0];
-      for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) starts.push(at + 1);
-      lineIndex = {text, starts};
-    }
-    return lineIndex;
-  }
-  // The line (from 0) that holds offset.
-  function lineAt(starts, offset) {
-    let low = 0;
-    let high = starts.length - 1;
-    while (low < high) {
-      const middle = (low + high + 1) >> 1;
-      if (starts[middle] <= offset) low = middle;
-      else high = middle - 1;
-    }
-    return low;
-  }
-  // A line as the colours show it: the word that starts a step and, after
-  // 'comment', a command's name, coloured where they are the tables' words.
-  function colourLine(line) {
-    const node = document.createElement('div');
-    const m = /^([ \t]*)([^ \t]*)([ \t]*)([^ \t:]*)/.exec(line);
-    if (!stepWords.has(m[2])) {
-      node.textContent = line;
-      return node;
-    }
-    const word = (text, className) => el('span', {className, textContent: text});
-    node.append(m[1], word(m[2], 'step-word'), m[3]);
-    let rest = line.slice(m[0].length - m[4].length);
-    if (m[2] === 'comment' && m[3] !== '' && commandWords.has(m[4])) {
-      node.append(word(m[4], 'command-word'));
-      rest = line.slice(m[0].length);
-    }
-    node.append(rest);
-    return node;
-  }
-  view.left = 0;
-  function drawColours() {
-    const {text, starts} = lineStarts();
-    const first = Math.floor(view.top / lineHeight) + 1;
-    const last = Math.min(starts.length, first + Math.ceil(view.height / lineHeight) + 1);
-    const nodes = [];
-    for (let line = first; line <= last; ++line) {
-      const end = line < starts.length ? starts[line] - 1 : text.length;
-      nodes.push(colourLine(text.slice(starts[line - 1], end).replace(/\r$/, '')));
-    }
-    const lines = $('colour-lines');
-    lines.style.transform = `translate(${-view.left}px, ${(first - 1) * lineHeight - view.top}px)`;
-    lines.replaceChildren(...nodes);
-  }
-  editor.addEventListener('scroll', () => {
-    closeWords();
-    if (view.left === editor.scrollLeft) return;
-    view.left = editor.scrollLeft;
-    drawColours();
-  });
-
-  const completions = $('completions');
-  let offered = []; // the words in the list
-  let chosen = 0; // the one Tab or Enter takes
-  let typedFrom = 0; // where the word being typed starts
-  // The words that complete the one typed before the caret: a step's word
-  // at the start of a line, a command's name after 'comment'.
-  function wordsToOffer() {
-    const caret = editor.selectionStart;
-    if (caret !== editor.selectionEnd) return [];
-    const text = editor.value;
-    if (caret < text.length && !/[ \t\r\n:]/.test(text[caret])) return [];
-    const before = text.slice(text.lastIndexOf('\n', caret - 1) + 1, caret);
-    let words = stepWords;
-    let m = /^[ \t]*([A-Za-z_]+)$/.exec(before);
-    if (m === null) {
-      words = commandWords;
-      m = /^[ \t]*comment[ \t]+([A-Za-z_]+)$/.exec(before);
-    }
-    if (m === null) return [];
-    typedFrom = caret - m[1].length;
-    return [...words].filter((word) => word.startsWith(m[1]) && word !== m[1]);
-  }
-  function offerWords() {
-    offered = wordsToOffer();
-    if (offered.length === 0) {
-      closeWords();
-      return;
-    }
-    completions.replaceChildren(...offered.map((word, i) => {
-      const option = el('li', {id: `completion-${i}`, textContent: word});
-      option.setAttribute('role', 'option');
-      // A click takes the word and leaves the focus in the editor.
-      option.addEventListener('mousedown', (e) => {
-        e.preventDefault();
-        chooseWord(i);
-        takeWord();
-      });
-      return option;
-    }));
-    completions.hidden = false;
-    chooseWord(0);
-    placeWords();
-  }
-  function chooseWord(i) {
-    chosen = i;
-    completions.querySelectorAll('[role="option"]').forEach((option, at) =>
-      option.setAttribute('aria-selected', String(at === i)));
-    editor.setAttribute('aria-activedescendant', `completion-${i}`);
-  }
-  function closeWords() {
-    if (completions.hidden) return;
-    offered = [];
-    completions.hidden = true;
-    completions.replaceChildren();
-    editor.removeAttribute('aria-activedescendant');
-  }
-  // The word typed so far replaced by the one chosen, as typing it would
-  // (the editor's undo takes it back).
-  function takeWord() {
-    const word = offered[chosen];
-    const caret = editor.selectionStart;
-    closeWords();
-    editor.setSelectionRange(typedFrom, caret);
-    if (!document.execCommand('insertText', false, word)) {
-      editor.setRangeText(word, typedFrom, caret, 'end');
-      editor.dispatchEvent(new Event('input'));
-    }
-  }
-  // The list under the word typed (above it near the editor's foot).
-  let charWidth = null;
-  function placeWords() {
-    if (charWidth === null) {
-      const probe = el('span', {textContent: '0'.repeat(100)});
-      $('colour-lines').append(probe);
-      charWidth = probe.getBoundingClientRect().width / 100;
-      probe.remove();
-    }
-    const {starts} = lineStarts();
-    const line = lineAt(starts, typedFrom);
-    const style = getComputedStyle(editor);
-    const left = parseFloat(style.paddingLeft) + (typedFrom - starts[line]) * charWidth - editor.scrollLeft;
-    let top = parseFloat(style.paddingTop) + (line + 1) * lineHeight - editor.scrollTop;
-    if (top + completions.offsetHeight > editor.clientHeight) top -= lineHeight + completions.offsetHeight;
-    completions.style.left = `${Math.max(0, Math.min(left, editor.clientWidth - completions.offsetWidth))}px`;
-    completions.style.top = `${Math.max(0, top)}px`;
-  }
-  editor.addEventListener('input', (e) => {
-    if (e.inputType === 'insertText') offerWords();
-    else closeWords();
-  });
-  editor.addEventListener('keydown', (e) => {
-    if (completions.hidden || e.ctrlKey || e.metaKey || e.altKey) return;
-    const step = {ArrowDown: 1, ArrowUp: -1}[e.key];
-    if (step !== undefined) {
-      e.preventDefault();
-      chooseWord((chosen + step + offered.length) % offered.length);
-    } else if ((e.key === 'Tab' || e.key === 'Enter') && !e.shiftKey) {
-      e.preventDefault();
-      takeWord();
-    } else if (e.key === 'Escape') {
-      e.preventDefault();
-      closeWords();
-    }
-  });
-  for (const type of ['blur', 'mousedown']) editor.addEventListener(type, closeWords);
 
   // ---- Results.
   // A table's line links are one tab stop: the arrow keys move between them
@@ -554,7 +326,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   const lineLink = (line) => {
     const button = el('button', {type: 'button', className: 'line-link', textContent: String(line), tabIndex: -1});
     button.setAttribute('aria-label', `go to line ${line}`);
-    button.addEventListener('click', () => goToLine(line));
+    button.addEventListener('click', () => editor.goToLine(line));
     return button;
   };
   function firstLinkTabbable(table) {
@@ -665,23 +437,27 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     }
     return rows;
   }
-  // The record file's lines, in the transcript's escapes: a line ends at an
-  // escaped CR LF, and a double quote is itself.
-  function recordLines(escaped) {
+  // The record file's first lines (up to limit), in the transcript's
+  // escapes: a line ends at an escaped CR LF, and a double quote is itself.
+  // Read no further than they go, since a long script's record runs to
+  // megabytes; more tells whether the record goes on after them.
+  function recordLines(escaped, limit) {
     const lines = [];
     let line = '';
-    const t = tokens(escaped);
-    for (let i = 0; i < t.length; ++i) {
-      if (t[i] === '\\r' && t[i + 1] === '\\n') {
+    const token = /\\x[0-9A-Fa-f]{2}|\\.|[^\\]/gsu;
+    let m = null;
+    while (lines.length < limit && (m = token.exec(escaped)) !== null) {
+      const t = m[0];
+      if (t === '\\r' && escaped.startsWith('\\n', token.lastIndex)) {
         lines.push(line);
         line = '';
-        ++i;
+        token.lastIndex += 2;
       } else {
-        line += t[i] === '\\"' ? '"' : t[i];
+        line += t === '\\"' ? '"' : t;
       }
     }
-    if (line !== '') lines.push(line);
-    return lines;
+    if (line !== '' && lines.length < limit) lines.push(line);
+    return {lines, more: m !== null && token.lastIndex < escaped.length};
   }
 
   // Problems the script has before it runs: NAME:LINE: message on the error output.
@@ -729,6 +505,9 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // remark; the rest come on request, since a browser lays out tens of
   // thousands of rows slowly. Every line's mark is kept for the gutter.
   const shownRows = 200;
+  // The record file is shown to this many lines: laying out megabytes of it
+  // would hold the page for seconds; the whole is downloaded.
+  const shownRecordLines = 2000;
   let showAll = false;
   let shown = null; // the last result and steps, to show again in full
 
@@ -748,7 +527,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     stepsBody.replaceChildren();
     stateBody.replaceChildren();
     eventsBody.replaceChildren();
-    lineMarks = new Map();
+    const lineMarks = new Map(); // line -> {mark: 'warned' | 'failed', remarks: [text]}
     const markLine = (line, mark, texts) => {
       const old = lineMarks.get(line);
       if (old === undefined) lineMarks.set(line, {mark, remarks: [...texts]});
@@ -830,7 +609,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       if (step.kind === 'event') eventsBody.append(...eventRows(step));
     }
     for (const id of ['problems', 'steps', 'state', 'events']) firstLinkTabbable($(id));
-    drawGutter();
+    editor.setMarks(lineMarks);
     tellCaretLine();
     const more = $('more-steps');
     more.hidden = folded === 0;
@@ -853,9 +632,11 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     summary.dataset.status = String(status);
 
     record = result.record;
-    $('record').textContent = recordText === null ? '' : recordLines(recordText).map((l) => `| ${l}`.trimEnd()).join('\n');
+    const recorded = recordText === null ? {lines: [], more: false} : recordLines(recordText, shownRecordLines);
+    $('record').textContent = recorded.lines.map((l) => `| ${l}`.trimEnd()).join('\n');
     $('record-note').textContent = record === null ? 'The plug-in wrote no record file.'
-      : `DynPlugins\\QuillmarkRecord.txt, ${record.length} bytes, as the game would write it:`;
+      : `DynPlugins\\QuillmarkRecord.txt, ${record.length} bytes, as the game would write it` +
+        (recorded.more ? ` (its first ${shownRecordLines} lines: download it for the rest):` : ':');
     $('download-record').disabled = record === null;
     timings.shownAt = performance.now();
   }
@@ -932,7 +713,10 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // timings: when the program was compiled and when results were last
   // shown (the benchmark's).
   const timings = {compiledAt: null, shownAt: null};
-  window.quillmarkPage = {rehearse, idle: () => !running && timer === null && transcriptsMaking === 0 && !transcriptOwed(), timings};
+  // text, paste(text) and selection: the editor's text, replaced as an
+  // author's paste, and its selection, for the tests and the benchmark.
+  window.quillmarkPage = {rehearse, idle: () => !running && timer === null && transcriptsMaking === 0 && !transcriptOwed(), timings,
+    text: () => editor.text(), paste: (text) => editor.paste(text), selection: () => editor.selection()};
 
   // ---- The script kept: in the browser's storage on this computer, for a
   // reload, and in a link's fragment, which a browser never sends anywhere.
@@ -941,7 +725,8 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   function keep() {
     clearTimeout(keepTimer);
     keepTimer = setTimeout(() => {
-      const kept = {script: editor.value, codePage: codePage.value, name: scriptName, form, filePage, unsaved: unsaved()};
+      const script = editor.text();
+      const kept = {script, codePage: codePage.value, name: scriptName, form, filePage, unsaved: unsaved(script)};
       try {
         localStorage.setItem(storageKey, JSON.stringify(kept));
         $('kept-note').textContent = '';
@@ -975,7 +760,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   function shareLink() {
     const where = location.href.replace(/#.*$/, '');
     const page = codePage.value === '' ? '' : `&codepage=${codePage.value}`;
-    return `${where}#script=${base64url(new TextEncoder().encode(editor.value))}${page}`;
+    return `${where}#script=${base64url(new TextEncoder().encode(editor.text()))}${page}`;
   }
   // A link's script, when the page was opened with one; the fragment is
   // then cleared, so that a reload gives the author's edits, not the link's.
@@ -1017,9 +802,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
 
   // ---- Typing.
   let timer = null;
-  editor.addEventListener('input', () => {
-    lineCount = countLines(editor.value);
-    drawGutter();
+  function edited() {
     keep();
     if (!$('as-you-type').checked) return;
     clearTimeout(timer);
@@ -1027,13 +810,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       timer = null;
       rehearse();
     }, 150);
-  });
-  editor.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
-      e.preventDefault();
-      rehearse();
-    }
-  });
+  }
   $('run').addEventListener('click', rehearse);
   $('more-steps').addEventListener('click', () => {
     showAll = true;
@@ -1058,7 +835,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   }
   $('save-script').addEventListener('click', () => {
     download(scriptBytes(), scriptName);
-    keptText = editor.value;
+    keptText = editor.text();
     keep();
   });
   $('download-record').addEventListener('click', () => {

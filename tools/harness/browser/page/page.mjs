@@ -1,15 +1,15 @@
 // Makes Rehearse.html, one self-contained page: page.html with the style, the
 // kit's examples, the words its editor colours, the browser build
-// (quillmark.js) and the page's script written into it, so that it works
-// opened from a folder, offline.
-// Usage: node page.mjs QUILLMARK.js EXAMPLES_DIR OUT.html PROGRAM.js
+// (quillmark.js), the editor (editor/build.mjs's bundle) and the page's
+// script written into it, so that it works opened from a folder, offline.
+// Usage: node page.mjs QUILLMARK.js EXAMPLES_DIR OUT.html PROGRAM.js EDITOR.js
 // (PROGRAM.js: the program quillmark.js is made of, with its .wasm beside it)
 import {readFileSync, readdirSync, writeFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {basename, dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
-const [bundle, examplesDir, out, program] = process.argv.slice(2);
+const [bundle, examplesDir, out, program, editorBundle] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
 const read = (name) => readFileSync(join(here, name), 'utf8');
 
@@ -45,6 +45,7 @@ const parts = {
   '/*STYLE*/': read('page.css'),
   '/*EXAMPLES*/': examplesJson,
   '/*QUILLMARK*/': scriptText(readFileSync(bundle, 'utf8'), bundle),
+  '/*EDITOR*/': scriptText(readFileSync(editorBundle, 'utf8'), editorBundle),
   '/*PAGE*/': scriptText(read('page.js'), 'page.js'),
 };
 let page = read('page.html');
