@@ -2,9 +2,10 @@
 // page holds its bytes (the element quillmark-wasm: the WebAssembly deflated,
 // in base64), so that the browser compiles it on threads of its own while
 // the page goes on being read. window.quillmark takes the compiled program
-// from here (quillmarkCompiledModule), and hands it to the page's Worker.
-(() => {
-  performance.mark('quillmark: bytes read');
+// from here (quillmarkCompiledModule), and hands it to the page's Worker; a
+// failure here is its promise's, which every rehearsal then gives.
+window.quillmarkCompiledModule = (async () => {
+  performance.mark('quillmark: program bytes read');
   const element = document.getElementById('quillmark-wasm');
   const text = element.textContent;
   // Nothing reads the text again.
@@ -21,15 +22,10 @@
   // time, each piece waiting its turn behind the reading of the page. Then
   // compiled whole, off the page's thread; compiling as it streams in would
   // hold the page's thread at every piece.
-  const inflated = new Response(new Response(deflated).body.pipeThrough(new DecompressionStream('deflate-raw')));
-  window.quillmarkCompiledModule = inflated
-    .arrayBuffer()
-    .then((wasm) => {
-      performance.mark('quillmark: inflated');
-      return WebAssembly.compile(wasm);
-    })
-    .then((module) => {
-      performance.mark('quillmark: compiled');
-      return module;
-    });
+  const inflated = new Response(deflated).body.pipeThrough(new DecompressionStream('deflate-raw'));
+  const wasm = await new Response(inflated).arrayBuffer();
+  performance.mark('quillmark: inflated');
+  const module = await WebAssembly.compile(wasm);
+  performance.mark('quillmark: compiled');
+  return module;
 })();
