@@ -55,9 +55,9 @@ for (let run = 0; run < runs; ++run) {
   // The first key typed once the page is ready, at the end of its script:
   // how soon, from the start of loading, its result is shown.
   await tab.focus('#script');
+  await tab.keyboard.press('Control+End');
   await tab.evaluate(() => {
     const editor = document.querySelector('#script');
-    editor.setSelectionRange(editor.value.length, editor.value.length);
     editor.addEventListener('keydown', () => {
       window.firstKeyAt = performance.now();
     }, {once: true});
