@@ -5,7 +5,9 @@
 // json); and typing with a 2,000-line script in the editor: how long the
 // page holds a key before the editor shows it, and how long until the
 // key's result is shown. A measurement, not a test: it prints the medians
-// of five runs (three for 100,000 lines).
+// of five runs (three for 100,000 lines), and where the time to ready goes:
+// the median of each mark the page and its program make on the way to the
+// first result (performance marks named "quillmark: ...").
 // Usage: node bench/page_bench.mjs build/browser/bin/Rehearse.html build/page-driver/node_modules
 import {pathToFileURL} from 'node:url';
 import {launchChromium} from '../tests/browser/chromium.mjs';
@@ -28,6 +30,8 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const browser = await launchChromium(driver);
 const sizes = [100, 1000, 10000, 100000];
 const ready = [];
+const readyMarks = [];
+const firstKey = [];
 const shown = Object.fromEntries(sizes.map((n) => [n, []]));
 const alone = Object.fromEntries(sizes.map((n) => [n, []]));
 const keyHeld = [];
@@ -38,6 +42,30 @@ for (let run = 0; run < runs; ++run) {
   await tab.goto(pathToFileURL(page).href);
   await tab.waitForFunction(() => window.quillmarkPage?.timings.shownAt !== null, null, {polling: 5});
   ready.push(await tab.evaluate(() => window.quillmarkPage.timings.shownAt));
+  // The last mark, the first results drawn, comes a frame after they are shown.
+  await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20))));
+  readyMarks.push(await tab.evaluate(() => {
+    const marks = {'the page read (responseEnd)': performance.getEntriesByType('navigation')[0].responseEnd};
+    for (const mark of performance.getEntriesByType('mark')) {
+      if (mark.name.startsWith('quillmark: ')) marks[mark.name.slice('quillmark: '.length)] = mark.startTime;
+    }
+    return marks;
+  }));
+
+  // The first key typed once the page is ready, at the end of its script:
+  // how soon, from the start of loading, its result is shown.
+  await tab.focus('#script');
+  await tab.keyboard.press('Control+End');
+  await tab.evaluate(() => {
+    const editor = document.querySelector('#script');
+    editor.addEventListener('keydown', () => {
+      window.firstKeyAt = performance.now();
+    }, {once: true});
+  });
+  await tab.keyboard.type('#');
+  await tab.waitForFunction(() => window.firstKeyAt !== undefined && window.quillmarkPage.idle() &&
+    window.quillmarkPage.timings.shownAt > window.firstKeyAt, null, {polling: 5});
+  firstKey.push(await tab.evaluate(() => [window.firstKeyAt, window.quillmarkPage.timings.shownAt]));
 
   await tab.uncheck('#as-you-type');
   for (const n of sizes) {
@@ -89,6 +117,11 @@ await browser.close();
 const ms = (values) => `${median(values).toFixed(0)} ms`.padStart(9);
 console.log(`Rehearse.html, medians of ${runs} runs in headless chromium:`);
 console.log(`  ready: from loading to the first result shown ${ms(ready)}`);
+const names = [...new Set(readyMarks.flatMap(Object.keys))];
+const markTimes = names.map((name) => [name, median(readyMarks.map((m) => m[name]).filter((t) => t !== undefined))]);
+for (const [name, time] of markTimes.sort((a, b) => a[1] - b[1])) console.log(`    ${ms([time])}  ${name}`);
+console.log(`  the first key once ready: typed at ${ms(firstKey.map(([typed]) => typed))}, its result shown at ` +
+  `${ms(firstKey.map(([, result]) => result))} (${ms(firstKey.map(([typed, result]) => result - typed)).trim()} after the key)`);
 console.log('  lines     rehearsed and shown    rehearse() alone');
 for (const n of sizes) console.log(`  ${String(n).padStart(7)} ${ms(shown[n]).padStart(20)} ${ms(alone[n]).padStart(19)}`);
 console.log(`  a key with 2,000 lines: shown in the editor after ${ms(keyHeld)}, its result after ${ms(keyResult)}`);

@@ -154,6 +154,24 @@ await check('page.loads_offline_and_shows_the_first_example', async (expect) => 
   expect(size <= 1.5 * 1024 * 1024, `the page is ${size} bytes`);
 });
 
+// The program's bytes are read by the browser's own base64 decoder where it
+// has one; a browser without it reads them by its older one, and answers
+// the same.
+await check('page.loads_without_the_browsers_base64_decoder', async (expect) => {
+  const elsewhere = await newContext();
+  await elsewhere.addInitScript(() => {
+    delete Uint8Array.fromBase64;
+  });
+  const other = await newTab(elsewhere);
+  await other.goto(pageUrl);
+  await other.waitForFunction(() => document.querySelector('#summary').dataset.status !== undefined);
+  const said = await other.textContent('#summary');
+  await tab.waitForFunction(() => document.querySelector('#summary').dataset.status !== undefined);
+  expect(said === (await summary()), `summary: ${said}, where the first tab says: ${await summary()}`);
+  expect(await other.evaluate(() => Uint8Array.fromBase64 === undefined), 'the decoder is still there');
+  await elsewhere.close();
+});
+
 await check('page.example_loaded_shows_steps_state_changes_and_record', async (expect) => {
   await tab.selectOption('#example', 'record-a-scene.events');
   await tab.click('#load-example');

@@ -37,12 +37,23 @@ const quillmark = (() => {
   const workFolder = '/rehearsal';
   const runFolder = 'run';
 
+  class RehearsalError extends Error {
+    constructor(message, cause) {
+      super(message, {cause});
+      this.name = 'RehearsalError';
+    }
+  }
+
   // The compiled program, made once: handed in where it was compiled already
-  // (a page's Worker is given the page's, as quillmarkCompiledModule, a
-  // promise of it), else compiled here from the bytes inside this file.
+  // (a page compiles it from bytes of its own as soon as it has them, and
+  // gives its Worker the result: quillmarkCompiledModule, a promise of it),
+  // else compiled here from the bytes inside this file.
   const module =
     globalThis.quillmarkCompiledModule ??
     (() => {
+      if (quillmarkWasmBase64 === null) {
+        return Promise.reject(new RehearsalError('the program was built to be handed in compiled, and was not'));
+      }
       // The browser's own decoder where it has one, which takes a fraction
       // of the time a loop over the characters does.
       if (typeof Uint8Array.fromBase64 === 'function') {
@@ -70,13 +81,6 @@ const quillmark = (() => {
     typeof content === 'string' ? new TextEncoder().encode(content) : content;
 
   const isExit = (e) => e !== null && typeof e === 'object' && e.name === 'ExitStatus';
-
-  class RehearsalError extends Error {
-    constructor(message, cause) {
-      super(message, {cause});
-      this.name = 'RehearsalError';
-    }
-  }
 
   // A program that stopped itself (abort(): out of memory, a failed
   // allocation) is no crash of the plug-in's: only a trap while it runs is.
@@ -138,13 +142,20 @@ const quillmark = (() => {
     return outputs;
   }
 
+  // The first run's stages, as marks in the browser's performance timeline,
+  // for the page's benchmark; later runs add none, as a page makes thousands.
+  let marking = typeof performance === 'object' && typeof performance.mark === 'function';
+  const mark = (name) => marking && performance.mark(`quillmark: ${name}`);
+
   // Runs quillmark-host with args in the work folder, which holds files
   // (name -> bytes). A trap of the program is a crash: the program's crash
   // report is written and its status given, as the native command does.
   // withSteps: the program also writes the steps' JSON beside the
   // transcript, given back as steps.
   async function runProgram(args, files, withSteps = false) {
+    mark('run asked');
     await ready;
+    mark('run started');
     let program;
     try {
       program = await new Promise((resolve, reject) => {
@@ -163,6 +174,7 @@ const quillmark = (() => {
     } catch (e) {
       throw new RehearsalError(`the program could not be started: ${e.message ?? e}`, e);
     }
+    mark('program started');
     const [out, errors] = attachOutputs(program);
     program.FS.mkdir(workFolder);
     program.FS.chdir(workFolder);
@@ -183,6 +195,8 @@ const quillmark = (() => {
         status = e.status;
       }
     }
+    mark('program ended');
+    marking = false;
     const lost = out.lost ?? errors.lost;
     if (lost !== null) {
       throw new RehearsalError(`the output was too large for the browser to hold (${lost.message ?? lost})`, lost);

@@ -5,6 +5,7 @@
 // objects for the tables, the transcript as printed, the error output as
 // written; the page decides nothing the command decides.
 (() => {
+  performance.mark('quillmark: page script');
   const $ = (id) => document.getElementById(id);
   const codePage = $('code-page');
   const examples = JSON.parse($('examples').textContent);
@@ -37,11 +38,17 @@
   // as window.quillmark, so that typing never waits for a run; the Worker is
   // given the page's compiled program rather than compiling it again. Until
   // it is ready, and where the browser gives none or it fails, they run in
-  // the page itself.
+  // the page itself. The first runs in the page: the Worker is started once
+  // that run is over, as making it takes the page tens of milliseconds that
+  // the first result would wait for.
   const runner = (() => {
     let worker = null;
-    try {
-      const code = `let giveModule;
+    let ready = false;
+    const waiting = new Map();
+    let next = 0;
+    function startWorker() {
+      try {
+        const code = `let giveModule;
 self.quillmarkCompiledModule = new Promise((resolve) => {
   giveModule = resolve;
 });
@@ -59,15 +66,12 @@ self.onmessage = async ({data: {id, method, args, module}}) => {
   }
 };
 self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
-      worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
-      window.quillmark.module.then((module) => worker?.postMessage({module}));
-    } catch (e) {
-      worker = null;
-    }
-    const waiting = new Map();
-    let next = 0;
-    let ready = false;
-    if (worker !== null) {
+        worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+        window.quillmark.module.then((module) => worker?.postMessage({module}));
+      } catch (e) {
+        worker = null;
+        return;
+      }
       worker.onmessage = ({data}) => {
         if (data.ready) {
           ready = true;
@@ -87,8 +91,16 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
         waiting.clear();
       };
     }
+    let first = true;
     const call = (method, ...args) => {
-      if (worker === null || !ready) return window.quillmark[method](...args);
+      if (worker === null || !ready) {
+        const run = window.quillmark[method](...args);
+        if (first) {
+          first = false;
+          run.catch(() => {}).then(() => setTimeout(startWorker));
+        }
+        return run;
+      }
       return new Promise((resolve, reject) => {
         const id = next++;
         waiting.set(id, {resolve, reject});
@@ -694,10 +706,17 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
           // only while it is looked at.
           const withText = $('transcript-pane').open;
           const result = await runner.rehearse(bytes, withText ? {...options, steps: 'json'} : {...options, format: 'json'});
+          markFirst('result received');
           result.steps = window.quillmark.steps(withText ? result.steps : result.transcript);
+          markFirst('steps read');
           if (mine === generation) {
             lastRun = {bytes, options, text: withText ? result : null};
+            const first = timings.shownAt === null;
             show(result, result.steps, options.name);
+            if (first) {
+              performance.mark('quillmark: results shown');
+              requestAnimationFrame(() => setTimeout(() => performance.mark('quillmark: results drawn')));
+            }
             await showTranscript();
           }
         } catch (e) {
@@ -713,6 +732,9 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // timings: when the program was compiled and when results were last
   // shown (the benchmark's).
   const timings = {compiledAt: null, shownAt: null};
+  // The stages of the first rehearsal, as marks in the browser's performance
+  // timeline, for the benchmark.
+  const markFirst = (name) => timings.shownAt === null && performance.mark(`quillmark: ${name}`);
   // text, paste(text) and selection: the editor's text, replaced as an
   // author's paste, and its selection, for the tests and the benchmark.
   window.quillmarkPage = {rehearse, idle: () => !running && timer === null && transcriptsMaking === 0 && !transcriptOwed(), timings,

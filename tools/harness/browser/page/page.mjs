@@ -1,15 +1,19 @@
 // Makes Rehearse.html, one self-contained page: page.html with the style, the
-// kit's examples, the words its editor colours, the browser build
-// (quillmark.js), the editor (editor/build.mjs's bundle) and the page's
-// script written into it, so that it works opened from a folder, offline.
-// Usage: node page.mjs QUILLMARK.js EXAMPLES_DIR OUT.html PROGRAM.js EDITOR.js
-// (PROGRAM.js: the program quillmark.js is made of, with its .wasm beside it)
+// kit's examples, the words its editor colours, the browser build, the
+// editor (editor/build.mjs's bundle) and the page's script written into it,
+// so that it works opened from a folder, offline. The build's WebAssembly
+// goes apart from its JavaScript (see "The program's bytes" below).
+// Usage: node page.mjs rehearse_api.js EXAMPLES_DIR OUT.html PROGRAM.js EDITOR.js
+// (PROGRAM.js: the program the browser build is made of, with its .wasm
+// beside it; rehearse_api.js: the build's interface)
 import {readFileSync, readdirSync, writeFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {basename, dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {deflateRawSync} from 'node:zlib';
+import {bundleText} from '../bundle.mjs';
 
-const [bundle, examplesDir, out, program, editorBundle] = process.argv.slice(2);
+const [api, examplesDir, out, program, editorBundle] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
 const read = (name) => readFileSync(join(here, name), 'utf8');
 
@@ -32,19 +36,28 @@ const examplesJson = JSON.stringify(examples).replace(/</g, '\\u003c');
 // The step words and the comment commands' names, as the program's own
 // tables give them (quillmarkEditorWords), read from an instance of it.
 async function editorWords() {
-  const wasmBinary = readFileSync(program.replace(/\.js$/, '.wasm'));
-  const host = await createRequire(import.meta.url)(program)({wasmBinary, print: () => {}, printErr: () => {}});
+  const host = await createRequire(import.meta.url)(program)({wasmBinary: wasm, print: () => {}, printErr: () => {}});
   const start = host._quillmarkEditorWords();
   const words = new TextDecoder().decode(host.HEAPU8.subarray(start, host.HEAPU8.indexOf(0, start)));
   JSON.parse(words); // words that are not JSON stop the build, not the page
   return words;
 }
 
+// The program's bytes: in an element of their own, read as text by the
+// page's first script (compile.js), which compiles them while the browser
+// reads the rest; in the browser build's script, a string literal of that
+// size would be parsed by the page and again by its Worker, which is handed
+// the compiled program and needs no bytes. Deflated, which halves what the
+// browser reads and decodes. Base64 holds no '<'.
+const wasm = readFileSync(program.replace(/\.js$/, '.wasm'));
+
 const parts = {
   '/*WORDS*/': await editorWords(),
   '/*STYLE*/': read('page.css'),
   '/*EXAMPLES*/': examplesJson,
-  '/*QUILLMARK*/': scriptText(readFileSync(bundle, 'utf8'), bundle),
+  '/*PROGRAM_BYTES*/': deflateRawSync(wasm, {level: 9}).toString('base64'),
+  '/*COMPILE*/': scriptText(read('compile.js'), 'compile.js'),
+  '/*QUILLMARK*/': scriptText(bundleText(program, api), 'the browser build'),
   '/*EDITOR*/': scriptText(readFileSync(editorBundle, 'utf8'), editorBundle),
   '/*PAGE*/': scriptText(read('page.js'), 'page.js'),
 };
