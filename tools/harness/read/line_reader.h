@@ -27,6 +27,9 @@ class LineReader {
              GameEncoding game = {})
       : rest_(text), path_(path), line_(line), game_(game) {}
 
+  // The game's code page; null: none.
+  const CodePage* codePage() const { return game_.codePage(); }
+
   // Messages after this start with the step's name.
   void setStep(std::string_view step) { step_ = step; }
 

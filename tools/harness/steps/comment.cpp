@@ -17,7 +17,9 @@ StepData CommentStep::reading() const {
 }
 
 std::vector<Remark> CommentStep::check() const {
-  return commentWarnings(parsed_, written_ ? *written_ : parsed_, afterColonBytes_);
+  // Without written_, the text as written is the plug-in's bytes already.
+  if (!written_) return commentWarnings(parsed_, parsed_, afterColonBytes_, nullptr);
+  return commentWarnings(parsed_, *written_, afterColonBytes_, codePage_);
 }
 
 void CommentStep::run(StepRun& run, StepResult& result) const {
@@ -57,7 +59,8 @@ std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, ScriptRe
       afterColonBytes = reader.gameText(after.substr(0, length), Escapes::none).size();
     }
   }
-  return std::make_unique<CommentStep>(line, std::move(parsed), written, afterColonBytes);
+  return std::make_unique<CommentStep>(line, std::move(parsed), written, afterColonBytes,
+                                       reader.codePage());
 }
 
 }  // namespace quillmark::harness
