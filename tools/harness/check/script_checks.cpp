@@ -240,6 +240,12 @@ int mostNumbers(const CommentCommand& command) {
   return most;
 }
 
+// Whether the whole part of number is a 32-bit signed value, which the plug-in
+// keeps as it is.
+bool inInt32Range(double number) {
+  return number >= -2147483648.0 && number < 2147483648.0;
+}
+
 // The decimal of a number written in hexadecimal ("0x10", "-0XFF"); none for
 // other text, or one beyond 64 bits.
 std::optional<std::string> hexadecimalAsDecimal(std::string_view text) {
@@ -272,7 +278,12 @@ Remark notANumber(std::string_view position, std::string_view written, std::stri
                    AuthorText{gameBytes(trimBlanks(meant.text), codePage)}});
   }
   if (const std::optional<std::string> decimal = hexadecimalAsDecimal(trimBlanks(written))) {
-    return remark("parameter-hexadecimal", {position, shown, *decimal});
+    // A value the host would not keep is no value to type.
+    const std::optional<double> value = parameterNumber(*decimal);
+    if (value && inInt32Range(*value)) {
+      return remark("parameter-hexadecimal", {position, shown, *decimal});
+    }
+    return remark("parameter-hexadecimal-out-of-range", {position, shown, *decimal});
   }
   if (const std::size_t remarkAt = remarkStart(written); remarkAt != std::string_view::npos) {
     if (parameterNumber(trimBlanks(written.substr(0, remarkAt)))) {
@@ -392,7 +403,7 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
     const std::string value = std::to_string(truncateToInt32(*number));
     if (!std::isfinite(*number)) {
       warnings.push_back(remark("number-not-finite", {position, text, value}));
-    } else if (!(*number >= -2147483648.0 && *number < 2147483648.0)) {
+    } else if (!inInt32Range(*number)) {
       warnings.push_back(remark("number-out-of-range", {position, text, value}));
     } else if (std::trunc(*number) != *number) {
       warnings.push_back(remark("number-not-whole", {position, text, value}));
