@@ -1,14 +1,14 @@
 // Fuzz target: any script an author may rehearse, run as the harness runs it.
 // The input is the script target's (script_input.h), read from its file; a
 // script that reads is run with runEventScript on the simulated host through
-// the plug-in's own exports, linked in, twice: once into the text transcript
-// and once into JSON Lines, each run on a fresh module state (the state torn
-// down at the unload, as a host's loader does, and built again) in a fresh
-// host folder of this process's own. On every input:
+// the plug-in's own exports, linked in, once, into both the text transcript
+// and JSON Lines (BothSinks, as the browser's page runs it), on a fresh module
+// state (the state torn down at the unload, as a host's loader does, and built
+// again) in a fresh host folder of this process's own. On every input:
 //   - the run ends with an exit status of the harness that a run can give;
-//   - both runs agree: the same steps begun and ended, stopped at the same
-//     step with the same message, the same results, tally, status and record
-//     file;
+//   - both sinks are handed the same run: the same steps begun and ended,
+//     stopped at the same step for the same reason, the same results, tally,
+//     status and record file;
 //   - a run that stops names the script's path and the line of the step;
 //   - where the harness shows the state by the plug-in's rules, it is the
 //     plug-in's state;
@@ -51,6 +51,7 @@
 #include "tests/support/json_lines.h"
 #include "tools/harness/command/exit_status.h"
 #include "tools/harness/command/options.h"
+#include "tools/harness/report/both_sinks.h"
 #include "tools/harness/report/json_sink.h"
 #include "tools/harness/report/transcript.h"
 #include "tools/harness/report/wording.h"
@@ -104,27 +105,34 @@ class HostFolder {
   std::filesystem::path folder_;
 };
 
-// What a run showed, as the runner handed it to its sink.
+// What a sink was handed of the run.
 struct Seen {
   std::vector<std::size_t> begun;
   std::vector<std::size_t> ended;
   std::vector<std::string> results;  // each ended step's result, in short
   std::optional<std::size_t> stoppedAt;
-  std::string stopMessage;
+  std::string stopWhy;
   std::vector<std::size_t> recordChecks;
   bool unloaded = false;
   std::optional<std::string> record;
-  harness::Tally tally;
-  int status = -1;
+  harness::Tally tally;  // as runEnds gave it
+  int status = -1;       // as runEnds gave it; -1 before
 
   bool operator==(const Seen& other) const {
     return begun == other.begun && ended == other.ended && results == other.results &&
-           stoppedAt == other.stoppedAt && stopMessage == other.stopMessage &&
+           stoppedAt == other.stoppedAt && stopWhy == other.stopWhy &&
            recordChecks == other.recordChecks && unloaded == other.unloaded &&
            record == other.record && tally.breaches == other.tally.breaches &&
            tally.warnings == other.tally.warnings &&
            tally.unmetExpectations == other.tally.unmetExpectations && status == other.status;
   }
+};
+
+// How the run ended, as the command ends it.
+struct Outcome {
+  harness::Tally tally;
+  int status = -1;
+  std::string stopMessage;  // the StepError's, when a step stopped the run
 };
 
 std::string shortly(const StepResult& result, const harness::TextDisplay& display) {
@@ -194,6 +202,7 @@ class Watched : public ResultSink {
   void stepStopped(const StepResult& result, const std::string& why) override {
     require(!seen_.stoppedAt, "a run stops once");
     seen_.stoppedAt = result.line;
+    seen_.stopWhy = why;
     sink_.stepStopped(result, why);
   }
   void scriptEnds(const std::vector<harness::Remark>& remarks) override {
@@ -212,6 +221,8 @@ class Watched : public ResultSink {
     sink_.recordChecked(check);
   }
   void runEnds(const harness::Tally& tally, int exitStatus) override {
+    seen_.tally = tally;
+    seen_.status = exitStatus;
     sink_.runEnds(tally, exitStatus);
   }
   std::string interruptedOutput() const override { return sink_.interruptedOutput(); }
@@ -229,7 +240,7 @@ std::size_t numberOf(const std::map<std::string, std::string>& object, const std
   return static_cast<std::size_t>(std::stoull(found->second));
 }
 
-void requireJson(const std::string& output, const Seen& seen) {
+void requireJson(const std::string& output, const Seen& seen, const Outcome& outcome) {
   std::vector<std::size_t> steps;
   std::vector<std::size_t> checks;
   std::size_t ends = 0;
@@ -247,10 +258,10 @@ void requireJson(const std::string& output, const Seen& seen) {
       ++ends;
       JsonLine countsLine(object->at("counts"));
       const auto counts = countsLine.object();
-      require(counts && numberOf(*counts, "breaches") == std::size_t(seen.tally.breaches) &&
-                  numberOf(*counts, "warnings") == std::size_t(seen.tally.warnings) &&
-                  numberOf(*counts, "unmet") == std::size_t(seen.tally.unmetExpectations) &&
-                  numberOf(*object, "status") == std::size_t(seen.status),
+      require(counts && numberOf(*counts, "breaches") == std::size_t(outcome.tally.breaches) &&
+                  numberOf(*counts, "warnings") == std::size_t(outcome.tally.warnings) &&
+                  numberOf(*counts, "unmet") == std::size_t(outcome.tally.unmetExpectations) &&
+                  numberOf(*object, "status") == std::size_t(outcome.status),
               "the JSON end gives the tally and status: " + text);
     } else if (kind->second != "\"text note\"" && object->contains("line")) {
       steps.push_back(numberOf(*object, "line"));
@@ -290,12 +301,12 @@ struct RunChoice {
   bool several = false;    // bit 6: shown as one of several scripts
 };
 
-// One run of script on a fresh module state into sink; what it showed.
-Seen runOnce(const harness::EventScript& script, const RunChoice& choice, ResultSink& sink,
-             const HostFolder& host) {
+// The run of script on a fresh module state into sink, which the runner
+// hands what it shows; seen is what the first of sink's sinks was handed.
+Outcome runOnce(const harness::EventScript& script, const RunChoice& choice, ResultSink& sink,
+                const Seen& seen, const HostFolder& host) {
   static const simulation::PluginExports exports = linkedExports();
-  Seen seen;
-  Watched watched(sink, seen);
+  Outcome outcome;
   bool loaded = true;
   harness::RunHooks hooks;
   // As the command's hook: a folder that holds anything besides the record
@@ -321,24 +332,24 @@ Seen runOnce(const harness::EventScript& script, const RunChoice& choice, Result
   if (choice.strayFile) {
     std::ofstream(std::filesystem::path(kRecordFolder) / kStrayFile) << "not the plug-in's";
   }
-  watched.scriptBegins(script, choice.several);
+  sink.scriptBegins(script, choice.several);
   try {
-    harness::runEventScript(script, exports, choice.rulesKnown, watched, hooks, seen.tally);
+    harness::runEventScript(script, exports, choice.rulesKnown, sink, hooks, outcome.tally);
     std::ostringstream ignored;
-    seen.status = harness::exitStatus(seen.tally, choice.strict, ignored);
-    watched.runEnds(seen.tally, seen.status);
+    outcome.status = harness::exitStatus(outcome.tally, choice.strict, ignored);
+    sink.runEnds(outcome.tally, outcome.status);
   } catch (const harness::StepError& e) {
-    seen.stopMessage = e.what();
+    outcome.stopMessage = e.what();
     const std::string where = script.path + ":" + std::to_string(seen.stoppedAt.value_or(0)) + ": ";
-    require(seen.stoppedAt && seen.stopMessage.starts_with(where),
-            "a run that stops names the script and the step's line: " + seen.stopMessage);
-    seen.status = harness::kFailed;
+    require(seen.stoppedAt && outcome.stopMessage.starts_with(where),
+            "a run that stops names the script and the step's line: " + outcome.stopMessage);
+    outcome.status = harness::kFailed;
   }
   // The next run starts from the state at load.
   if (loaded) std::destroy_at(&moduleState());
   std::construct_at(&moduleState());
   host.leave();
-  return seen;
+  return outcome;
 }
 
 }  // namespace
@@ -360,21 +371,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       choice.codePage ? harness::TextDisplay::decoding(choice.codePage) : harness::TextDisplay();
   std::ostringstream textOut;
   harness::Transcript transcript(textOut, display);
-  const Seen text = runOnce(*script, run, transcript, host);
   std::ostringstream jsonOut;
   harness::JsonSink json(jsonOut, display);
-  const Seen asJson = runOnce(*script, run, json, host);
+  Seen text;
+  Seen asJson;
+  harness::BothSinks both(std::make_unique<Watched>(transcript, text),
+                          std::make_unique<Watched>(json, asJson));
+  const Outcome outcome = runOnce(*script, run, both, text, host);
 
   bool known = false;
   for (const harness::ExitStatusMeaning& status : harness::kExitStatuses) {
-    known = known || status.status == text.status;
+    known = known || status.status == outcome.status;
   }
-  require(known && text.status != harness::kUsageError && text.status != harness::kCrashed,
+  require(known && outcome.status != harness::kUsageError && outcome.status != harness::kCrashed,
           "a run that ends gives an exit status a run can give");
   require(text.stoppedAt || (text.begun == text.ended && text.unloaded),
           "a run that does not stop ends every step it begins and unloads the plug-in");
-  require(text == asJson, "the text and the JSON runs agree");
+  require(text.stoppedAt || (text.tally.breaches == outcome.tally.breaches &&
+                             text.tally.warnings == outcome.tally.warnings &&
+                             text.tally.unmetExpectations == outcome.tally.unmetExpectations &&
+                             text.status == outcome.status),
+          "a run that ends hands its sinks its tally and status");
+  require(text == asJson, "the transcript and the JSON are handed the same run");
   requireTranscript(textOut.str(), text);
-  requireJson(jsonOut.str(), asJson);
+  requireJson(jsonOut.str(), asJson, outcome);
   return 0;
 }

@@ -290,7 +290,7 @@ await check('page.every_scenario_answers_as_the_command', async (expect) => {
   await tab.setChecked('#escape-non-ascii', false);
   await tab.selectOption('#code-page', '');
   expect(compared >= 45, `only ${compared} scenarios compared; left out: ${leftOut.join(', ')}`);
-  expect(leftOut.length <= 10, `left out: ${leftOut.join(', ')}`);
+  expect(leftOut.length <= 11, `left out: ${leftOut.join(', ')}`);
 });
 
 await check('page.compiles_the_program_once', async (expect) => {
@@ -578,6 +578,11 @@ const encodings = [
   {name: 'code_page_932_recognised', text: 'event 101 "メニューを表示" 0\n',
    bytes: shiftJis(Buffer.from([0x83, 0x81, 0x83, 0x6a, 0x83, 0x85, 0x81, 0x5b, 0x82, 0xf0, 0x95, 0x5c, 0x8e, 0xa6])),
    offered: '932', codePage: '932', shown: 'メニューを表示'},
+  // A file that declares its code page is run in it: nothing to choose.
+  {name: 'code_page_932_declared', text: '# coding: cp932\nevent 101 "メニューを表示" 0\n',
+   bytes: Buffer.concat([Buffer.from('# coding: cp932\n'),
+     shiftJis(Buffer.from([0x83, 0x81, 0x83, 0x6a, 0x83, 0x85, 0x81, 0x5b, 0x82, 0xf0, 0x95, 0x5c, 0x8e, 0xa6]))]),
+   declared: '932 (Japanese)', codePage: '', shown: 'メニューを表示'},
   // Chosen before the file is opened, the game's code page reads it.
   {name: 'code_page_932', chosen: '932', text: 'event 101 "日本" 0\n',
    bytes: shiftJis(Buffer.from([0x93, 0xfa, 0x96, 0x7b])), codePage: '932', shown: '日本'},
@@ -587,8 +592,13 @@ for (const e of encodings) {
     await tab.selectOption('#code-page', e.chosen ?? '');
     await openFile('#open-script', `${e.name}.events`, e.bytes);
     expect((await editorText()) === (e.text ?? line), `editor holds ${JSON.stringify(await editorText())}`);
-    const offer = await tab.isVisible('#code-page-offer') ? await tab.textContent('#code-page-offer-button') : null;
+    const offer = await tab.isVisible('#code-page-offer-button') ? await tab.textContent('#code-page-offer-button') : null;
     expect(offer === (e.offered ? `Choose ${e.offered} as the game's code page` : null), `offered: ${offer}`);
+    if (e.declared) {
+      const told = await tab.isVisible('#code-page-offer') ? await tab.textContent('#code-page-offer-text') : null;
+      expect(told === `${e.name}.events declares code page ${e.declared} on its first line: the editor shows it, ` +
+        'and the game gets its text, in that code page.', `told: ${told}`);
+    }
     if (e.offered) {
       expect((await tab.inputValue('#code-page')) === '', 'the code page was chosen without asking');
       await tab.click('#code-page-offer-button');

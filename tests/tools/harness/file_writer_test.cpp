@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "simulation/temp_directory.h"
+#include "tests/tools/harness/earlier_record.h"
 #include "tools/harness/files/file_writer.h"
 #include "tools/harness/files/record_out.h"
 
@@ -22,9 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using simulation::readFileBytes;
 using simulation::writeFileBytes;
-
-constexpr const char* kEarlierRecord =
-    "EventCommand type: 101\r\nString parameter: \"old\"\r\nNumber parameters:\r\n1: 0\r\n\r\n";
 
 // A record long enough to take several writes (the writer copies 64 KiB at
 // a time).

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "simulation/temp_directory.h"
+#include "tests/tools/harness/earlier_record.h"
 #include "tools/harness/files/record_out.h"
 
 namespace quillmark::harness {
@@ -17,8 +18,6 @@ namespace fs = std::filesystem;
 using simulation::readFileBytes;
 using simulation::writeFileBytes;
 
-constexpr const char* kEarlierRecord =
-    "EventCommand type: 101\r\nString parameter: \"old\"\r\nNumber parameters:\r\n1: 0\r\n\r\n";
 constexpr const char* kNewRecord =
     "EventCommand type: 101\r\nString parameter: \"new\"\r\nNumber parameters:\r\n1: 7\r\n\r\n";
 

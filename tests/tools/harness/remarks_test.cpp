@@ -177,6 +177,17 @@ const RemarkCase kParameterCases[] = {
     {"a negative hexadecimal number", "comment quillmark_set_index: -0XfF",
      "1:parameter-hexadecimal"},
     {"a hexadecimal prefix alone", "comment quillmark_set_index: 0x", "1:parameter-not-a-number"},
+    // Its value beyond the 32-bit range is no decimal to type.
+    {"the largest hexadecimal number in range", "comment quillmark_set_index: 0x7FFFFFFF",
+     "1:parameter-hexadecimal"},
+    {"the least hexadecimal number in range", "comment quillmark_set_index: -0x80000000",
+     "1:parameter-hexadecimal"},
+    {"a hexadecimal number of 32 bits out of range", "comment quillmark_set_index: 0xFFFFFFFF",
+     "1:parameter-hexadecimal-out-of-range"},
+    {"a negative hexadecimal number out of range", "comment quillmark_set_index: -0x80000001",
+     "1:parameter-hexadecimal-out-of-range"},
+    {"a hexadecimal number beyond 64 bits", "comment quillmark_set_index: 0x1FFFFFFFFFFFFFFFF",
+     "1:parameter-not-a-number"},
     {"an ideographic comma between parameters",
      "comment quillmark_add_param: 3\xe3\x80\x81"
      "7",

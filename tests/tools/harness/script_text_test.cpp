@@ -128,13 +128,19 @@ TEST(ScriptTextTest, TextThatCannotBeReadIsNamedAtItsLine) {
        "s.events:1: the UTF-16 surrogate U+D83D"},
       {"a lone low surrogate", 0, "\xfe\xff\xde\x00"s, "s.events:1: the UTF-16 surrogate U+DE00"},
       {"932 cut after a lead byte", 932, "exit\ncut \x82\n",
-       "s.events:2: the bytes \\x82\\n after 'cut' are no character of code page 932"},
+       "s.events:2: the bytes \\x82\\n after 'cut' are no character of code page 932 "
+       "(--encoding)"},
+      // The code page the file declares is named by its line, whatever the game's.
+      {"declared 932, a lead byte and no second byte of it", 0, "# coding: cp932\ncut \x82\x7f\n",
+       "s.events:2: the bytes \\x82\\x7f after 'cut' are no character of code page 932 "
+       "(declared on line 1)"},
       {"932, a lead byte and no second byte of it", 932, "\x95\x5c\x82\x7fx",
        "s.events:1: the bytes \\x82\\x7f after '\xe8\xa1\xa8' are no character of code page 932"},
       {"not UTF-8 after UTF-8's byte order mark, a code page named", 1252, "\xef\xbb\xbfok\n\xe9",
        "s.events:2: this line is not UTF-8 (\\xe9), yet the file starts"},
       {"932 with CR line ends", 932, "# coding: cp932\rexit\rcut \x82\x7f\r",
-       "s.events:3: the bytes \\x82\\x7f after 'cut' are no character of code page 932"},
+       "s.events:3: the bytes \\x82\\x7f after 'cut' are no character of code page 932 "
+       "(declared on line 1)"},
       {"not UTF-8 with CR line ends", 1252, "\xef\xbb\xbfok\rok\r\xe9",
        "s.events:3: this line is not UTF-8 (\\xe9)"},
       {"UTF-16 with CR line ends", 0,
@@ -384,6 +390,22 @@ TEST(ScriptTextTest, ACharacterTheCodePageLacksIsABadLine) {
   }
 }
 
+// A string takes escapes, so the bytes may be written as them; a comment's
+// raw text takes none.
+TEST(ScriptTextTest, OnlyALineThatTakesEscapesIsToldToWriteTheBytesAsThem) {
+  const auto page = codePage(932);
+  try {
+    parseEventScript("event 1 \"caf\xc3\xa9\" 0\ncomment caf\xc3\xa9", "s.events", page.get());
+    ADD_FAILURE() << "read";
+  } catch (const ScriptError& e) {
+    const std::string lacks = "code page 932 (--encoding) has no character U+00E9 '\xc3\xa9'; ";
+    const std::string characters = "write it as a character the code page has";
+    EXPECT_EQ(std::string(e.what()), "s.events:1: event: " + lacks + characters +
+                                         ", or the bytes the game must get as \\xHH\n" +
+                                         "s.events:2: comment: " + lacks + characters);
+  }
+}
+
 TEST(ScriptTextTest, AnEncodingIsKnownByTheNamesEditorsGiveIt) {
   const std::pair<const char*, std::optional<unsigned>> cases[] = {
       {"utf-8", kUtf8},        {"UTF8", kUtf8},           {"utf_8_sig", kUtf8},
@@ -485,8 +507,8 @@ TEST(ScriptTextTest, AFileInTheGamesCodePageGivesThePlugInItsOwnBytes) {
   const auto page = codePage(932);
   const ScriptText text = decodeScriptText(file, "s.events", page.get());
   EXPECT_EQ(text.kept.size(), 9u);
-  const EventScript script =
-      parseEventScript(text.text, "s.events", GameEncoding(page.get(), text.text, &text.kept));
+  const EventScript script = parseEventScript(
+      text.text, "s.events", GameEncoding(page.get(), text.text, &text.kept, kEncodingOption));
   EXPECT_EQ(stepAs<EventStep>(script.steps.at(0)).eventLine().text, duplicates);
   EXPECT_EQ(stepAs<CommentStep>(script.steps.at(1)).parsed().rawText,
             "quillmark_append_string: " + duplicates);

@@ -20,6 +20,7 @@
 #include "simulation/temp_directory.h"
 #include "tests/support/json_lines.h"
 #include "tests/tools/harness/child_process.h"
+#include "tests/tools/harness/earlier_record.h"
 #include "tools/harness/process/interrupt.h"
 #include "tools/harness/process/sudden_end.h"
 
@@ -41,9 +42,6 @@ fs::path plugin;
 fs::path crashingPlugin;
 fs::path exitingPlugin;
 fs::path work;
-
-constexpr const char* kEarlierRecord =
-    "EventCommand type: 101\r\nString parameter: \"old\"\r\nNumber parameters:\r\n1: 0\r\n\r\n";
 
 // Far more transcript than a pipe holds: unread, it keeps the harness
 // running until the test interrupts it.

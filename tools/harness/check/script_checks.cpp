@@ -12,6 +12,7 @@
 
 #include "engine/comment_commands.h"
 #include "host/structures.h"
+#include "tools/harness/read/script_text.h"
 #include "tools/harness/text/look_alike.h"
 #include "tools/harness/text/text.h"
 
@@ -239,6 +240,12 @@ int mostNumbers(const CommentCommand& command) {
   return most;
 }
 
+// Whether the whole part of number is a 32-bit signed value, which the plug-in
+// keeps as it is.
+bool inInt32Range(double number) {
+  return number >= -2147483648.0 && number < 2147483648.0;
+}
+
 // The decimal of a number written in hexadecimal ("0x10", "-0XFF"); none for
 // other text, or one beyond 64 bits.
 std::optional<std::string> hexadecimalAsDecimal(std::string_view text) {
@@ -258,17 +265,25 @@ std::optional<std::string> hexadecimalAsDecimal(std::string_view text) {
 // A parameter that is no number: why it was likely meant as one (look-alikes
 // of digits, signs or commas, hexadecimal, or a remark after it), or plainly
 // not one.
-// position: its number; written: as its author wrote it; bytes: as the
-// plug-in gets it.
-Remark notANumber(std::string_view position, std::string_view written, std::string_view bytes) {
+// position: its number; written: as its author wrote it, which codePage
+// gives the plug-in; bytes: as the plug-in gets it.
+Remark notANumber(std::string_view position, std::string_view written, std::string_view bytes,
+                  const CodePage* codePage) {
   const AuthorText shown = writtenShown(bytes);
   const AsciiReading meant = readAsAscii(written, false);
   if (!meant.found.empty()) {
+    // What to type, shown as the author's text is: in the game's code page.
     return remark("parameter-look-alikes",
-                  {position, shown, lookAlikesText(meant), quotedBytes(trimBlanks(meant.text))});
+                  {position, shown, lookAlikesText(meant),
+                   AuthorText{gameBytes(trimBlanks(meant.text), codePage)}});
   }
   if (const std::optional<std::string> decimal = hexadecimalAsDecimal(trimBlanks(written))) {
-    return remark("parameter-hexadecimal", {position, shown, *decimal});
+    // A value the host would not keep is no value to type.
+    const std::optional<double> value = parameterNumber(*decimal);
+    if (value && inInt32Range(*value)) {
+      return remark("parameter-hexadecimal", {position, shown, *decimal});
+    }
+    return remark("parameter-hexadecimal-out-of-range", {position, shown, *decimal});
   }
   if (const std::size_t remarkAt = remarkStart(written); remarkAt != std::string_view::npos) {
     if (parameterNumber(trimBlanks(written.substr(0, remarkAt)))) {
@@ -357,11 +372,12 @@ bool thousandsWarnings(const ParsedComment& step, const ParsedComment& written,
 }
 
 // What a command reads of the host's numbers, against what the comment holds.
-// written: the parameters as the author wrote them, one for each of step's;
-// countsSaid: whether a warning has already said how many parameters the host
-// reads.
+// written: the parameters as the author wrote them, one for each of step's,
+// which codePage gives the plug-in; countsSaid: whether a warning has already
+// said how many parameters the host reads.
 void numberWarnings(const ParsedComment& step, const std::vector<std::string>& written,
-                    const CommentCommand& command, bool countsSaid, std::vector<Remark>& warnings) {
+                    const CodePage* codePage, const CommentCommand& command, bool countsSaid,
+                    std::vector<Remark>& warnings) {
   const std::string name(command.name);
   const auto count = static_cast<int>(step.parameterTexts.size());
   const int fewest = fewestNumbers(command);
@@ -379,15 +395,15 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
     const std::string position = std::to_string(i + 1);
     const std::optional<double> number = parameterNumber(text);
     if (!number) {
-      warnings.push_back(text.empty()
-                             ? remark("parameter-empty", {position})
-                             : notANumber(position, written[static_cast<std::size_t>(i)], text));
+      warnings.push_back(text.empty() ? remark("parameter-empty", {position})
+                                      : notANumber(position, written[static_cast<std::size_t>(i)],
+                                                   text, codePage));
       continue;
     }
     const std::string value = std::to_string(truncateToInt32(*number));
     if (!std::isfinite(*number)) {
       warnings.push_back(remark("number-not-finite", {position, text, value}));
-    } else if (!(*number >= -2147483648.0 && *number < 2147483648.0)) {
+    } else if (!inInt32Range(*number)) {
       warnings.push_back(remark("number-out-of-range", {position, text, value}));
     } else if (std::trunc(*number) != *number) {
       warnings.push_back(remark("number-not-whole", {position, text, value}));
@@ -452,7 +468,7 @@ void appendTextWarnings(const ParsedComment& step, const ParsedComment& written,
 }  // namespace
 
 std::vector<Remark> commentWarnings(const ParsedComment& step, const ParsedComment& written,
-                                    std::size_t afterColonBytes) {
+                                    std::size_t afterColonBytes, const CodePage* codePage) {
   std::vector<Remark> warnings;
   if (auto warning = nameWarning(step.commandName, written)) {
     warnings.push_back(std::move(*warning));
@@ -468,8 +484,9 @@ std::vector<Remark> commentWarnings(const ParsedComment& step, const ParsedComme
     const bool matched = written.parameterTexts.size() == step.parameterTexts.size();
     const bool thousands =
         matched && mostNumbers(*command) > 0 && thousandsWarnings(step, written, warnings);
-    numberWarnings(step, matched ? written.parameterTexts : step.parameterTexts, *command,
-                   thousands, warnings);
+    // Unmatched, the parameters are the plug-in's bytes already.
+    numberWarnings(step, matched ? written.parameterTexts : step.parameterTexts,
+                   matched ? codePage : nullptr, *command, thousands, warnings);
   }
   return warnings;
 }

@@ -17,6 +17,8 @@
 
 namespace quillmark::harness {
 
+class CodePage;
+
 using simulation::parameterNumber;
 using simulation::parseComment;
 using simulation::ParsedComment;
@@ -26,9 +28,10 @@ using simulation::ParsedComment;
 // author wrote it (UTF-8 when the script is text), in which look-alikes of
 // ASCII are found and the author's text is shown; afterColonBytes: how many
 // of the bytes the plug-in gets the character written after the first colon
-// takes (0 for none).
+// takes (0 for none); codePage: the game's, in which written is given to the
+// plug-in (null: as it is).
 std::vector<Remark> commentWarnings(const ParsedComment& comment, const ParsedComment& written,
-                                    std::size_t afterColonBytes);
+                                    std::size_t afterColonBytes, const CodePage* codePage);
 
 // The text that quillmark_append_string takes from the comment; none for a
 // comment of another command word.

@@ -46,7 +46,7 @@ class UnusableScript : public ScriptError {
 
 // Every script is read, and all of them checked, before anything runs.
 std::vector<EventScript> readScripts(const std::vector<std::string>& paths,
-                                     const CodePage* codePage,
+                                     const CodePage* codePage, std::string_view codePageNamedBy,
                                      std::optional<unsigned> fileEncoding) {
   std::vector<EventScript> scripts;
   std::string errors;
@@ -54,7 +54,7 @@ std::vector<EventScript> readScripts(const std::vector<std::string>& paths,
   for (const std::string& path : paths) {
     unusablePath = unusablePath || notAFile(simulation::pathFromUtf8(path)).has_value();
     try {
-      scripts.push_back(readEventScript(path, codePage, fileEncoding));
+      scripts.push_back(readEventScript(path, codePage, fileEncoding, codePageNamedBy));
     } catch (const ScriptError& e) {
       errors += std::string(e.what()) + "\n";
     }
@@ -148,36 +148,56 @@ std::vector<RunInput> runInputs(const Options& options, const std::string& plugi
   return inputs;
 }
 
+// A code page the scripts say, and what said it first: a script's path (its
+// first line) or "--file-encoding".
+struct NamedCodePage {
+  unsigned number;
+  std::string by;
+  bool declared;
+
+  // What named it, as the messages that name the code page say it.
+  std::string namedBy() const { return declared ? "declared at " + by + ":1" : by; }
+};
+
 // The code page the scripts say they are saved in, by their first lines or
 // --file-encoding: a script saved in a code page is written for a game that
 // uses it. nullopt when none says one.
-std::optional<unsigned> scriptsCodePage(const Options& options) {
-  std::optional<unsigned> found;
-  std::string foundBy;
+std::optional<NamedCodePage> scriptsCodePage(const Options& options) {
+  std::optional<NamedCodePage> found;
   for (const std::string& path : options.scripts) {
     const std::optional<unsigned> declared = declaredEncodingOfFile(path);
     const std::optional<unsigned> encoding = declared ? declared : options.fileEncoding;
     if (!encoding || *encoding == kUtf8) continue;
     const std::string by = declared ? path : std::string("--file-encoding");
-    if (found && *found != *encoding) {
-      throw UsageError{foundBy + " says " + encodingName(*found) + " and " + by + " says " +
-                       encodingName(*encoding) +
+    if (found && found->number != *encoding) {
+      throw UsageError{found->by + " says " + encodingName(found->number) + " and " + by +
+                       " says " + encodingName(*encoding) +
                        ", but the game has one code page: name it with --encoding"};
     }
-    found = encoding;
-    foundBy = by;
+    if (!found) found = NamedCodePage{*encoding, by, declared.has_value()};
   }
   return found;
 }
 
-// The game's code page, named with --encoding or by the scripts; null when
-// none is.
-std::shared_ptr<const CodePage> gameCodePage(const Options& options) {
+// The game's code page (null when none is named) and what named it.
+struct GameCodePage {
+  std::shared_ptr<const CodePage> codePage;
+  std::string namedBy;
+};
+
+// The game's code page, named with --encoding or by the scripts.
+GameCodePage gameCodePage(const Options& options) {
   const bool named = options.encoding.has_value();
-  const std::optional<unsigned> number = named ? options.encoding : scriptsCodePage(options);
-  if (!number) return nullptr;
+  std::optional<unsigned> number = options.encoding;
+  std::string namedBy{kEncodingOption};
+  if (!named) {
+    const std::optional<NamedCodePage> said = scriptsCodePage(options);
+    if (!said) return {};
+    number = said->number;
+    namedBy = said->namedBy();
+  }
   try {
-    return std::make_shared<const CodePage>(*number);
+    return {std::make_shared<const CodePage>(*number), std::move(namedBy)};
   } catch (const std::invalid_argument& e) {
     throw UsageError{(named ? "--encoding " : "code page ") + std::to_string(*number) + ": " +
                      e.what()};
@@ -226,11 +246,12 @@ void runScript(const EventScript& script, const std::string& plugin, ResultSink&
   runEventScript(script, exports, rulesKnown(plugin), sink, hooks, tally);
 }
 
-int run(const Options& options, const CodePage* codePage, ResultSink& sink) {
+int run(const Options& options, const GameCodePage& codePage, ResultSink& sink) {
   refuseSplitPaths(options.scripts);
   std::vector<EventScript> scripts;
   try {
-    scripts = readScripts(options.scripts, codePage, options.fileEncoding);
+    scripts = readScripts(options.scripts, codePage.codePage.get(), codePage.namedBy,
+                          options.fileEncoding);
   } catch (const ScriptError& e) {
     sink.scriptsRefused(e.what());
     throw;
@@ -287,12 +308,12 @@ std::unique_ptr<ResultSink> resultSink(const Options& options, const TextDisplay
 
 int runCommandLine(const std::vector<std::string>& arguments) {
   Options options;
-  std::shared_ptr<const CodePage> codePage;
+  GameCodePage codePage;
   TextDisplay display;
   try {
     options = parseOptions(arguments);
     codePage = gameCodePage(options);
-    display = textDisplay(options, codePage);
+    display = textDisplay(options, codePage.codePage);
   } catch (const UsageError& e) {
     std::cerr << "quillmark-host: " << e.message << "\n" << kUsagePointer;
     return kUsageError;
@@ -308,14 +329,14 @@ int runCommandLine(const std::vector<std::string>& arguments) {
   putPathsInPlatformForm(options);
   if (options.scriptFromRecord) {
     return printScriptFromRecord(*options.scriptFromRecord, options.scriptOut, display,
-                                 codePage.get());
+                                 codePage.codePage.get());
   }
   const std::unique_ptr<ResultSink> sink = resultSink(options, display);
   // Every way the command ends here gives the sink its closing object, but a
   // step that stopped the run: its own object says why, and comes last.
   int status = kFailed;
   try {
-    return run(options, codePage.get(), *sink);
+    return run(options, codePage, *sink);
   } catch (const PathError& e) {
     std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
     status = kUsageError;

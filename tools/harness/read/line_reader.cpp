@@ -123,9 +123,9 @@ std::string LineReader::escapedText() {
   return bytes;
 }
 
-std::string LineReader::gameText(std::string_view text) const {
+std::string LineReader::gameText(std::string_view text, Escapes escapes) const {
   try {
-    return game_.bytes(text);
+    return game_.bytes(text, escapes);
   } catch (const UnencodableText& e) {
     fail(e.what());
   }
@@ -136,7 +136,7 @@ void LineReader::appendGameText(std::string& out, std::string_view text) const {
   if (game_.codePage() == nullptr) {
     out += text;
   } else {
-    out += gameText(text);
+    out += gameText(text, Escapes::taken);
   }
 }
 

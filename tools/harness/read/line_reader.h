@@ -27,6 +27,9 @@ class LineReader {
              GameEncoding game = {})
       : rest_(text), path_(path), line_(line), game_(game) {}
 
+  // The game's code page; null: none.
+  const CodePage* codePage() const { return game_.codePage(); }
+
   // Messages after this start with the step's name.
   void setStep(std::string_view step) { step_ = step; }
 
@@ -62,9 +65,10 @@ class LineReader {
   // Its text in the game's code page, an escape's byte as it is.
   std::string escapedText();
 
-  // Text of the script in the game's code page. Fails naming a character
-  // the code page has not.
-  std::string gameText(std::string_view text) const;
+  // Text of the script in the game's code page; escapes: whether the text
+  // could have held them instead, as a string could. Fails naming a
+  // character the code page has not.
+  std::string gameText(std::string_view text, Escapes escapes) const;
 
  private:
   // Appends gameText(text) to out.

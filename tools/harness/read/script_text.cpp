@@ -178,7 +178,8 @@ std::string utf16Text(std::string_view bytes, bool bigEndian, const std::string&
 
 // Why a line of bytes is no text of the code page: the first byte that starts
 // no character of it.
-std::string notInCodePage(std::string_view line, const CodePage& codePage) {
+std::string notInCodePage(std::string_view line, const CodePage& codePage,
+                          std::string_view namedBy) {
   constexpr std::size_t kLongestCharacter = 4;
   std::size_t at = 0;
   while (at < line.size()) {
@@ -201,9 +202,9 @@ std::string notInCodePage(std::string_view line, const CodePage& codePage) {
   std::string where;
   TextDisplay::escapingNonAscii().appendEscaped(where, line.substr(at, 2), false);
   return "the bytes " + where + before + " are no character of code page " +
-         std::to_string(codePage.number()) +
-         " (--encoding); save the script in that code page or as UTF-8, and write a byte "
-         "meant as it is as \\xHH";
+         std::to_string(codePage.number()) + " (" + std::string(namedBy) +
+         "); save the script in that code page or as UTF-8, and write a byte meant as it is as "
+         "\\xHH";
 }
 
 // The characters of a line of a code page whose text the code page encodes
@@ -230,9 +231,9 @@ void keepOwnBytes(std::string_view line, std::size_t offset, const CodePage& cod
 
 // Text in a code page, line by line, as UTF-8; the lines' own bytes kept where
 // keep is given. No Windows code page has a character with a line feed byte in
-// it.
+// it. namedBy: what named the code page, for the messages.
 std::string codePageText(std::string_view bytes, const std::string& path, const CodePage& codePage,
-                         std::vector<KeptBytes>* keep = nullptr) {
+                         std::string_view namedBy, std::vector<KeptBytes>* keep = nullptr) {
   std::string out;
   out.reserve(2 * bytes.size());
   for (std::size_t lineNumber = 1; !bytes.empty(); ++lineNumber) {
@@ -240,7 +241,7 @@ std::string codePageText(std::string_view bytes, const std::string& path, const 
     const std::string_view line = bytes.substr(0, lf == std::string_view::npos ? lf : lf + 1);
     bytes.remove_prefix(line.size());
     const std::optional<std::string> text = codePage.decode(line);
-    if (!text) throw ScriptError(path, lineNumber, notInCodePage(line, codePage));
+    if (!text) throw ScriptError(path, lineNumber, notInCodePage(line, codePage, namedBy));
     if (keep != nullptr && firstNonAscii(line) != std::string_view::npos &&
         codePage.encode(*text) != line) {
       keepOwnBytes(line, out.size(), codePage, *keep);
@@ -260,13 +261,14 @@ std::optional<ScriptText> utf16ScriptText(std::string_view bytes, const std::str
   return std::nullopt;
 }
 
-// The text of a file saved in code page number; the game's code page keeps
-// the file's own bytes where its text alone would give others.
+// The text of a file saved in code page number, which namedBy named; the
+// game's code page keeps the file's own bytes where its text alone would give
+// others.
 ScriptText textInCodePage(std::string_view bytes, const std::string& path, unsigned number,
-                          const CodePage* codePage) {
+                          std::string_view namedBy, const CodePage* codePage) {
   ScriptText text;
   if (codePage != nullptr && codePage->number() == number) {
-    text.text = codePageText(bytes, path, *codePage, &text.kept);
+    text.text = codePageText(bytes, path, *codePage, namedBy, &text.kept);
     return text;
   }
   std::unique_ptr<const CodePage> own;
@@ -276,7 +278,7 @@ ScriptText textInCodePage(std::string_view bytes, const std::string& path, unsig
     throw ScriptError(path, 1,
                       "the file is saved in code page " + std::to_string(number) + ": " + e.what());
   }
-  text.text = codePageText(bytes, path, *own);
+  text.text = codePageText(bytes, path, *own, namedBy);
   return text;
 }
 
@@ -333,7 +335,8 @@ std::optional<unsigned> declaredEncoding(std::string_view bytes, const std::stri
 }
 
 ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
-                            const CodePage* codePage, std::optional<unsigned> fileEncoding) {
+                            const CodePage* codePage, std::optional<unsigned> fileEncoding,
+                            std::string_view codePageNamedBy) {
   const std::optional<std::string> fed = withLineFeeds(bytes);
   if (fed) bytes = *fed;
   if (std::optional<ScriptText> text = utf16ScriptText(bytes, path)) return std::move(*text);
@@ -348,7 +351,8 @@ ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
   }
   const std::optional<unsigned> encoding = declared ? declared : fileEncoding;
   if (!marked && encoding && *encoding != kUtf8) {
-    return textInCodePage(bytes, path, *encoding, codePage);
+    return textInCodePage(bytes, path, *encoding,
+                          declared ? "declared on line 1" : "--file-encoding", codePage);
   }
   const std::size_t fault = firstNonUtf8(bytes);
   if (fault == std::string_view::npos) {
@@ -360,7 +364,7 @@ ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
   std::string faultBytes;
   appendEscaped(faultBytes, bytes.substr(fault, 1), false);
   if (codePage != nullptr && !marked && !encoding) {
-    return textInCodePage(bytes, path, codePage->number(), codePage);
+    return textInCodePage(bytes, path, codePage->number(), codePageNamedBy, codePage);
   }
   if (codePage != nullptr || encoding) {
     throw ScriptError(path, line,
@@ -376,11 +380,11 @@ ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
           {}};
 }
 
-std::string GameEncoding::bytes(std::string_view piece) const {
+std::string GameEncoding::bytes(std::string_view piece, Escapes escapes) const {
   const char* const begin = text_.data();
   if (kept_ == nullptr || kept_->empty() || piece.data() < begin ||
       piece.data() + piece.size() > begin + text_.size()) {
-    return gameBytes(piece, codePage_);
+    return gameBytes(piece, codePage_, namedBy_, escapes);
   }
   std::size_t at = static_cast<std::size_t>(piece.data() - begin);
   const std::size_t end = at + piece.size();
@@ -389,15 +393,16 @@ std::string GameEncoding::bytes(std::string_view piece) const {
                        [](const KeptBytes& k, std::size_t offset) { return k.at < offset; });
   std::string out;
   for (; next != kept_->end() && next->at + next->length <= end; ++next) {
-    out += gameBytes(text_.substr(at, next->at - at), codePage_);
+    out += gameBytes(text_.substr(at, next->at - at), codePage_, namedBy_, escapes);
     out += next->bytes;
     at = next->at + next->length;
   }
-  out += gameBytes(text_.substr(at, end - at), codePage_);
+  out += gameBytes(text_.substr(at, end - at), codePage_, namedBy_, escapes);
   return out;
 }
 
-std::string gameBytes(std::string_view text, const CodePage* codePage) {
+std::string gameBytes(std::string_view text, const CodePage* codePage,
+                      std::string_view codePageNamedBy, Escapes escapes) {
   if (codePage == nullptr) return std::string(text);
   // Each character must come back as itself, not as a look-alike.
   const auto encoded = [&](std::string_view piece) -> std::optional<std::string> {
@@ -409,7 +414,8 @@ std::string gameBytes(std::string_view text, const CodePage* codePage) {
   // Character by character: some converters decode a letter and the combining
   // mark after it as one precomposed character (iconv's 1255 and 1258), so
   // text may not come back whole although each of its characters does.
-  const std::string codePageName = "code page " + std::to_string(codePage->number());
+  const std::string codePageName =
+      "code page " + std::to_string(codePage->number()) + " (" + std::string(codePageNamedBy) + ")";
   std::string out;
   while (!text.empty()) {
     const Utf8Character character = firstUtf8Character(text);
@@ -417,17 +423,20 @@ std::string gameBytes(std::string_view text, const CodePage* codePage) {
       std::string byte;
       appendEscaped(byte, text.substr(0, 1), false);
       throw UnencodableText("the byte " + byte + " is not UTF-8, so it is no text for " +
-                            codePageName + " (--encoding)");
+                            codePageName);
     }
     const std::string_view piece = text.substr(0, character.length);
     const std::optional<std::string> bytes = encoded(piece);
     if (!bytes) {
       const std::optional<std::string> instead =
           typeInstead(codePage->number(), character.codePoint);
-      throw UnencodableText(codePageName + " (--encoding) has no character " +
-                            codePointName(character.codePoint) + " '" + shown(piece) + "'; " +
-                            instead.value_or("write it as a character the code page has, or the "
-                                             "bytes the game must get as \\xHH"));
+      throw UnencodableText(
+          codePageName + " has no character " + codePointName(character.codePoint) + " '" +
+          shown(piece) + "'; " +
+          instead.value_or(escapes == Escapes::taken
+                               ? "write it as a character the code page has, or the bytes the "
+                                 "game must get as \\xHH"
+                               : "write it as a character the code page has"));
     }
     out += *bytes;
     text.remove_prefix(piece.size());
@@ -446,7 +455,7 @@ std::string recordBytes(std::string_view bytes, const std::string& path, const C
     const std::string_view line = rest.substr(0, lf == std::string_view::npos ? lf : lf + 1);
     rest.remove_prefix(line.size());
     try {
-      out += gameBytes(line, codePage);
+      out += gameBytes(line, codePage, kEncodingOption, Escapes::none);
     } catch (const UnencodableText& e) {
       throw ScriptError(path, lineNumber, e.what());
     }

@@ -69,6 +69,14 @@ std::string codingDeclaration(unsigned encoding);
 // Throws ScriptError "path:1: ..." for a name encodingNamed does not know.
 std::optional<unsigned> declaredEncoding(std::string_view bytes, const std::string& path);
 
+// What named the game's code page, as the messages that name the code page
+// say it: this option, "--file-encoding" or "declared at a.events:1".
+inline constexpr std::string_view kEncodingOption = "--encoding";
+
+// Whether text for the game may hold escapes (\xHH): a string's may; a
+// comment's and a record file's are their characters alone.
+enum class Escapes { taken, none };
+
 // The text of a script file's bytes. A file with no LF whose lines end in CR
 // alone, as old editors save them, is read with LF in their place, so that
 // its lines are those the author's editor shows. A byte order mark decides: UTF-8's is
@@ -80,7 +88,8 @@ std::optional<unsigned> declaredEncoding(std::string_view bytes, const std::stri
 // codePage); any other is in codePage when one is given (the game's, or
 // null), else kept as its bytes with a note that names the line and
 // --encoding. A file read in codePage keeps its own bytes (kept) for the
-// characters that the code page encodes otherwise.
+// characters that the code page encodes otherwise. codePageNamedBy: what
+// named codePage, for the messages.
 // Throws ScriptError "path:line: ..." at the line of UTF-16 cut short or
 // holding a lone surrogate, of bytes that are no character of the code
 // page, of bytes that are not UTF-8 in a file declared or marked UTF-8 (when
@@ -88,7 +97,8 @@ std::optional<unsigned> declaredEncoding(std::string_view bytes, const std::stri
 // encoding unknown or other than the byte order mark's.
 ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
                             const CodePage* codePage,
-                            std::optional<unsigned> fileEncoding = std::nullopt);
+                            std::optional<unsigned> fileEncoding = std::nullopt,
+                            std::string_view codePageNamedBy = kEncodingOption);
 
 // A character that the game's code page has not.
 class UnencodableText : public std::runtime_error {
@@ -100,10 +110,13 @@ class UnencodableText : public std::runtime_error {
 // without a code page (null), else the text in the code page, every character
 // of it one that the code page gives back as the same character.
 // Throws UnencodableText naming the first character the code page has not
-// (U+XXXX, the character itself, and the code page) and what to type
-// instead (its stand-in, stand_in.h, where it has one), or the first byte
-// that is not UTF-8.
-std::string gameBytes(std::string_view text, const CodePage* codePage);
+// (U+XXXX, the character itself, and the code page with what named it) and
+// what to type instead (its stand-in, stand_in.h, where it has one; else
+// the bytes as escapes where the text takes them), or the first byte that
+// is not UTF-8.
+std::string gameBytes(std::string_view text, const CodePage* codePage,
+                      std::string_view codePageNamedBy = kEncodingOption,
+                      Escapes escapes = Escapes::taken);
 
 // How a script's text becomes the game's bytes: gameBytes in the game's code
 // page, but the file's own bytes where it kept them. Cheap to copy.
@@ -111,20 +124,23 @@ class GameEncoding {
  public:
   // Implicit: text alone, in codePage (null: the text's own bytes).
   GameEncoding(const CodePage* codePage = nullptr) : codePage_(codePage) {}  // NOLINT
-  // REQUIRES: text and kept outlive this; pieces given to bytes() that stand
-  // inside text are placed by their address.
-  GameEncoding(const CodePage* codePage, std::string_view text, const std::vector<KeptBytes>* kept)
-      : codePage_(codePage), text_(text), kept_(kept) {}
+  // REQUIRES: text, kept and namedBy outlive this; pieces given to bytes()
+  // that stand inside text are placed by their address. namedBy: what named
+  // codePage.
+  GameEncoding(const CodePage* codePage, std::string_view text, const std::vector<KeptBytes>* kept,
+               std::string_view namedBy)
+      : codePage_(codePage), text_(text), kept_(kept), namedBy_(namedBy) {}
 
   const CodePage* codePage() const { return codePage_; }
 
   // The game's bytes of piece. Throws UnencodableText as gameBytes does.
-  std::string bytes(std::string_view piece) const;
+  std::string bytes(std::string_view piece, Escapes escapes) const;
 
  private:
   const CodePage* codePage_;
   std::string_view text_;
   const std::vector<KeptBytes>* kept_ = nullptr;
+  std::string_view namedBy_ = kEncodingOption;
 };
 
 // The bytes of a record file as the plug-in wrote them: UTF-8's byte order

@@ -72,6 +72,9 @@ inline constexpr std::array kRemarkRows{
     RemarkRow{"parameter-hexadecimal", RemarkKind::warning,
               "parameter {n} {text} is no number, so the host passes 0: it reads decimal numbers "
               "only; write {decimal}"},
+    RemarkRow{"parameter-hexadecimal-out-of-range", RemarkKind::warning,
+              "parameter {n} {text} is no number, so the host passes 0: it reads decimal numbers "
+              "only, and its value, {decimal}, lies outside -2147483648 to 2147483647"},
     RemarkRow{"parameter-look-alikes", RemarkKind::warning,
               "parameter {n} {text} is no number, so the host passes 0: {look-alikes}; type "
               "{number}"},

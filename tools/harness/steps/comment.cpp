@@ -17,7 +17,9 @@ StepData CommentStep::reading() const {
 }
 
 std::vector<Remark> CommentStep::check() const {
-  return commentWarnings(parsed_, written_ ? *written_ : parsed_, afterColonBytes_);
+  // Without written_, the text as written is the plug-in's bytes already.
+  if (!written_) return commentWarnings(parsed_, parsed_, afterColonBytes_, nullptr);
+  return commentWarnings(parsed_, *written_, afterColonBytes_, codePage_);
 }
 
 void CommentStep::run(StepRun& run, StepResult& result) const {
@@ -39,7 +41,7 @@ std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, ScriptRe
   // The raw text is everything after the keyword and one blank, in the game's
   // code page.
   const std::string_view written = reader.rest().empty() ? reader.rest() : reader.rest().substr(1);
-  const std::string raw = reader.gameText(written);
+  const std::string raw = reader.gameText(written, Escapes::none);
   if (raw.find('\0') != std::string_view::npos) reader.fail("the raw text holds a NUL byte");
   ParsedComment parsed = parseComment(raw);
   if (parsed.commandName.size() >= CommentData::kCommandNameSize) {
@@ -54,10 +56,11 @@ std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, ScriptRe
     const std::string_view after = written.substr(colon + 1);
     if (!after.empty()) {
       const std::size_t length = std::max<std::size_t>(firstUtf8Character(after).length, 1);
-      afterColonBytes = reader.gameText(after.substr(0, length)).size();
+      afterColonBytes = reader.gameText(after.substr(0, length), Escapes::none).size();
     }
   }
-  return std::make_unique<CommentStep>(line, std::move(parsed), written, afterColonBytes);
+  return std::make_unique<CommentStep>(line, std::move(parsed), written, afterColonBytes,
+                                       reader.codePage());
 }
 
 }  // namespace quillmark::harness

@@ -20,11 +20,15 @@ using simulation::ParsedComment;
 class CommentStep : public Step {
  public:
   // written: the raw text as the author wrote it, before it was put in the
-  // game's code page; afterColonBytes: how many of the game's bytes the
-  // character written after the first colon takes (0 for none).
+  // game's code page (codePage; null: none); afterColonBytes: how many of the
+  // game's bytes the character written after the first colon takes (0 for
+  // none). REQUIRES: codePage outlives the step.
   CommentStep(std::size_t line, ParsedComment parsed, std::string_view written,
-              std::size_t afterColonBytes)
-      : Step(line), parsed_(std::move(parsed)), afterColonBytes_(afterColonBytes) {
+              std::size_t afterColonBytes, const CodePage* codePage)
+      : Step(line),
+        parsed_(std::move(parsed)),
+        afterColonBytes_(afterColonBytes),
+        codePage_(codePage) {
     if (written != parsed_.rawText) written_ = simulation::parseComment(written);
   }
   StepData reading() const override;
@@ -40,6 +44,7 @@ class CommentStep : public Step {
   // raw text, as without a code page.
   std::optional<ParsedComment> written_;
   std::size_t afterColonBytes_;
+  const CodePage* codePage_;
 };
 
 std::unique_ptr<Step> readComment(LineReader& reader, std::size_t line, ScriptReading& reading);

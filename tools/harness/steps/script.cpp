@@ -149,11 +149,13 @@ EventScript parseEventScript(std::string_view text, const std::string& path, Gam
 }
 
 EventScript readEventScript(const std::string& path, const CodePage* codePage,
-                            std::optional<unsigned> fileEncoding) {
-  ScriptText text = decodeScriptText(readAuthorFile(path), path, codePage, fileEncoding);
+                            std::optional<unsigned> fileEncoding,
+                            std::string_view codePageNamedBy) {
+  ScriptText text =
+      decodeScriptText(readAuthorFile(path), path, codePage, fileEncoding, codePageNamedBy);
   try {
-    EventScript script =
-        parseEventScript(text.text, path, GameEncoding(codePage, text.text, &text.kept));
+    EventScript script = parseEventScript(
+        text.text, path, GameEncoding(codePage, text.text, &text.kept, codePageNamedBy));
     script.textNote = std::move(text.note);
     if (script.steps.empty() && !script.textNote) {
       script.textNote = TextNote{1, remark("script-without-steps", {stepKeywords()})};

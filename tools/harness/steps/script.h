@@ -49,11 +49,13 @@ EventScript parseEventScript(std::string_view text, const std::string& path,
 std::string readAuthorFile(const std::string& path);
 
 // Reads the script file at path, saved in any way decodeScriptText reads
-// (fileEncoding: --file-encoding), with parseEventScript. Throws ScriptError
+// (fileEncoding: --file-encoding), with parseEventScript; codePageNamedBy:
+// what named the game's code page, for the messages. Throws ScriptError
 // when it cannot be read or is bad; the note about its encoding, if any, then
 // ends the message.
 EventScript readEventScript(const std::string& path, const CodePage* codePage = nullptr,
-                            std::optional<unsigned> fileEncoding = std::nullopt);
+                            std::optional<unsigned> fileEncoding = std::nullopt,
+                            std::string_view codePageNamedBy = kEncodingOption);
 
 // The encoding the script file at path declares on its first line; nullopt
 // when it declares none, or cannot be read (reading it says why).

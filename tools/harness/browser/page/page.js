@@ -275,13 +275,16 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     keep();
   }
   // The code page a file seems to be in, offered as the game's.
+  let offering = null; // {page, name} while the offer is shown
   function showOffer(page, name) {
     const box = $('code-page-offer');
     box.hidden = page === null;
+    offering = page === null ? null : {page, name};
     if (page === null) return;
     $('code-page-offer-text').textContent = `${name} is not UTF-8: the editor shows it as code page ` +
       `${pageName(page)}. The game gets its bytes as they are until you choose the game's code page.`;
     const button = $('code-page-offer-button');
+    button.hidden = false;
     button.textContent = `Choose ${page} as the game's code page`;
     button.onclick = () => {
       codePage.value = String(page);
@@ -289,6 +292,15 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       keep();
       rehearse();
     };
+  }
+  // A run in the offered code page with none chosen (the script object's
+  // codePage): the file declares it on its first line, so there is nothing to
+  // choose, and the offer says so instead.
+  function offerTaken(runPage) {
+    if (offering === null || runPage !== offering.page || gamePage() !== null) return;
+    $('code-page-offer-text').textContent = `${offering.name} declares code page ` +
+      `${pageName(offering.page)} on its first line: the editor shows it, and the game gets its text, in that code page.`;
+    $('code-page-offer-button').hidden = true;
   }
   // A file as it was opened: {text: as the editor holds it, bytes}.
   let opened = null;
@@ -558,6 +570,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     let recordText = null;
     const rowOf = new Map();
     for (const step of steps) {
+      if (step.kind === 'script') offerTaken(step.codePage);
       if (step.kind === 'end') end = step;
       if (step.kind === 'record file') recordText = step.bytes;
       if (step.kind === 'record checked') {
