@@ -87,8 +87,18 @@ const editorText = () => tab.evaluate(() => window.quillmarkPage.text());
 const selectedLine = () => tab.evaluate(() =>
   window.quillmarkPage.text().slice(0, window.quillmarkPage.selection()[0]).split('\n').length);
 const summary = () => tab.textContent('#summary');
+// Types text over the whole script: all selected by the editor's own key,
+// as a selection set from outside (as fill sets it) can be put back by the
+// editor, as it takes the focus, before the text arrives.
 async function typeScript(text) {
-  await tab.fill('#script', text);
+  await tab.focus('#script');
+  await tab.keyboard.press('Control+A');
+  await tab.waitForFunction(() => {
+    const [from, to] = window.quillmarkPage.selection();
+    return from === 0 && to === window.quillmarkPage.text().length;
+  }, null, {polling: 20});
+  if (text === '') await tab.keyboard.press('Delete');
+  else await tab.keyboard.insertText(text);
   // The editor reads what was typed into it by its next frame.
   await tab.waitForFunction((typed) => window.quillmarkPage.text() === typed, text, {polling: 20});
   await settled();
