@@ -175,8 +175,11 @@ TEST(EventScriptTest, ABadLineIsNamedWithFileAndLine) {
        "a whole number from -2147483648 to 2147483647"},
       {std::string("comment a\0b", 11), "bad.events:2: comment: the raw text holds a NUL byte"},
       {"\xef\xbb\xbftitle",
-       "bad.events:2: unknown step \"\\xef\\xbb\\xbftitle\"; a step is title, "
-       "comment, event, expect, exit or folder"},
+       "bad.events:2: unknown step \"\\xef\\xbb\\xbftitle\": it holds \"\\xef\\xbb\\xbf\" "
+       "(U+FEFF zero-width no-break space) where ASCII is needed; type 'title'"},
+      {"titles",
+       "bad.events:2: unknown step \"titles\"; a step is title, comment, event, expect, "
+       "exit or folder"},
       {"event 1 \"\" \x80",
        "bad.events:2: event: numeric parameter 1 '\\x80' is not a whole number "
        "from -2147483648 to 2147483647"},

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -39,78 +40,9 @@ std::optional<std::string_view> oneSlipAway(std::string_view word) {
   return std::nullopt;
 }
 
-// A look-alike met in the author's text, with its bytes there.
-struct LookAlikeWritten : LookAlike {
-  char32_t codePoint;
-  std::string written;
-};
-
-// Text as its author likely meant it: each look-alike read as its ASCII, and
-// the look-alikes met, each once, in order.
-struct AsciiReading {
-  std::string text;
-  std::vector<LookAlikeWritten> found;
-  bool colonFound = false;  // a look-alike of ':'
-};
-
-// Reads text as ASCII where it holds look-alikes; stopAtColon: up to the first
-// colon, ASCII or look-alike, which ends a command word.
-AsciiReading readAsAscii(std::string_view text, bool stopAtColon) {
-  AsciiReading reading;
-  while (!text.empty()) {
-    if (stopAtColon && text.front() == ':') break;
-    const Utf8Character character = firstUtf8Character(text);
-    std::optional<LookAlikeWritten> found;
-    if (character.length > 1) {
-      if (std::optional<LookAlike> alike = lookAlike(character.codePoint)) {
-        found = LookAlikeWritten{std::move(*alike), character.codePoint,
-                                 std::string(text.substr(0, character.length))};
-      }
-    }
-    if (!found) {
-      reading.text += text.front();
-      text.remove_prefix(1);
-      continue;
-    }
-    text.remove_prefix(character.length);
-    const bool colon = found->ascii == ":";
-    if (std::none_of(reading.found.begin(), reading.found.end(), [&](const LookAlikeWritten& seen) {
-          return seen.codePoint == found->codePoint;
-        })) {
-      reading.found.push_back(*found);
-    }
-    if (colon && stopAtColon) {
-      reading.colonFound = true;
-      break;
-    }
-    reading.text += found->ascii;
-  }
-  return reading;
-}
-
-// How many look-alikes a warning names; the rest are counted.
-constexpr std::size_t kNamedLookAlikes = 3;
-
-// "\"ｑ\" (U+FF51 full-width letter q), ... and 5 more"
-std::string namedLookAlikes(const std::vector<LookAlikeWritten>& found) {
-  std::string out;
-  const std::size_t named = std::min(found.size(), kNamedLookAlikes);
-  for (std::size_t i = 0; i < named; ++i) {
-    if (i > 0) out += i + 1 == found.size() ? " and " : ", ";
-    const LookAlikeWritten& character = found[i];
-    // The character itself, so that the author sees what they typed; one
-    // that shows as nothing in the transcript's escapes.
-    out += (character.ascii.empty() ? quotedBytes(character.written)
-                                    : "\"" + character.written + "\"") +
-           " (" + codePointName(character.codePoint) + " " + character.name + ")";
-  }
-  if (found.size() > named) out += " and " + std::to_string(found.size() - named) + " more";
-  return out;
-}
-
 // What the look-alikes are, a warning's value: "it holds ... where ASCII is needed".
 std::string lookAlikesText(const AsciiReading& reading) {
-  std::string out = "it holds " + namedLookAlikes(reading.found) + " where ASCII is needed";
+  std::string out = lookAlikesHeld(reading.found);
   if (reading.colonFound) out += ", and the host ends the command word at an ASCII \":\" only";
   return out;
 }
@@ -262,20 +194,60 @@ std::optional<std::string> hexadecimalAsDecimal(std::string_view text) {
   return decimal;
 }
 
+// Whether a comment's parameters read as the author meant them, given one of
+// them as ASCII text to type: the comment checked again with it in place.
+using FixPasses = std::function<bool(std::string_view typed)>;
+
+// What to type for a parameter meant as the ASCII reading: a comma stands
+// between two parameters, with a blank after it ("2, 250"), or between the
+// thousands of one number ("2250"), whichever the comment's checks pass;
+// none when no reading is numbers alone.
+std::optional<std::string> numberToType(std::string_view meant, const FixPasses& passes) {
+  std::vector<std::string> readings{std::string(meant)};
+  if (meant.find(',') != std::string_view::npos) {
+    std::string separated;
+    for (const char c : meant) {
+      separated += c;
+      if (c == ',') separated += ' ';
+    }
+    std::string joined(meant);
+    std::erase(joined, ',');
+    readings = {std::move(separated), std::move(joined), std::string(meant)};
+  }
+  const auto allNumbers = [](std::string_view text) {
+    for (std::size_t comma = 0; comma != std::string_view::npos;) {
+      comma = text.find(',');
+      if (!parameterNumber(trimBlanks(text.substr(0, comma)))) return false;
+      text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+    }
+    return true;
+  };
+  std::optional<std::string> numbers;
+  for (const std::string& reading : readings) {
+    if (!allNumbers(reading)) continue;
+    if (passes(reading)) return reading;
+    if (!numbers) numbers = reading;
+  }
+  return numbers;
+}
+
 // A parameter that is no number: why it was likely meant as one (look-alikes
 // of digits, signs or commas, hexadecimal, or a remark after it), or plainly
 // not one.
 // position: its number; written: as its author wrote it, which codePage
-// gives the plug-in; bytes: as the plug-in gets it.
+// gives the plug-in; bytes: as the plug-in gets it; passes: whether a text
+// typed for it passes the comment's checks.
 Remark notANumber(std::string_view position, std::string_view written, std::string_view bytes,
-                  const CodePage* codePage) {
+                  const CodePage* codePage, const FixPasses& passes) {
   const AuthorText shown = writtenShown(bytes);
   const AsciiReading meant = readAsAscii(written, false);
   if (!meant.found.empty()) {
+    const std::optional<std::string> typed = numberToType(trimBlanks(meant.text), passes);
+    if (!typed)
+      return remark("parameter-look-alikes-no-number", {position, shown, lookAlikesText(meant)});
     // What to type, shown as the author's text is: in the game's code page.
-    return remark("parameter-look-alikes",
-                  {position, shown, lookAlikesText(meant),
-                   AuthorText{gameBytes(trimBlanks(meant.text), codePage)}});
+    return remark("parameter-look-alikes", {position, shown, lookAlikesText(meant),
+                                            AuthorText{gameBytes(*typed, codePage)}});
   }
   if (const std::optional<std::string> decimal = hexadecimalAsDecimal(trimBlanks(written))) {
     // A value the host would not keep is no value to type.
@@ -349,6 +321,21 @@ std::vector<ThousandsWritten> thousandsWritten(std::string_view parameters) {
   return found;
 }
 
+// The comment's raw text with its parameter at index (as parseComment splits
+// them) typed as text, the blanks around it kept.
+std::string withParameter(std::string_view raw, std::size_t index, std::string_view text) {
+  std::size_t start = raw.find(':') + 1;
+  for (std::size_t i = 0; i < index; ++i) start = raw.find(',', start) + 1;
+  const std::size_t end = std::min(raw.find(',', start), raw.size());
+  const std::string_view piece = raw.substr(start, end - start);
+  const std::size_t first = std::min(piece.find_first_not_of(kBlanks), piece.size());
+  const std::size_t last = first + trimBlanks(piece).size();
+  std::string out(raw.substr(0, start + first));
+  out += text;
+  out += raw.substr(start + last);
+  return out;
+}
+
 // Warnings about numbers written with thousands separators; whether there were any.
 bool thousandsWarnings(const ParsedComment& step, const ParsedComment& written,
                        std::vector<Remark>& warnings) {
@@ -375,8 +362,10 @@ bool thousandsWarnings(const ParsedComment& step, const ParsedComment& written,
 // written: the parameters as the author wrote them, one for each of step's,
 // which codePage gives the plug-in; countsSaid: whether a warning has already
 // said how many parameters the host reads.
+// passes: whether a text typed for parameter index passes the checks.
 void numberWarnings(const ParsedComment& step, const std::vector<std::string>& written,
                     const CodePage* codePage, const CommentCommand& command, bool countsSaid,
+                    const std::function<bool(std::size_t, std::string_view)>& passes,
                     std::vector<Remark>& warnings) {
   const std::string name(command.name);
   const auto count = static_cast<int>(step.parameterTexts.size());
@@ -395,9 +384,12 @@ void numberWarnings(const ParsedComment& step, const std::vector<std::string>& w
     const std::string position = std::to_string(i + 1);
     const std::optional<double> number = parameterNumber(text);
     if (!number) {
-      warnings.push_back(text.empty() ? remark("parameter-empty", {position})
-                                      : notANumber(position, written[static_cast<std::size_t>(i)],
-                                                   text, codePage));
+      warnings.push_back(text.empty()
+                             ? remark("parameter-empty", {position})
+                             : notANumber(position, written[static_cast<std::size_t>(i)], text,
+                                          codePage, [&](std::string_view typed) {
+                                            return passes(static_cast<std::size_t>(i), typed);
+                                          }));
       continue;
     }
     const std::string value = std::to_string(truncateToInt32(*number));
@@ -485,8 +477,15 @@ std::vector<Remark> commentWarnings(const ParsedComment& step, const ParsedComme
     const bool thousands =
         matched && mostNumbers(*command) > 0 && thousandsWarnings(step, written, warnings);
     // Unmatched, the parameters are the plug-in's bytes already.
-    numberWarnings(step, matched ? written.parameterTexts : step.parameterTexts,
-                   matched ? codePage : nullptr, *command, thousands, warnings);
+    const ParsedComment& text = matched ? written : step;
+    const CodePage* textCodePage = matched ? codePage : nullptr;
+    const auto passes = [&](std::size_t index, std::string_view typed) {
+      const std::string fixed = withParameter(text.rawText, index, typed);
+      return commentWarnings(parseComment(gameBytes(fixed, textCodePage)), parseComment(fixed), 0,
+                             textCodePage)
+          .empty();
+    };
+    numberWarnings(step, text.parameterTexts, textCodePage, *command, thousands, passes, warnings);
   }
   return warnings;
 }

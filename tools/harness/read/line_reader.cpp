@@ -5,10 +5,13 @@
 #include <charconv>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "tools/harness/platform/platform.h"
 #include "tools/harness/read/script_text.h"
 #include "tools/harness/read/stand_in.h"
+#include "tools/harness/text/look_alike.h"
 #include "tools/harness/text/text.h"
 
 namespace quillmark::harness {
@@ -24,7 +27,39 @@ bool parseWholeInt32(std::string_view text, std::int32_t& value) {
   return ec == std::errc{} && ptr == end && !text.empty();
 }
 
+// Whether the character is an input method's quote, which stands for an
+// ASCII one; singleToo: for a single quote as well as a double one.
+bool quoteLike(char32_t codePoint, bool singleToo = true) {
+  const std::optional<LookAlike> alike = lookAlike(codePoint);
+  return alike && (alike->ascii == "\"" || (singleToo && alike->ascii == "'"));
+}
+
+// Where the first quote that may close a string stands in text, and its
+// length there; npos when there is none. asciiToo: an ASCII double quote
+// as well as an input method's quotes, else only its double ones.
+std::pair<std::size_t, std::size_t> firstQuote(std::string_view text, bool asciiToo) {
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Character character = firstUtf8Character(text.substr(at));
+    if ((asciiToo && text[at] == '"') ||
+        (character.length > 1 && quoteLike(character.codePoint, asciiToo))) {
+      return {at, character.length};
+    }
+    at += std::max<std::size_t>(character.length, 1);
+  }
+  return {std::string_view::npos, 0};
+}
+
 }  // namespace
+
+std::string lookAlikesFix(const std::vector<LookAlikeWritten>& found, std::string_view typed) {
+  std::string out = ": " + lookAlikesHeld(found);
+  // Shown as it is to be typed; text the transcript would escape is not offered.
+  const bool plain = firstNonUtf8(typed) == std::string_view::npos &&
+                     std::none_of(typed.begin(), typed.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (plain && !typed.empty()) out.append("; type '").append(typed).append("'");
+  return out;
+}
 
 std::string shown(std::string_view bytes) {
   std::string out;
@@ -74,16 +109,36 @@ std::int32_t LineReader::int32(std::string_view what) {
   if (text.empty()) fail(std::string(what) + " is missing");
   std::int32_t value;
   if (!parseWholeInt32(text, value)) {
-    fail(std::string(what) + " '" + shown(text) +
-         "' is not a whole number from -2147483648 to 2147483647");
+    std::string message = std::string(what) + " '" + shown(text) +
+                          "' is not a whole number from -2147483648 to 2147483647";
+    if (const AsciiReading meant = readAsAscii(text, false); !meant.found.empty()) {
+      message += lookAlikesFix(meant.found, parseWholeInt32(meant.text, value) ? meant.text : "");
+    }
+    fail(message);
   }
   return value;
 }
 
 std::string LineReader::quotedString() {
   skipBlanks();
+  // The string as written, for a message that names an input method's quotes.
+  const std::string_view written = rest_;
   if (rest_.empty() || rest_.front() != '"') {
-    fail("the string parameter, in double quotes, must follow the code");
+    std::string message = "the string parameter, in double quotes, must follow the code";
+    const Utf8Character first = firstUtf8Character(rest_);
+    if (first.length > 1 && quoteLike(first.codePoint)) {
+      const std::string_view after = rest_.substr(first.length);
+      const auto [close, length] = firstQuote(after, true);
+      const AsciiReading quotes = readAsAscii(
+          std::string(rest_.substr(0, first.length)) +
+              std::string(close == std::string_view::npos ? "" : after.substr(close, length)),
+          false);
+      message +=
+          lookAlikesFix(quotes.found, close == std::string_view::npos
+                                          ? std::string()
+                                          : "\"" + std::string(after.substr(0, close)) + "\"");
+    }
+    fail(message);
   }
   rest_.remove_prefix(1);
   std::string bytes;
@@ -92,7 +147,15 @@ std::string LineReader::quotedString() {
     // The text up to the next escape or the closing quote goes to the game as one piece.
     const std::size_t end = rest_.find_first_of("\"\\");
     if (end == std::string_view::npos) {
-      // A backslash typed for the last character took the closing quote.
+      // An input method's closing quote, or a backslash typed for the last
+      // character that took the closing quote.
+      const std::string_view text = written.substr(1);
+      const auto [close, length] = firstQuote(text, false);
+      if (close != std::string_view::npos) {
+        fail("the string parameter has no closing double quote" +
+             lookAlikesFix(readAsAscii(text.substr(close, length), false).found,
+                           "\"" + std::string(text.substr(0, close)) + "\""));
+      }
       fail("the string parameter has no closing double quote" +
            (escapedQuote ? ": its \\\" is an escaped double quote" + backslashHint()
                          : std::string()));

@@ -8,14 +8,21 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/harness/read/script_error.h"
 #include "tools/harness/read/script_text.h"
+#include "tools/harness/text/look_alike.h"
 
 namespace quillmark::harness {
 
 // A piece of the script in a message, in the transcript's escapes.
 std::string shown(std::string_view bytes);
+
+// What ends a message about text that holds look-alikes of ASCII: ": it
+// holds ... where ASCII is needed; type '...'", typed what to type in place
+// of the text the message names (none when empty, or not shown as it is).
+std::string lookAlikesFix(const std::vector<LookAlikeWritten>& found, std::string_view typed);
 
 // Walks the words of one script line. path must outlive the reader.
 class LineReader {

@@ -78,6 +78,9 @@ inline constexpr std::array kRemarkRows{
     RemarkRow{"parameter-look-alikes", RemarkKind::warning,
               "parameter {n} {text} is no number, so the host passes 0: {look-alikes}; type "
               "{number}"},
+    RemarkRow{"parameter-look-alikes-no-number", RemarkKind::warning,
+              "parameter {n} {text} is no number, so the host passes 0: {look-alikes}, and read "
+              "as ASCII it is no number either"},
     RemarkRow{"parameter-remark", RemarkKind::warning,
               "parameter {n} {text} is no number, so the host passes 0: the host reads the "
               "remark after \"#\" as part of it; {remarks own line}"},

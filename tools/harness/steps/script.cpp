@@ -17,6 +17,7 @@
 #include "tools/harness/steps/expect_record.h"
 #include "tools/harness/steps/folder.h"
 #include "tools/harness/steps/title.h"
+#include "tools/harness/text/look_alike.h"
 #include "tools/harness/text/remark_text.h"
 
 namespace quillmark::harness {
@@ -42,6 +43,28 @@ constexpr std::array<StepKind, 6> kStepKinds{{
     {"folder", readFolder},
 }};
 
+// Why a word that starts a line is no step word where it is one typed with
+// an input method's look-alikes of ASCII: a step word and the blank after it,
+// or the "#" of a remark line. nullopt for any other word.
+std::optional<std::string> stepWordLookAlikes(std::string_view word) {
+  for (const std::string_view start : stepWords()) {
+    const AsciiReading meant = readAsAscii(word, false, start.size() + 1);
+    const std::string_view after =
+        std::string_view(meant.text).substr(std::min(start.size(), meant.text.size()));
+    if (meant.found.empty() || !meant.text.starts_with(start) ||
+        !(after == " " || after == "\t" || (after.empty() && meant.read == word.size()))) {
+      continue;
+    }
+    return lookAlikesFix(meant.found, meant.text + std::string(word.substr(meant.read)));
+  }
+  const AsciiReading remark = readAsAscii(word, false, 1);
+  if (remark.text == "#" && !remark.found.empty()) {
+    return lookAlikesFix(remark.found, "#" + std::string(word.substr(remark.read))) +
+           " for a remark line";
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<Step> readStep(std::string_view text, const std::string& path,
                                std::size_t lineNumber, ScriptReading& reading,
                                const GameEncoding& game) {
@@ -54,6 +77,9 @@ std::unique_ptr<Step> readStep(std::string_view text, const std::string& path,
   }
   if (keyword.starts_with("|")) {
     reader.fail("a line starting with | belongs right after 'expect record' or another such line");
+  }
+  if (const std::optional<std::string> message = stepWordLookAlikes(keyword)) {
+    reader.fail("unknown step " + quotedBytes(keyword) + *message);
   }
   reader.fail("unknown step " + quotedBytes(keyword) + "; a step is " + stepKeywords());
 }
