@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,6 +128,8 @@ std::vector<Slip> placesOf(const std::string& c, const std::string& ascii) {
     in("", "comment" + c + "quillmark_overwrite_next", "");
     in("", "event" + c + "101", " \"\" 0");
     in("comment ", "quillmark_stop" + c + "record", "");
+    in("", c + "comment", " quillmark_stop_record");
+    in("", c + "#", " 备注");
   }
   if (ascii == "#") in("", c, " 备注");
   if (ascii == "\"" || ascii == "'") in("event 101 ", c + "你好" + c, " 0");
@@ -288,6 +291,12 @@ const NamedSlip kNamedSlips[] = {
      "s.events:1: unknown step \"comment\\xe3\\x80\\x80quillmark_overwrite_next\": it holds "
      "\"\xe3\x80\x80\" (U+3000 ideographic space) where ASCII is needed; type 'comment "
      "quillmark_overwrite_next'"},
+    {"\xe3\x80\x80# 备注",
+     "s.events:1: unknown step \"\\xe3\\x80\\x80#\": it holds \"\xe3\x80\x80\" (U+3000 ideographic "
+     "space) where ASCII is needed; type '#' for a remark line"},
+    {"  \xe3\x80\x80",
+     "s.events:1: unknown step \"\\xe3\\x80\\x80\": it holds \"\xe3\x80\x80\" (U+3000 ideographic "
+     "space) where ASCII is needed; a blank line holds ASCII blanks and tabs only"},
     {"ｅｘｉｔ",
      "s.events:1: unknown step \"\\xef\\xbd\\x85\\xef\\xbd\\x98\\xef\\xbd\\x89\\xef\\xbd\\x94\": "
      "it holds \"ｅ\" (U+FF45 full-width letter e), \"ｘ\" (U+FF58 full-width letter x), \"ｉ\" "
@@ -316,6 +325,10 @@ const NamedSlip kNamedSlips[] = {
      "warning[parameter-hexadecimal]: parameter 1 \"-0x0\" is no number, so the host passes 0: "
      "it reads decimal numbers only; write 0"},
 };
+
+void PrintTo(const NamedSlip& slip, std::ostream* out) {
+  *out << slip.line;
+}
 
 class NamedSlipsTest : public testing::TestWithParam<NamedSlip> {};
 

@@ -1,6 +1,7 @@
 // Reading event scripts and the host's parse of comment lines.
 #include "tools/harness/steps/script.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -45,23 +46,49 @@ constexpr std::array<StepKind, 6> kStepKinds{{
 
 // Why a word that starts a line is no step word where it is one typed with
 // an input method's look-alikes of ASCII: a step word and the blank after it,
-// or the "#" of a remark line. nullopt for any other word.
+// or the "#" of a remark line, after any blanks that are no ASCII ones.
+// nullopt for any other word.
 std::optional<std::string> stepWordLookAlikes(std::string_view word) {
-  for (const std::string_view start : stepWords()) {
-    const AsciiReading meant = readAsAscii(word, false, start.size() + 1);
-    const std::string_view after =
-        std::string_view(meant.text).substr(std::min(start.size(), meant.text.size()));
-    if (meant.found.empty() || !meant.text.starts_with(start) ||
-        !(after == " " || after == "\t" || (after.empty() && meant.read == word.size()))) {
-      continue;
+  std::size_t blanks = 0;  // look-alikes of a blank or of nothing before the word
+  for (Utf8Character c = firstUtf8Character(word);
+       c.length > 1 && looksLikeBlankOrNothing(c.codePoint);
+       c = firstUtf8Character(word.substr(blanks))) {
+    blanks += c.length;
+  }
+  const std::vector<LookAlikeWritten> before = readAsAscii(word.substr(0, blanks), false).found;
+  const std::string_view rest = word.substr(blanks);
+  if (rest.empty() && !before.empty()) {
+    return lookAlikesFix(before, "") + "; a blank line holds ASCII blanks and tabs only";
+  }
+  // What the author meant typed at the start of rest, with its look-alikes
+  // and those before it, and whether it is the start of the step.
+  const auto meantAt = [&](std::size_t longest, const auto& isStart) -> std::optional<std::string> {
+    AsciiReading meant = readAsAscii(rest, false, longest);
+    if (!isStart(meant)) return std::nullopt;
+    std::vector<LookAlikeWritten> found = before;
+    for (LookAlikeWritten& c : meant.found) {
+      if (std::none_of(found.begin(), found.end(), [&](const LookAlikeWritten& seen) {
+            return seen.codePoint == c.codePoint;
+          })) {
+        found.push_back(std::move(c));
+      }
     }
-    return lookAlikesFix(meant.found, meant.text + std::string(word.substr(meant.read)));
+    if (found.empty()) return std::nullopt;
+    return lookAlikesFix(found, meant.text + std::string(rest.substr(meant.read)));
+  };
+  for (const std::string_view start : stepWords()) {
+    const std::optional<std::string> fix =
+        meantAt(start.size() + 1, [&](const AsciiReading& meant) {
+          const std::string_view after =
+              std::string_view(meant.text).substr(std::min(start.size(), meant.text.size()));
+          return meant.text.starts_with(start) &&
+                 (after == " " || after == "\t" || (after.empty() && meant.read == rest.size()));
+        });
+    if (fix) return fix;
   }
-  const AsciiReading remark = readAsAscii(word, false, 1);
-  if (remark.text == "#" && !remark.found.empty()) {
-    return lookAlikesFix(remark.found, "#" + std::string(word.substr(remark.read))) +
-           " for a remark line";
-  }
+  const std::optional<std::string> remark =
+      meantAt(1, [](const AsciiReading& meant) { return meant.text == "#"; });
+  if (remark) return *remark + " for a remark line";
   return std::nullopt;
 }
 
