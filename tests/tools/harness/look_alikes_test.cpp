@@ -223,6 +223,29 @@ TEST(LookAlikesTest, AreNamedAtTheirLineWhereverTheSyntaxExpectsTheirASCII) {
   EXPECT_GT(slipsSeen, 200u);
 }
 
+// The other fixes offered in ASCII pass the checks too: what to type for a
+// number with thousands separators, a semicolon for the colon.
+TEST(LookAlikesTest, OtherOfferedFixesPassTheChecks) {
+  const Slip kSlips[] = {
+      {"comment quillmark_add_param: 1,000", "1,000"},
+      {"comment quillmark_add_param: 100,000", "100,000"},
+      {"comment quillmark_add_param: 2, 1,500", "1,500"},
+      {"comment quillmark_append_number: -12,345,678", "-12,345,678"},
+      {"comment quillmark_set_index: +1,000", "+1,000"},
+      {"comment quillmark_set_index; 3", "quillmark_set_index;"},
+      {"comment quillmark_append_string;  text", "quillmark_append_string;"},
+  };
+  for (const Slip& slip : kSlips) {
+    const std::vector<std::string> messages = said(slip.line);
+    ASSERT_EQ(messages.size(), 1u) << slip.line;
+    const std::optional<std::string> fix = offeredFix(messages[0]);
+    ASSERT_TRUE(fix) << messages[0];
+    std::string fixed = slip.line;
+    fixed.replace(fixed.find(slip.piece), slip.piece.size(), *fix);
+    EXPECT_EQ(joined(said(fixed)), "") << slip.line << ": typed as offered, " << fixed;
+  }
+}
+
 // The same characters in a string's text, a comment's free text, the text of
 // quillmark_append_string and a remark line are the author's text, as meant.
 TEST(LookAlikesTest, AreNoMistakeInTheAuthorsOwnText) {
