@@ -7,6 +7,8 @@
 // slips the trials met.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/comment_commands.h"
 #include "tools/harness/read/script_error.h"
 #include "tools/harness/steps/script.h"
 #include "tools/harness/text/look_alike.h"
@@ -79,6 +82,27 @@ struct Slip {
   std::string piece;
 };
 
+// The first command of the engine's whose name has the letter after the
+// prefix all of them share: its name with the look-alike in the letter's
+// place, and the rest of a comment that it reads whole; none when no name
+// has it.
+std::optional<std::pair<std::string, std::string>> commandWith(char letter, const std::string& c) {
+  for (const CommentCommand& command : commentCommands()) {
+    std::string word(command.name);
+    const std::size_t at = word.find(letter, kCommandPrefix.size());
+    if (at == std::string::npos) continue;
+    word.replace(at, 1, c);
+    std::string rest;
+    if (command.name == kAppendStringName) rest = ": Hi";
+    int most = 0;
+    for (std::int32_t count = 0; count <= 3; ++count)
+      most = std::max(most, command.numbersRead(count));
+    for (int i = 1; i <= most; ++i) rest += (i == 1 ? ": " : ", ") + std::to_string(i);
+    return std::pair{word, rest};
+  }
+  return std::nullopt;
+}
+
 // Each place in a script's syntax where the ASCII a look-alike stands for is
 // expected, with the look-alike there.
 std::vector<Slip> placesOf(const std::string& c, const std::string& ascii) {
@@ -106,20 +130,15 @@ std::vector<Slip> placesOf(const std::string& c, const std::string& ascii) {
       }
     }
     if (!placed) {
-      std::string word = "quillmark_overwrite_next";
-      if (const std::size_t at = word.find(ascii[0]); at != std::string::npos) {
-        word.replace(at, 1, c);
-        in("comment ", word, "");
+      if (const auto command = commandWith(ascii[0], c)) {
+        in("comment ", command->first, command->second);
       }
     }
   }
   if (ascii.size() == 1 && ascii[0] >= 'A' && ascii[0] <= 'Z') {
-    std::string word = "quillmark_stop_record";
+    // A capital for a command's own letter, which is matched exactly.
     const char lower = static_cast<char>(ascii[0] - 'A' + 'a');
-    if (const std::size_t at = word.find(lower); at != std::string::npos) {
-      word.replace(at, 1, c);
-      in("comment ", word, "");
-    }
+    if (const auto command = commandWith(lower, c)) in("comment ", command->first, command->second);
   }
   if (ascii == "_" || ascii == "-" || ascii == ".") {
     in("comment ", "quillmark" + c + "stop_record", "");
