@@ -198,10 +198,12 @@ std::optional<std::string> hexadecimalAsDecimal(std::string_view text) {
 // them as ASCII text to type: the comment checked again with it in place.
 using FixPasses = std::function<bool(std::string_view typed)>;
 
-// What to type for a parameter meant as the ASCII reading: a comma stands
-// between two parameters, with a blank after it ("2, 250"), or between the
-// thousands of one number ("2250"), whichever the comment's checks pass;
-// none when no reading is numbers alone.
+// What to type for a parameter meant as the ASCII reading: where it holds a
+// comma, the comma between two parameters with a blank after it ("2, 250"),
+// the comma left out as one between thousands ("2250"), or as written. The
+// first reading that the comment's checks pass, else the first that is
+// numbers alone (what its value then gives is said once it is typed); none
+// when no reading is numbers alone.
 std::optional<std::string> numberToType(std::string_view meant, const FixPasses& passes) {
   std::vector<std::string> readings{std::string(meant)};
   if (meant.find(',') != std::string_view::npos) {
@@ -243,8 +245,9 @@ Remark notANumber(std::string_view position, std::string_view written, std::stri
   const AsciiReading meant = readAsAscii(written, false);
   if (!meant.found.empty()) {
     const std::optional<std::string> typed = numberToType(trimBlanks(meant.text), passes);
-    if (!typed)
+    if (!typed) {
       return remark("parameter-look-alikes-no-number", {position, shown, lookAlikesText(meant)});
+    }
     // What to type, shown as the author's text is: in the game's code page.
     return remark("parameter-look-alikes", {position, shown, lookAlikesText(meant),
                                             AuthorText{gameBytes(*typed, codePage)}});
