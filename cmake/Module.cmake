@@ -7,7 +7,13 @@ if(WIN32)
   file(WRITE ${CMAKE_BINARY_DIR}/Quillmark.def
     "LIBRARY \"Quillmark.dll\"\nEXPORTS\n  ${export_lines}\n")
   target_sources(Quillmark PRIVATE ${CMAKE_BINARY_DIR}/Quillmark.def)
-  # libgcc, libstdc++ and winpthread are linked in: the DLL needs only system DLLs.
+  # Compiled and linked by the module compiler in place of the toolchain's.
+  if(QUILLMARK_MODULE_CXX_COMPILER)
+    set(module_compiler ${CMAKE_CURRENT_LIST_DIR}/with-compiler ${QUILLMARK_MODULE_CXX_COMPILER})
+    set_target_properties(Quillmark PROPERTIES
+      CXX_COMPILER_LAUNCHER "${module_compiler}" CXX_LINKER_LAUNCHER "${module_compiler}")
+  endif()
+  # libgcc and libstdc++ are linked in: the DLL needs only system DLLs.
   # No link timestamp and no build paths, so that two builds give the same bytes.
   target_link_options(Quillmark PRIVATE -static -Wl,--no-insert-timestamp)
   # The product ships without the runtime's debug sections; test builds keep them.

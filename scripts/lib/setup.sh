@@ -156,7 +156,10 @@ quillmark_setup_windows() {
     1:1[0-9]* | 1:[2-9][0-9]*) ;;
     *) qemu_ok=0 ;;
   esac
-  missing=$(quillmark_missing_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 zip)
+  # Both variants of the compiler: posix threads for the programs, win32 threads
+  # for the DLL (cmake/mingw-i686.cmake).
+  missing=$(quillmark_missing_packages g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 \
+    binutils-mingw-w64-i686 wine wine32:i386 zip)
   if [ -n "$missing" ] || [ "$qemu_ok" = 0 ]; then
     quillmark_need_root "$missing qemu-user"
     quillmark_add_backports

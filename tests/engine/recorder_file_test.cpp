@@ -3,6 +3,7 @@
 // of the folder or the disk costs.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -265,6 +267,74 @@ TEST_F(RecordFileTest, FullDiskFoundOnlyAtCloseIsHarmless) {
   EXPECT_FALSE(state.recordFile.isOpen());
   record(3);  // after the close nothing is opened again
   EXPECT_FALSE(state.recordFile.isOpen());
+}
+
+// A disk that fills at a given size and has room again later: the process's
+// file size limit, with the signal that would end the process ignored, so
+// that a write past the limit fails as a write to a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    signalBefore_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() { lift(); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  bool ok() const { return ok_; }
+  void lift() {
+    if (!ok_) return;
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signalBefore_);
+    ok_ = false;
+  }
+
+ private:
+  rlimit before_{};
+  void (*signalBefore_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+// Once a write has failed, nothing more reaches the file, even when the disk
+// has room again: not the rest of the failed block (the record it cut), not
+// what is left at close, not later lines. The file holds what went out before
+// the failure, and only that. Failures at the first block and at a later one,
+// each at a block's edge and within a block (a short write).
+TEST_F(RecordFileTest, NothingReachesTheFileAfterAFailedWrite) {
+  constexpr std::size_t kBlock = kRecordFileBufferSize;
+  for (const std::size_t room : {std::size_t{0}, std::size_t{100}, kBlock, kBlock + 100}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    std::filesystem::remove(kRecordFilePath);
+    PluginState recorder;
+    recorder.recording = true;
+    const auto recordNext = [&](std::int32_t code) {
+      recordLine(recorder, scriptLine(code, "", {code}));
+    };
+    std::string handed;
+    std::int32_t code = 1;
+    {
+      FileSizeLimit limit(room);
+      ASSERT_TRUE(limit.ok());
+      while (recorder.recordFile.good()) {
+        handed += recordOf(code);
+        recordNext(code++);
+        ASSERT_LT(handed.size(), room + 3 * kBlock) << "no write failed";
+      }
+      EXPECT_GE(handed.size(), (room / kBlock + 1) * kBlock)
+          << "the write of the block the room ends in failed";
+    }
+    // The disk has room again: more lines, then the close.
+    for (int i = 0; i < 2000; ++i) recordNext(code++);
+    recorder.recordFile.closeForGood();
+    EXPECT_FALSE(recorder.recordFile.good());
+    const std::string bytes = fileBytes();
+    EXPECT_EQ(bytes.size(), room);
+    EXPECT_EQ(bytes, handed.substr(0, room)) << "the file is what went out before the failure";
+  }
 }
 
 TEST_F(RecordFileTest, FileRemovedWhileOpenKeepsTakingRecordsAndIsNeverReplaced) {

@@ -1,9 +1,9 @@
 // The plug-in inside a host's process, beyond the calls themselves: the
 // host's floating-point environment, the stack alignment and registers the
 // 32-bit Windows ABI gives a callee, an image that must relocate, calls from
-// other threads, a small stack, and a record file written out however the
-// process ends. i386 Windows only; the register and stack checks are small
-// pieces of GCC-syntax assembly.
+// other threads, a small stack, memory running out inside a call, and a
+// record file written out however the process ends. i386 Windows only; the
+// register and stack checks are small pieces of GCC-syntax assembly.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -554,6 +554,58 @@ TEST_F(HostProcessTest, AScenarioRunsOnA64KiBStack) {
   const std::string record = recordFile();
   EXPECT_EQ(record, expectedRecord({&line}));
   EXPECT_GT(record.size(), 10000u);
+}
+
+// ---------------------------------------------------------------------------
+// Memory running out inside a call.
+
+// Reserves every free range of the address space it can, largest first, so
+// that nothing more can be allocated anywhere in the process until it is
+// destroyed. Nothing here allocates from a heap while it holds them.
+class AddressSpaceTaken {
+ public:
+  AddressSpaceTaken() {
+    for (std::size_t size = std::size_t{1} << 30; size >= 64 * 1024; size /= 2) {
+      while (count_ < kRanges) {
+        void* range = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+        if (!range) break;
+        ranges_[count_++] = range;
+      }
+    }
+  }
+  ~AddressSpaceTaken() {
+    while (count_ > 0) VirtualFree(ranges_[--count_], 0, MEM_RELEASE);
+  }
+  AddressSpaceTaken(const AddressSpaceTaken&) = delete;
+  AddressSpaceTaken& operator=(const AddressSpaceTaken&) = delete;
+
+ private:
+  static constexpr std::size_t kRanges = 4096;
+  void* ranges_[kRanges] = {};
+  std::size_t count_ = 0;
+};
+
+// The DLL's runtime throws when its allocation fails, and the export catches
+// it: the call returns to the host, the command is abandoned, and the plug-in
+// goes on working once memory is back. The text is far larger than anything
+// the heap holds free, so its copy needs new address space.
+TEST_F(HostProcessTest, MemoryRunningOutInACallIsContainedThere) {
+  auto loaded = load();
+  const LoadedPlugin& x = *loaded;
+  const std::string rawText = std::string(25, ' ') + std::string(64 * 1024 * 1024, 'q');
+  bool returned = false;
+  {
+    auto taken = std::make_unique<AddressSpaceTaken>();
+    x.comment(rawText.c_str(), commentData("quillmark_append_string"));
+    returned = true;
+  }
+  EXPECT_TRUE(returned);
+  x.comment((std::string(25, ' ') + "back").c_str(), commentData("quillmark_append_string"));
+  x.comment("quillmark_overwrite_next");
+  ScriptLine line = simulation::scriptLine(101, "as it was", {1});
+  x.event(line);
+  EXPECT_EQ(readHostString(line.stringParameter), "back")
+      << "the failed append left nothing behind, and the next one worked";
 }
 
 // ---------------------------------------------------------------------------
