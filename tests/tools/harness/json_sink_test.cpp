@@ -54,10 +54,18 @@ TEST(JsonSinkTest, EveryEndingIsOneWholeObjectOnALineOfItsOwn) {
   std::ostringstream written;
   JsonSink sink(written);
   const StepResult event{4, EventResult{{13, "crash \"here\"", {0}}, false, {}, {}}, {}, {}};
-  sink.scriptsRefused(
-      "bad.events:4: event: the string parameter has no closing double quote\n"
-      "bad.events:6: a \"quoted\" word");
+  // Two errors, one of the file as a whole, and the note a refusal comes with.
+  sink.scriptsRefused(ScriptError({
+      {"bad.events", 4, "event: the string parameter has no closing double quote", std::nullopt},
+      {"bad.events", 6, "a \"quoted\" word", std::nullopt},
+      {"gone.events", 0, "is not there", std::nullopt},
+      {"bad.events", 3, "the note's words", remark("script-not-utf8", {"\\x93", "a", "b"})},
+  }));
   const std::string refused = written.str();
+  std::ostringstream ended;
+  JsonSink(ended).runEnds({}, 2, "quillmark-host: unknown option '--x'\nquillmark-host: type\n");
+  std::ostringstream endedQuietly;
+  JsonSink(endedQuietly).runEnds({}, 0, "");
   const EndingCase cases[] = {
       {"crash in a step",
        sink.crashText("s.events", &event).output,
@@ -71,7 +79,19 @@ TEST(JsonSinkTest, EveryEndingIsOneWholeObjectOnALineOfItsOwn) {
        {{"kind", "\"refused\""},
         {"errors",
          "[\"bad.events:4: event: the string parameter has no closing double quote\","
-         "\"bad.events:6: a \\\"quoted\\\" word\"]"}}},
+         "\"bad.events:6: a \\\"quoted\\\" word\",\"gone.events: is not there\","
+         "\"bad.events:3: the note's words\"]"},
+        {"errorLines",
+         "[{\"path\":\"bad.events\",\"line\":4,\"message\":\"event: the string parameter "
+         "has no closing double quote\"},"
+         "{\"path\":\"bad.events\",\"line\":6,\"message\":\"a \\\"quoted\\\" word\"},"
+         "{\"path\":\"gone.events\",\"line\":0,\"message\":\"is not there\"}]"}}},
+      {"end with the error output's last lines",
+       ended.str(),
+       {{"kind", "\"end\""},
+        {"status", "2"},
+        {"errors", "[\"quillmark-host: unknown option '--x'\",\"quillmark-host: type\"]"}}},
+      {"end with none", endedQuietly.str(), {{"status", "0"}, {"errors", "(none)"}}},
   };
   for (const EndingCase& c : cases) {
     SCOPED_TRACE(c.name + ": " + c.output);
@@ -82,6 +102,10 @@ TEST(JsonSinkTest, EveryEndingIsOneWholeObjectOnALineOfItsOwn) {
       EXPECT_EQ(objects[0]->count(name) == 1 ? objects[0]->at(name) : "(none)", value) << name;
     }
   }
+  // The note among the refusal's lines is a remark, in its place, not an error.
+  EXPECT_NE(refused.find("\"remarks\":[{\"id\":\"script-not-utf8\",\"kind\":\"note\","),
+            std::string::npos);
+  EXPECT_NE(refused.find(",\"path\":\"bad.events\",\"line\":3}]"), std::string::npos);
 }
 
 // The state's text member of a step's object: what follows "stateFields":{

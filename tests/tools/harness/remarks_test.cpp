@@ -22,7 +22,7 @@ class RemarkIds : public ResultSink {
  public:
   const TextDisplay& display() const override { return display_; }
   void scriptChecked(const EventScript&, const std::vector<StepWarning>&) override {}
-  void scriptsRefused(const std::string&) override {}
+  void scriptsRefused(const ScriptError&) override {}
   void scriptBegins(const EventScript&, bool) override {}
   void pluginLoaded(std::int32_t, bool) override {}
   void stepBegins(const StepResult&) override {}
@@ -35,7 +35,7 @@ class RemarkIds : public ResultSink {
   void pluginUnloaded() override {}
   void recordFile(const std::optional<std::string>&) override {}
   void recordChecked(const RecordChecked&) override {}
-  void runEnds(const Tally&, int) override {}
+  void runEnds(const Tally&, int, const std::string&) override {}
   std::string interruptedOutput() const override { return {}; }
 
   std::string ids;

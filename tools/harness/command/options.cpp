@@ -132,98 +132,109 @@ Options parseOptions(const std::vector<std::string>& arguments) {
   Options options;
   std::set<std::string_view> given;
   bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view arg = arguments[i];
-    if (optionsEnded || !looksLikeOption(arg)) {
-      if (arg.empty()) throw UsageError{"a script is given as an empty path"};
-      options.scripts.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
-    const std::string_view name = arg.substr(0, equals);
-    const OptionName* option = knownOption(name);
-    if (option == nullptr) throw unknownOption(name);
-    // The later of two would win without a word: the author meant one of them.
-    if (!given.insert(option->name).second) {
-      throw UsageError{"the option " + std::string(option->name) + " is given twice"};
-    }
-    std::string value;
-    if (option->takes == Takes::nothing) {
-      if (equals != std::string_view::npos) {
-        throw UsageError{"the option " + std::string(name) + " takes no value"};
+  // The first error is the one told; the arguments after it are still read,
+  // so that it is told in the format asked for.
+  std::optional<UsageError> firstError;
+  for (std::size_t i = 0; i < arguments.size(); ++i) try {
+      const std::string_view arg = arguments[i];
+      if (optionsEnded || !looksLikeOption(arg)) {
+        if (arg.empty()) throw UsageError{"a script is given as an empty path"};
+        options.scripts.emplace_back(arg);
+        continue;
       }
-    } else if (equals != std::string_view::npos) {
-      value = arg.substr(equals + 1);
-      if (value.empty()) throw UsageError{"the option " + std::string(name) + " needs a value"};
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-      if (value.empty())
-        throw UsageError{"the option " + std::string(name) + " is given an empty value"};
-    } else {
-      throw UsageError{"the option " + std::string(name) + " needs a value"};
-    }
-    const std::string_view known = option->name;
-    if (known == "--help") {
-      options.help = true;
-    } else if (known == "--version") {
-      options.version = true;
-    } else if (known == "--plugin") {
-      options.plugin = value;
-    } else if (known == "--run-in") {
-      options.runIn = value;
-    } else if (known == "--record-out") {
-      options.recordOut = value;
-    } else if (known == "--script-from-record") {
-      options.scriptFromRecord = value;
-    } else if (known == "--script-out") {
-      options.scriptOut = value;
-    } else if (known == "--encoding") {
-      options.encoding = codePage(value);
-    } else if (known == "--file-encoding") {
-      options.fileEncoding = encodingNamed(value);
-      if (!options.fileEncoding) {
-        throw UsageError{
-            "--file-encoding takes utf-8 or a Windows code page (cp932 or 932, "
-            "shift_jis, cp1252, ...), not " +
-            quotedBytes(value)};
+      if (arg == "--") {
+        optionsEnded = true;
+        continue;
       }
-    } else if (known == "--format") {
-      if (value != "text" && value != "json") {
-        throw UsageError{"--format takes text or json, not " + quotedBytes(value)};
+      const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
+      const std::string_view name = arg.substr(0, equals);
+      const OptionName* option = knownOption(name);
+      if (option == nullptr) throw unknownOption(name);
+      // The later of two would win without a word: the author meant one of them.
+      if (!given.insert(option->name).second) {
+        throw UsageError{"the option " + std::string(option->name) + " is given twice"};
       }
-      options.json = value == "json";
-    } else if (known == "--escape-non-ascii") {
-      options.escapeNonAscii = true;
-    } else if (known == "--strict") {
-      options.strict = true;
-    } else if (known == "--check") {
-      options.check = true;
+      std::string value;
+      if (option->takes == Takes::nothing) {
+        if (equals != std::string_view::npos) {
+          throw UsageError{"the option " + std::string(name) + " takes no value"};
+        }
+      } else if (equals != std::string_view::npos) {
+        value = arg.substr(equals + 1);
+        if (value.empty()) throw UsageError{"the option " + std::string(name) + " needs a value"};
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+        if (value.empty())
+          throw UsageError{"the option " + std::string(name) + " is given an empty value"};
+      } else {
+        throw UsageError{"the option " + std::string(name) + " needs a value"};
+      }
+      const std::string_view known = option->name;
+      if (known == "--help") {
+        options.help = true;
+      } else if (known == "--version") {
+        options.version = true;
+      } else if (known == "--plugin") {
+        options.plugin = value;
+      } else if (known == "--run-in") {
+        options.runIn = value;
+      } else if (known == "--record-out") {
+        options.recordOut = value;
+      } else if (known == "--script-from-record") {
+        options.scriptFromRecord = value;
+      } else if (known == "--script-out") {
+        options.scriptOut = value;
+      } else if (known == "--encoding") {
+        options.encoding = codePage(value);
+      } else if (known == "--file-encoding") {
+        options.fileEncoding = encodingNamed(value);
+        if (!options.fileEncoding) {
+          throw UsageError{
+              "--file-encoding takes utf-8 or a Windows code page (cp932 or 932, "
+              "shift_jis, cp1252, ...), not " +
+              quotedBytes(value)};
+        }
+      } else if (known == "--format") {
+        if (value != "text" && value != "json") {
+          throw UsageError{"--format takes text or json, not " + quotedBytes(value)};
+        }
+        options.json = value == "json";
+      } else if (known == "--escape-non-ascii") {
+        options.escapeNonAscii = true;
+      } else if (known == "--strict") {
+        options.strict = true;
+      } else if (known == "--check") {
+        options.check = true;
+      }
+    } catch (const UsageError& e) {
+      if (!firstError) firstError = e;
     }
+  if (firstError) {
+    firstError->json = options.json;
+    throw *firstError;
   }
   if (options.help || options.version) return options;
   if (options.scriptOut && !options.scriptFromRecord) {
     throw UsageError{
         "--script-out writes the script that --script-from-record makes; give "
-        "--script-from-record RECORD too"};
+        "--script-from-record RECORD too",
+        options.json};
   }
   if (options.scriptFromRecord) {
     if (!options.scripts.empty()) {
-      throw UsageError{"--script-from-record runs no script, yet one was given"};
+      throw UsageError{"--script-from-record runs no script, yet one was given", options.json};
     }
     return options;
   }
-  if (options.scripts.empty()) throw UsageError{"no script given"};
+  if (options.scripts.empty()) throw UsageError{"no script given", options.json};
   if (options.recordOut && options.scripts.size() > 1) {
     throw UsageError{"--record-out keeps the record file of one script; " +
-                     std::to_string(options.scripts.size()) + " were given"};
+                         std::to_string(options.scripts.size()) + " were given",
+                     options.json};
   }
   if (options.encoding && options.escapeNonAscii) {
-    throw UsageError{
-        "--encoding and --escape-non-ascii ask for two ways of showing text; give one"};
+    throw UsageError{"--encoding and --escape-non-ascii ask for two ways of showing text; give one",
+                     options.json};
   }
   return options;
 }

@@ -97,6 +97,9 @@ struct Options {
 // A command line that cannot be followed; message says why.
 struct UsageError {
   std::string message;
+  // The command line asks for JSON (--format json), which ends with its
+  // closing object even so.
+  bool json = false;
 };
 
 // Reads the arguments after the program's name. An option's value is the
