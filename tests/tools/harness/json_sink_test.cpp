@@ -35,6 +35,8 @@ TEST(JsonSinkTest, StringsEscapeWhatJsonRequires) {
       // The script's escapes arrive as text and stay readable: \x80 is four bytes.
       {"\\x80", "\"\\\\x80\""},
       {std::string("\0\x01\n\x1f", 4), "\"\\u0000\\u0001\\u000a\\u001f\""},
+      // The edges of the one digit and the two: \u000f, \u0010.
+      {"\x0f\x10", "\"\\u000f\\u0010\""},
       {"\x7f", "\"\x7f\""},
       {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
   };
@@ -148,6 +150,42 @@ TEST(JsonSinkTest, PendingTextGivenWhereItChangedAndAsWhatWasAdded) {
     ASSERT_TRUE(std::getline(lines, object));
     EXPECT_EQ(textMember(object), c.member);
   }
+}
+
+TEST(JsonSinkTest, EachScriptGivesItsPendingTextAfresh) {
+  // The second script of a run starts with nothing shown: its first state
+  // gives its text whole, though the script before ended with the same.
+  std::ostringstream out;
+  JsonSink sink(out);
+  PredictedState state;
+  state.text = "Hi";
+  for (const char* path : {"first.events", "second.events"}) {
+    sink.scriptBegins(EventScript{path, {}, nullptr, std::nullopt}, true);
+    sink.stepEnds(StepResult{1, TitleResult{}, {}, state});
+  }
+  std::istringstream lines(out.str());
+  std::vector<std::string> steps;
+  for (std::string object; std::getline(lines, object);) {
+    if (object.find("\"stateFields\"") != std::string::npos) steps.push_back(textMember(object));
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"\"text\":\"Hi\",", "\"text\":\"Hi\","}));
+}
+
+TEST(JsonSinkTest, AReleaseCallHasNoByteCount) {
+  // Only setHostString is handed a count; a release's would be made up.
+  std::ostringstream out;
+  JsonSink sink(out);
+  const EventResult event{
+      {101, "a", {}},
+      true,
+      {101, "b", {}},
+      {{simulation::HostRoutine::release, 0}, {simulation::HostRoutine::set, 2}}};
+  sink.stepEnds(StepResult{1, event, {}, {}});
+  const auto objects = tests::jsonLines(out.str());
+  ASSERT_EQ(objects.size(), 1u);
+  ASSERT_TRUE(objects[0].has_value());
+  EXPECT_EQ(objects[0]->at("calls"),
+            "[{\"routine\":\"releaseHostString\"},{\"routine\":\"setHostString\",\"bytes\":2}]");
 }
 
 // The member's value, its JSON string's quotes taken off; none when absent.

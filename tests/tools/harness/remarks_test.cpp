@@ -296,6 +296,16 @@ const RemarkCase kStateCases[] = {
     {"recording through exit, said at the first line only",
      "comment quillmark_start_record\nevent 1 \"\" 0\nexit\nevent 2 \"\" 0\nevent 3 \"\" 0",
      "4:line-after-exit-not-recorded"},
+    // After exit no line is recorded whatever the script says: a title screen
+    // that stopped recording is no reason, and its advice to start it again
+    // would be wrong.
+    {"a title screen before exit, a line after it",
+     "comment quillmark_start_record\nevent 1 \"\" 0\ntitle\nexit\nevent 2 \"\" 0", ""},
+    {"a title screen after exit, a line after it",
+     "comment quillmark_start_record\nevent 1 \"\" 0\nexit\ntitle\nevent 2 \"\" 0", ""},
+    {"a title screen after exit and a line not recorded before it",
+     "comment quillmark_start_record\nevent 1 \"\" 0\nexit\nevent 2 \"\" 0\ntitle\nevent 3 \"\" 0",
+     "4:line-after-exit-not-recorded"},
     {"the folder missing, said at the first line only",
      "folder missing\ncomment quillmark_start_record\nevent 1 \"\" 0\nevent 2 \"\" 0\nexit",
      "3:record-folder-missing"},
