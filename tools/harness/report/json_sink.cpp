@@ -277,7 +277,11 @@ void JsonSink::stepEnds(const StepResult& result) {
                      object.raw("record", "null");
                    }
                  },
-                 [](const auto&) {},
+                 // Nothing beyond the line, the kind and the callback; each
+                 // kind is named here, so that a new one fails to compile
+                 // until the JSON says what it gives.
+                 [](const TitleResult&) {},
+                 [](const ExitResult&) {},
              },
              result.data);
   remarks(object, result.remarks, display_);

@@ -34,12 +34,12 @@ struct StepKind {
 
 // The table of step kinds.
 constexpr std::array<StepKind, 6> kStepKinds{{
-    {"title", readTitle},
-    {"comment", readComment},
-    {"event", readEvent},
-    {"expect", readExpect},
-    {"exit", readExit},
-    {"folder", readFolder},
+    {TitleResult::kName, readTitle},
+    {CommentResult::kName, readComment},
+    {EventResult::kName, readEvent},
+    {kExpectWord, readExpect},
+    {ExitResult::kName, readExit},
+    {FolderResult::kName, readFolder},
 }};
 
 std::unique_ptr<Step> readStep(std::string_view text, const std::string& path,
@@ -132,7 +132,7 @@ EventScript parseEventScript(std::string_view text, const std::string& path, Gam
       }
       if (reading.expectsRecord == nullptr) reading = before;
       // An expected line after a bad event line refers to it, not to the step before.
-      if (content.starts_with("event")) {
+      if (content.starts_with(EventResult::kName)) {
         auto placeholder = std::make_unique<EventStep>(lineNumber, EventLine{});
         reading = {nullptr, placeholder.get(), nullptr, nullptr};
         script.steps.push_back(std::move(placeholder));
