@@ -16,7 +16,6 @@
 #include "simulation/loaded_module.h"
 #include "simulation/plugin_exports.h"
 #include "simulation/utf8_path.h"
-#include "tools/harness/check/script_checks.h"
 #include "tools/harness/command/exit_status.h"
 #include "tools/harness/command/options.h"
 #include "tools/harness/files/host_directory.h"
