@@ -323,8 +323,11 @@ int runCommandLine(const std::vector<std::string>& arguments) {
   } catch (const UsageError& e) {
     const std::string errors = "quillmark-host: " + e.message + "\n" + std::string(kUsagePointer);
     std::cerr << errors;
-    // No run began, yet JSON asked for ends as every run does.
-    if (e.json || options.json) JsonSink(std::cout, display).runEnds({}, kUsageError, errors);
+    // No run began, yet the JSON (asked for, or beside the transcript) ends
+    // as every run's does.
+    Options asked = options;
+    asked.json = e.json || options.json;
+    resultSink(asked, display)->runEnds({}, kUsageError, errors);
     return kUsageError;
   }
   if (options.help) {
