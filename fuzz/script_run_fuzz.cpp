@@ -182,7 +182,7 @@ class Watched : public ResultSink {
                      const std::vector<harness::StepWarning>& warnings) override {
     sink_.scriptChecked(script, warnings);
   }
-  void scriptsRefused(const std::string& errors) override { sink_.scriptsRefused(errors); }
+  void scriptsRefused(const harness::ScriptError& error) override { sink_.scriptsRefused(error); }
   void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) override {
     sink_.pluginLoaded(linkVersion, rulesKnown);
   }
@@ -220,10 +220,10 @@ class Watched : public ResultSink {
     seen_.recordChecks.push_back(check.line);
     sink_.recordChecked(check);
   }
-  void runEnds(const harness::Tally& tally, int exitStatus) override {
+  void runEnds(const harness::Tally& tally, int exitStatus, const std::string& errors) override {
     seen_.tally = tally;
     seen_.status = exitStatus;
-    sink_.runEnds(tally, exitStatus);
+    sink_.runEnds(tally, exitStatus, errors);
   }
   std::string interruptedOutput() const override { return sink_.interruptedOutput(); }
 
@@ -335,9 +335,9 @@ Outcome runOnce(const harness::EventScript& script, const RunChoice& choice, Res
   sink.scriptBegins(script, choice.several);
   try {
     harness::runEventScript(script, exports, choice.rulesKnown, sink, hooks, outcome.tally);
-    std::ostringstream ignored;
-    outcome.status = harness::exitStatus(outcome.tally, choice.strict, ignored);
-    sink.runEnds(outcome.tally, outcome.status);
+    std::ostringstream errors;
+    outcome.status = harness::exitStatus(outcome.tally, choice.strict, errors);
+    sink.runEnds(outcome.tally, outcome.status, errors.str());
   } catch (const harness::StepError& e) {
     outcome.stopMessage = e.what();
     const std::string where = script.path + ":" + std::to_string(seen.stoppedAt.value_or(0)) + ": ";

@@ -7,11 +7,12 @@
 // kept at SCREENSHOT for people to look at.
 // Usage: node page_test.mjs Rehearse.html DRIVER_NODE_MODULES SOURCE_DIR SCREENSHOT.png [REPORT]
 // (QUILLMARK_PAGE_CASES=REGEX runs only the cases it names.)
-import {copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {dirname, join} from 'node:path';
+import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {launchChromium} from './chromium.mjs';
+import {writeJUnit} from './junit.mjs';
 
 const [pagePath, driver, sourceDir, screenshot, report] = process.argv.slice(2);
 const scratch = mkdtempSync(join(tmpdir(), 'quillmark-page-'));
@@ -897,16 +898,5 @@ rmSync(scratch, {recursive: true, force: true});
 const failed = cases.filter((c) => c.failures.length > 0);
 for (const c of failed) console.log(`FAILED ${c.name}:\n  ${c.failures.join('\n  ')}`);
 console.log(`${cases.length - failed.length} passed, ${failed.length} failed`);
-if (report !== undefined) {
-  const escaped = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
-  const testcases = cases.map((c) =>
-    `    <testcase name="${escaped(c.name)}" status="run">\n` +
-    c.failures.map((f) => `      <failure message="${escaped(f)}"/>\n`).join('') + '    </testcase>\n').join('');
-  mkdirSync(dirname(report), {recursive: true});
-  writeFileSync(report,
-    '<?xml version="1.0" encoding="UTF-8"?>\n' +
-    `<testsuites tests="${cases.length}" failures="${failed.length}" disabled="0" errors="0" name="AllTests">\n` +
-    `  <testsuite name="page" tests="${cases.length}" failures="${failed.length}" disabled="0" errors="0">\n` +
-    testcases + '  </testsuite>\n</testsuites>\n');
-}
+if (report !== undefined) writeJUnit(report, 'page', cases);
 process.exit(failed.length === 0 && cases.length > 0 ? 0 : 1);

@@ -12,9 +12,10 @@
 // and is shown again as itself.
 // Usage: node scenarios_test.mjs BUILD/bin/quillmark.js SOURCE_DIR [REPORT]
 import {execFileSync} from 'node:child_process';
-import {existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
+import {existsSync, readdirSync, readFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
-import {dirname, join} from 'node:path';
+import {join} from 'node:path';
+import {writeJUnit} from './junit.mjs';
 
 const [bundle, sourceDir, report] = process.argv.slice(2);
 // Each run of the program is an instance of it, counted here: a rehearsal,
@@ -194,18 +195,5 @@ for (const name of skipped) console.log(`skipped, its options are for a command 
 for (const c of failed) console.log(`FAILED ${c.name}: ${c.failures.join('\n')}`);
 console.log(`${cases.length - failed.length} passed, ${failed.length} failed, ${skipped.length} skipped`);
 
-if (report !== undefined) {
-  const escaped = (text) =>
-    text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
-  const testcases = cases.map((c) =>
-    `    <testcase name="${escaped(c.name)}" status="run">\n` +
-    c.failures.map((f) => `      <failure message="${escaped(f)}"/>\n`).join('') +
-    '    </testcase>\n').join('');
-  mkdirSync(dirname(report), {recursive: true});
-  writeFileSync(report,
-    '<?xml version="1.0" encoding="UTF-8"?>\n' +
-    `<testsuites tests="${cases.length}" failures="${failed.length}" disabled="0" errors="0" name="AllTests">\n` +
-    `  <testsuite name="browser" tests="${cases.length}" failures="${failed.length}" disabled="0" errors="0">\n` +
-    testcases + '  </testsuite>\n</testsuites>\n');
-}
+if (report !== undefined) writeJUnit(report, 'browser', cases);
 process.exit(failed.length === 0 && cases.length > 0 ? 0 : 1);

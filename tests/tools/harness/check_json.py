@@ -12,10 +12,13 @@ only otherwise; an unmet expected line's "difference" is the transcript's
 "first difference:"; the closing object's status is the exit status (3 after a crash,
 whose object is the last line).
 
-When nothing ran (--check, or the scripts were refused), the JSON still
-parses to its last line and ends with the closing object: --check's warnings
-and notes are those the text gives, at the same lines, and refused scripts
-give a "refused" object with the error output's lines about them.
+When nothing ran (--check, the scripts refused, a command line that cannot
+be followed), the JSON still parses to its last line and ends with the
+closing object: --check's warnings and notes are those the text gives, at
+the same lines; refused scripts give a "refused" object with the error
+output's lines about them, each error also in its parts ("errorLines":
+path, line, message) and each note among them as a remark at its path and
+line; and the closing object's "errors" are the error output's last lines.
 
 Every text of the author's gives its bytes back: each "script" object names
 the code page ("codePage", null for none); a text with an escape in it has
@@ -209,11 +212,20 @@ def check_without_run(text, objects, status, errors):
     for o in refused:
         if o.get("errors") != errors.split("\n")[:len(o.get("errors", []))]:
             failures.append(f"the refused object's errors {o.get('errors')!r} are not the error output's")
+        parts = [(e["path"], e["line"], e["message"]) for e in o.get("errorLines", [])]
+        parts += [(r["path"], r["line"], f"{r['kind']}[{r['id']}]: {r['message']}")
+                  for r in o.get("remarks", [])]
+        said = [f"{path}:{line}: {message}" if line else f"{path}: {message}"
+                for path, line, message in parts]
+        if sorted(said) != sorted(o.get("errors", [])):
+            failures.append(f"the refused object's parts {said!r} are not its errors")
     if not objects:
-        if status != 2:
-            failures.append("no JSON, yet the command read its scripts")
+        failures.append("no JSON, yet the command ended")
     elif objects[-1].get("kind") != "end" or objects[-1].get("status") != status:
         failures.append(f"the last object {objects[-1]!r} is not the closing one with status {status}")
+    elif status == 2 and not errors.endswith("\n".join(objects[-1].get("errors", [])) + "\n"):
+        failures.append(f"the closing object's errors {objects[-1].get('errors')!r} do not end "
+                        "the error output")
     return failures
 
 

@@ -35,6 +35,8 @@ TEST(JsonSinkTest, StringsEscapeWhatJsonRequires) {
       // The script's escapes arrive as text and stay readable: \x80 is four bytes.
       {"\\x80", "\"\\\\x80\""},
       {std::string("\0\x01\n\x1f", 4), "\"\\u0000\\u0001\\u000a\\u001f\""},
+      // The edges of the one digit and the two: \u000f, \u0010.
+      {"\x0f\x10", "\"\\u000f\\u0010\""},
       {"\x7f", "\"\x7f\""},
       {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
   };
@@ -54,10 +56,18 @@ TEST(JsonSinkTest, EveryEndingIsOneWholeObjectOnALineOfItsOwn) {
   std::ostringstream written;
   JsonSink sink(written);
   const StepResult event{4, EventResult{{13, "crash \"here\"", {0}}, false, {}, {}}, {}, {}};
-  sink.scriptsRefused(
-      "bad.events:4: event: the string parameter has no closing double quote\n"
-      "bad.events:6: a \"quoted\" word");
+  // Two errors, one of the file as a whole, and the note a refusal comes with.
+  sink.scriptsRefused(ScriptError({
+      {"bad.events", 4, "event: the string parameter has no closing double quote", std::nullopt},
+      {"bad.events", 6, "a \"quoted\" word", std::nullopt},
+      {"gone.events", 0, "is not there", std::nullopt},
+      {"bad.events", 3, "the note's words", remark("script-not-utf8", {"\\x93", "a", "b"})},
+  }));
   const std::string refused = written.str();
+  std::ostringstream ended;
+  JsonSink(ended).runEnds({}, 2, "quillmark-host: unknown option '--x'\nquillmark-host: type\n");
+  std::ostringstream endedQuietly;
+  JsonSink(endedQuietly).runEnds({}, 0, "");
   const EndingCase cases[] = {
       {"crash in a step",
        sink.crashText("s.events", &event).output,
@@ -71,7 +81,19 @@ TEST(JsonSinkTest, EveryEndingIsOneWholeObjectOnALineOfItsOwn) {
        {{"kind", "\"refused\""},
         {"errors",
          "[\"bad.events:4: event: the string parameter has no closing double quote\","
-         "\"bad.events:6: a \\\"quoted\\\" word\"]"}}},
+         "\"bad.events:6: a \\\"quoted\\\" word\",\"gone.events: is not there\","
+         "\"bad.events:3: the note's words\"]"},
+        {"errorLines",
+         "[{\"path\":\"bad.events\",\"line\":4,\"message\":\"event: the string parameter "
+         "has no closing double quote\"},"
+         "{\"path\":\"bad.events\",\"line\":6,\"message\":\"a \\\"quoted\\\" word\"},"
+         "{\"path\":\"gone.events\",\"line\":0,\"message\":\"is not there\"}]"}}},
+      {"end with the error output's last lines",
+       ended.str(),
+       {{"kind", "\"end\""},
+        {"status", "2"},
+        {"errors", "[\"quillmark-host: unknown option '--x'\",\"quillmark-host: type\"]"}}},
+      {"end with none", endedQuietly.str(), {{"status", "0"}, {"errors", "(none)"}}},
   };
   for (const EndingCase& c : cases) {
     SCOPED_TRACE(c.name + ": " + c.output);
@@ -82,6 +104,10 @@ TEST(JsonSinkTest, EveryEndingIsOneWholeObjectOnALineOfItsOwn) {
       EXPECT_EQ(objects[0]->count(name) == 1 ? objects[0]->at(name) : "(none)", value) << name;
     }
   }
+  // The note among the refusal's lines is a remark, in its place, not an error.
+  EXPECT_NE(refused.find("\"remarks\":[{\"id\":\"script-not-utf8\",\"kind\":\"note\","),
+            std::string::npos);
+  EXPECT_NE(refused.find(",\"path\":\"bad.events\",\"line\":3}]"), std::string::npos);
 }
 
 // The state's text member of a step's object: what follows "stateFields":{
@@ -124,6 +150,42 @@ TEST(JsonSinkTest, PendingTextGivenWhereItChangedAndAsWhatWasAdded) {
     ASSERT_TRUE(std::getline(lines, object));
     EXPECT_EQ(textMember(object), c.member);
   }
+}
+
+TEST(JsonSinkTest, EachScriptGivesItsPendingTextAfresh) {
+  // The second script of a run starts with nothing shown: its first state
+  // gives its text whole, though the script before ended with the same.
+  std::ostringstream out;
+  JsonSink sink(out);
+  PredictedState state;
+  state.text = "Hi";
+  for (const char* path : {"first.events", "second.events"}) {
+    sink.scriptBegins(EventScript{path, {}, nullptr, std::nullopt}, true);
+    sink.stepEnds(StepResult{1, TitleResult{}, {}, state});
+  }
+  std::istringstream lines(out.str());
+  std::vector<std::string> steps;
+  for (std::string object; std::getline(lines, object);) {
+    if (object.find("\"stateFields\"") != std::string::npos) steps.push_back(textMember(object));
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"\"text\":\"Hi\",", "\"text\":\"Hi\","}));
+}
+
+TEST(JsonSinkTest, AReleaseCallHasNoByteCount) {
+  // Only setHostString is handed a count; a release's would be made up.
+  std::ostringstream out;
+  JsonSink sink(out);
+  const EventResult event{
+      {101, "a", {}},
+      true,
+      {101, "b", {}},
+      {{simulation::HostRoutine::release, 0}, {simulation::HostRoutine::set, 2}}};
+  sink.stepEnds(StepResult{1, event, {}, {}});
+  const auto objects = tests::jsonLines(out.str());
+  ASSERT_EQ(objects.size(), 1u);
+  ASSERT_TRUE(objects[0].has_value());
+  EXPECT_EQ(objects[0]->at("calls"),
+            "[{\"routine\":\"releaseHostString\"},{\"routine\":\"setHostString\",\"bytes\":2}]");
 }
 
 // The member's value, its JSON string's quotes taken off; none when absent.

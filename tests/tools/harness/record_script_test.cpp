@@ -292,6 +292,13 @@ TEST(RecordScriptTest, ARecordThePlugInCannotHaveWrittenIsRefusedAtItsLine) {
       {"a parameter line without its separator", heading + "1 5\r\n\r\n",
        "rec.txt:4: '1 5' is neither the line of numeric parameter 1 ('1: VALUE') nor the empty "
        "line that ends the record"},
+      // Two places end the string and neither reads on: the fault is the
+      // one the first end meets, at its line, not the last end's.
+      {"no end of the string reads on",
+       type + "String parameter: \"a\"\r\nNumber parameters:\r\n1: x\r\nb\"\r\n"
+              "Number parameters:\r\n1: y\r\n\r\n",
+       "rec.txt:4: the value of numeric parameter 1, 'x', is not a whole number from "
+       "-2147483648 to 2147483647, written without a plus sign or leading zeros"},
       {"an extra empty line after a record", good + "\r\n",
        "rec.txt:7: the record's first line must start with 'EventCommand type: '"},
       {"line ends without CR", "EventCommand type: 5\nString parameter: \"\"\n",

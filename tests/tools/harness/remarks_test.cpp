@@ -10,6 +10,7 @@
 
 #include "host/record_path.h"
 #include "simulation/temp_directory.h"
+#include "tests/support/null_sink.h"
 #include "tools/harness/platform/platform.h"
 #include "tools/harness/run/runner.h"
 #include "tools/harness/steps/script.h"
@@ -18,25 +19,12 @@ namespace quillmark::harness {
 namespace {
 
 // Every remark a run gave, "LINE:id" at a step and "end:id" at the end, in order.
-class RemarkIds : public ResultSink {
+class RemarkIds : public tests::NullSink {
  public:
-  const TextDisplay& display() const override { return display_; }
-  void scriptChecked(const EventScript&, const std::vector<StepWarning>&) override {}
-  void scriptsRefused(const std::string&) override {}
-  void scriptBegins(const EventScript&, bool) override {}
-  void pluginLoaded(std::int32_t, bool) override {}
-  void stepBegins(const StepResult&) override {}
-  CrashText crashText(const std::string&, const StepResult*) const override { return {}; }
   void stepEnds(const StepResult& result) override {
     add(std::to_string(result.line), result.remarks);
   }
-  void stepStopped(const StepResult&, const std::string&) override {}
   void scriptEnds(const std::vector<Remark>& remarks) override { add("end", remarks); }
-  void pluginUnloaded() override {}
-  void recordFile(const std::optional<std::string>&) override {}
-  void recordChecked(const RecordChecked&) override {}
-  void runEnds(const Tally&, int) override {}
-  std::string interruptedOutput() const override { return {}; }
 
   std::string ids;
 
@@ -46,7 +34,6 @@ class RemarkIds : public ResultSink {
       ids += (ids.empty() ? "" : " ") + where + ":" + std::string(remark.id);
     }
   }
-  TextDisplay display_;
 };
 
 simulation::PluginExports doingNothing() {
@@ -295,6 +282,16 @@ const RemarkCase kStateCases[] = {
      "2:recording-after-exit"},
     {"recording through exit, said at the first line only",
      "comment quillmark_start_record\nevent 1 \"\" 0\nexit\nevent 2 \"\" 0\nevent 3 \"\" 0",
+     "4:line-after-exit-not-recorded"},
+    // After exit no line is recorded whatever the script says: a title screen
+    // that stopped recording is no reason, and its advice to start it again
+    // would be wrong.
+    {"a title screen before exit, a line after it",
+     "comment quillmark_start_record\nevent 1 \"\" 0\ntitle\nexit\nevent 2 \"\" 0", ""},
+    {"a title screen after exit, a line after it",
+     "comment quillmark_start_record\nevent 1 \"\" 0\nexit\ntitle\nevent 2 \"\" 0", ""},
+    {"a title screen after exit and a line not recorded before it",
+     "comment quillmark_start_record\nevent 1 \"\" 0\nexit\nevent 2 \"\" 0\ntitle\nevent 3 \"\" 0",
      "4:line-after-exit-not-recorded"},
     {"the folder missing, said at the first line only",
      "folder missing\ncomment quillmark_start_record\nevent 1 \"\" 0\nevent 2 \"\" 0\nexit",

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -15,7 +16,6 @@
 #include "simulation/loaded_module.h"
 #include "simulation/plugin_exports.h"
 #include "simulation/utf8_path.h"
-#include "tools/harness/check/script_checks.h"
 #include "tools/harness/command/exit_status.h"
 #include "tools/harness/command/options.h"
 #include "tools/harness/files/host_directory.h"
@@ -49,22 +49,31 @@ std::vector<EventScript> readScripts(const std::vector<std::string>& paths,
                                      const CodePage* codePage, std::string_view codePageNamedBy,
                                      std::optional<unsigned> fileEncoding) {
   std::vector<EventScript> scripts;
-  std::string errors;
+  std::vector<ScriptErrorLine> errors;
   bool unusablePath = false;
   for (const std::string& path : paths) {
     unusablePath = unusablePath || notAFile(simulation::pathFromUtf8(path)).has_value();
     try {
       scripts.push_back(readEventScript(path, codePage, fileEncoding, codePageNamedBy));
     } catch (const ScriptError& e) {
-      errors += std::string(e.what()) + "\n";
+      errors.insert(errors.end(), e.lines().begin(), e.lines().end());
     }
   }
   if (!errors.empty()) {
-    errors.pop_back();
-    if (unusablePath) throw UnusableScript(errors);
-    throw ScriptError(errors);
+    if (unusablePath) throw UnusableScript(std::move(errors));
+    throw ScriptError(std::move(errors));
   }
   return scripts;
+}
+
+// The run's last lines of the error output, given to the sink too.
+int endRun(const Tally& tally, bool strict, std::string errors, ResultSink& sink) {
+  std::ostringstream said;
+  const int status = exitStatus(tally, strict, said);
+  errors += said.str();
+  std::cerr << errors;
+  sink.runEnds(tally, status, errors);
+  return status;
 }
 
 // Every warning that needs no plug-in, each with its script and line.
@@ -75,9 +84,7 @@ int checkOnly(const std::vector<EventScript>& scripts, bool strict, ResultSink& 
     sink.scriptChecked(script, warnings);
     tally.warnings += static_cast<int>(warnings.size());
   }
-  const int status = exitStatus(tally, strict, std::cerr);
-  sink.runEnds(tally, status);
-  return status;
+  return endRun(tally, strict, {}, sink);
 }
 
 // The script goes to standard output, or to the file --script-out names;
@@ -253,7 +260,7 @@ int run(const Options& options, const GameCodePage& codePage, ResultSink& sink) 
     scripts = readScripts(options.scripts, codePage.codePage.get(), codePage.namedBy,
                           options.fileEncoding);
   } catch (const ScriptError& e) {
-    sink.scriptsRefused(e.what());
+    sink.scriptsRefused(e);
     throw;
   }
   if (options.check) return checkOnly(scripts, options.strict, sink);
@@ -277,15 +284,14 @@ int run(const Options& options, const GameCodePage& codePage, ResultSink& sink) 
     }
   }
   std::cout.flush();
+  std::string errors;
   if (recordOut && !directory.keepRecordFile(*recordOut)) {
     std::error_code error;
     const bool existed = std::filesystem::exists(recordOut->path(), error);
-    std::cerr << "quillmark-host: the script wrote no record file, so " << recordOut->name()
-              << (existed ? " was left as it was\n" : " was not written\n");
+    errors = "quillmark-host: the script wrote no record file, so " + recordOut->name() +
+             (existed ? " was left as it was\n" : " was not written\n");
   }
-  const int status = exitStatus(tally, options.strict, std::cerr);
-  sink.runEnds(tally, status);
-  return status;
+  return endRun(tally, options.strict, std::move(errors), sink);
 }
 
 // The sink of the format asked for; an interrupt from now on writes its last
@@ -315,7 +321,13 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     codePage = gameCodePage(options);
     display = textDisplay(options, codePage.codePage);
   } catch (const UsageError& e) {
-    std::cerr << "quillmark-host: " << e.message << "\n" << kUsagePointer;
+    const std::string errors = "quillmark-host: " + e.message + "\n" + std::string(kUsagePointer);
+    std::cerr << errors;
+    // No run began, yet the JSON (asked for, or beside the transcript) ends
+    // as every run's does.
+    Options asked = options;
+    asked.json = e.json || options.json;
+    resultSink(asked, display)->runEnds({}, kUsageError, errors);
     return kUsageError;
   }
   if (options.help) {
@@ -334,29 +346,40 @@ int runCommandLine(const std::vector<std::string>& arguments) {
   const std::unique_ptr<ResultSink> sink = resultSink(options, display);
   // Every way the command ends here gives the sink its closing object, but a
   // step that stopped the run: its own object says why, and comes last.
+  // The closing object carries the error output's last lines; a refusal's
+  // own lines are in its object already.
+  constexpr std::string_view kNothingRun = "quillmark-host: nothing was run\n";
   int status = kFailed;
+  std::string errors;
   try {
     return run(options, codePage, *sink);
   } catch (const PathError& e) {
-    std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
+    errors = "quillmark-host: " + std::string(e.what()) + "\n" + std::string(kNothingRun);
+    std::cerr << errors;
     status = kUsageError;
   } catch (const UnusableScript& e) {
-    std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
+    std::cerr << e.what() << "\n";
+    errors = kNothingRun;
+    std::cerr << errors;
     status = kUsageError;
   } catch (const ScriptError& e) {
-    std::cerr << e.what() << "\nquillmark-host: nothing was run\n";
+    std::cerr << e.what() << "\n";
+    errors = kNothingRun;
+    std::cerr << errors;
   } catch (const PluginError& e) {
     std::cout.flush();
-    std::cerr << "quillmark-host: " << e.what() << "\nquillmark-host: nothing was run\n";
+    errors = "quillmark-host: " + std::string(e.what()) + "\n" + std::string(kNothingRun);
+    std::cerr << errors;
   } catch (const StepError& e) {
     std::cout.flush();
     std::cerr << e.what() << "\nquillmark-host: " << kStoppedThere << "\n";
     return kFailed;
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::cerr << "quillmark-host: " << e.what() << "\n";
+    errors = "quillmark-host: " + std::string(e.what()) + "\n";
+    std::cerr << errors;
   }
-  sink->runEnds({}, status);
+  sink->runEnds({}, status, errors);
   std::cout.flush();
   return status;
 }

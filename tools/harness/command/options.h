@@ -30,46 +30,8 @@ inline constexpr std::array<ExitStatusMeaning, 4> kExitStatuses{{
     {kCrashed, "the plug-in crashed"},
 }};
 
-// The options part of the usage text; usage() adds the exit statuses.
-inline constexpr std::string_view kUsageOptions =
-    "usage: quillmark-host [OPTION]... [--] SCRIPT...\n"
-    "       quillmark-host --script-from-record RECORD [--script-out FILE]\n"
-    "  Runs each event script through the plug-in and prints a transcript.\n"
-    "  An option's value follows it, or is joined to it: --plugin=PATH. After --\n"
-    "  every argument is a script, even one that begins with -. A path with\n"
-    "  blanks goes in double quotes.\n"
-    "  --plugin PATH      the plug-in to load (default: the one beside quillmark-host)\n"
-    "  --run-in DIR       the host's current directory, kept afterwards (default: a\n"
-    "                     fresh temporary directory, removed afterwards); refused\n"
-    "                     when DIR is a file or already holds a record file\n"
-    "  --record-out FILE  keep the record file as FILE (one script only); FILE is\n"
-    "                     left as it was when the script writes no record file\n"
-    "  --encoding CODEPAGE\n"
-    "                     the game's Windows code page (1252, 932, ...): the\n"
-    "                     plug-in gets the script's text in it, and text bytes\n"
-    "                     are shown as its characters (default: the code page\n"
-    "                     the scripts declare, else UTF-8)\n"
-    "  --file-encoding ENCODING\n"
-    "                     how the scripts are saved (utf-8, cp932, 1252, ...)\n"
-    "                     when neither a byte order mark nor a first line such\n"
-    "                     as '# coding: cp932' says (default: UTF-8, or the\n"
-    "                     game's code page for a file that is not UTF-8)\n"
-    "  --escape-non-ascii show every byte beyond ASCII as \\xHH\n"
-    "  --format FORMAT    text (the transcript, the default) or json (JSON Lines,\n"
-    "                     one object per step)\n"
-    "  --strict           warnings make the exit status 1\n"
-    "  --check            only read the scripts, without a plug-in: report bad lines\n"
-    "                     and every warning that needs no plug-in\n"
-    "  --script-from-record RECORD\n"
-    "                     print an event script that records RECORD again, byte\n"
-    "                     for byte, one event step per record; run nothing\n"
-    "  --script-out FILE  write that script to FILE, byte for byte, rather than to\n"
-    "                     the standard output; refused when FILE is RECORD or holds\n"
-    "                     something other than an event script\n"
-    "  -h, /?, --help     show this and exit\n"
-    "  --version          show the version and exit\n";
-
-// The usage text: kUsageOptions, then "Exit status:" made from kExitStatuses.
+// The usage text, made from the table of options (options.cpp) and
+// kExitStatuses: the one copy of either.
 std::string usage();
 
 // The line after a usage error's own: the usage is one option away, and the
@@ -97,6 +59,9 @@ struct Options {
 // A command line that cannot be followed; message says why.
 struct UsageError {
   std::string message;
+  // The command line asks for JSON (--format json), which ends with its
+  // closing object even so.
+  bool json = false;
 };
 
 // Reads the arguments after the program's name. An option's value is the

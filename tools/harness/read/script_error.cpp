@@ -2,6 +2,18 @@
 #include "tools/harness/read/script_error.h"
 
 namespace quillmark::harness {
+namespace {
+
+std::string joinedLines(const std::vector<ScriptErrorLine>& lines) {
+  std::string out;
+  for (const ScriptErrorLine& each : lines) {
+    if (!out.empty()) out += '\n';
+    out += fileLineMessage(each.path, each.line, each.message);
+  }
+  return out;
+}
+
+}  // namespace
 
 // GCC 12 at -O3 reports a false -Wrestrict inside std::string's insert, which
 // operator+ of a literal and a temporary inlines here.
@@ -18,8 +30,9 @@ std::string fileLineMessage(const std::string& path, std::size_t line, std::stri
 #endif
 
 ScriptError::ScriptError(const std::string& path, std::size_t line, std::string_view message)
-    : std::runtime_error(fileLineMessage(path, line, message)) {}
+    : ScriptError(std::vector<ScriptErrorLine>{{path, line, std::string(message), std::nullopt}}) {}
 
-ScriptError::ScriptError(const std::string& lines) : std::runtime_error(lines) {}
+ScriptError::ScriptError(std::vector<ScriptErrorLine> lines)
+    : std::runtime_error(joinedLines(lines)), lines_(std::move(lines)) {}
 
 }  // namespace quillmark::harness

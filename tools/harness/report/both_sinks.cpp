@@ -8,9 +8,9 @@ void BothSinks::scriptChecked(const EventScript& script, const std::vector<StepW
   second_->scriptChecked(script, warnings);
 }
 
-void BothSinks::scriptsRefused(const std::string& errors) {
-  first_->scriptsRefused(errors);
-  second_->scriptsRefused(errors);
+void BothSinks::scriptsRefused(const ScriptError& error) {
+  first_->scriptsRefused(error);
+  second_->scriptsRefused(error);
 }
 
 void BothSinks::scriptBegins(const EventScript& script, bool several) {
@@ -64,9 +64,9 @@ void BothSinks::recordChecked(const RecordChecked& check) {
   second_->recordChecked(check);
 }
 
-void BothSinks::runEnds(const Tally& tally, int exitStatus) {
-  first_->runEnds(tally, exitStatus);
-  second_->runEnds(tally, exitStatus);
+void BothSinks::runEnds(const Tally& tally, int exitStatus, const std::string& errors) {
+  first_->runEnds(tally, exitStatus, errors);
+  second_->runEnds(tally, exitStatus, errors);
 }
 
 }  // namespace quillmark::harness

@@ -23,7 +23,7 @@ class BothSinks : public ResultSink {
 
   const TextDisplay& display() const override { return first_->display(); }
   void scriptChecked(const EventScript& script, const std::vector<StepWarning>& warnings) override;
-  void scriptsRefused(const std::string& errors) override;
+  void scriptsRefused(const ScriptError& error) override;
   void scriptBegins(const EventScript& script, bool several) override;
   void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) override;
   void stepBegins(const StepResult& result) override;
@@ -34,7 +34,7 @@ class BothSinks : public ResultSink {
   void pluginUnloaded() override;
   void recordFile(const std::optional<std::string>& bytes) override;
   void recordChecked(const RecordChecked& check) override;
-  void runEnds(const Tally& tally, int exitStatus) override;
+  void runEnds(const Tally& tally, int exitStatus, const std::string& errors) override;
   std::string interruptedOutput() const override { return first_->interruptedOutput(); }
 
  private:

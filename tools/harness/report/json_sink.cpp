@@ -65,36 +65,50 @@ void textMember(Object& object, const TextDisplay& display, std::string_view nam
   }
 }
 
+Object remarkObject(const Remark& each, const TextDisplay& display) {
+  Object shown;
+  shown.text("id", each.id)
+      .text("kind", kindName(each.kind))
+      .text("message", remarkMessage(each, display));
+  // The author's texts in the message, each with its bytes where the
+  // message's escapes hide them.
+  std::vector<std::string> texts;
+  walkMessage(
+      each, [](std::string_view) {},
+      [&](std::string_view name, const RemarkValue& value) {
+        for (const RemarkValue::Piece& piece : value.pieces()) {
+          const auto* text = std::get_if<AuthorText>(&piece);
+          if (text == nullptr) continue;
+          Object named;
+          named.text("value", name);
+          std::string quoted = display.quoted(*text);
+          named.text("text", std::string_view(quoted).substr(1, quoted.size() - 2));
+          if (quoted.find('\\') != std::string::npos) {
+            named.text("textHex", hexDigits(text->bytes));
+          }
+          texts.push_back(named.done());
+        }
+      });
+  if (!texts.empty()) shown.raw("texts", array(texts));
+  return shown;
+}
+
 void remarks(Object& object, const std::vector<Remark>& list, const TextDisplay& display) {
   std::vector<std::string> objects;
-  for (const Remark& each : list) {
-    Object shown;
-    shown.text("id", each.id)
-        .text("kind", kindName(each.kind))
-        .text("message", remarkMessage(each, display));
-    // The author's texts in the message, each with its bytes where the
-    // message's escapes hide them.
-    std::vector<std::string> texts;
-    walkMessage(
-        each, [](std::string_view) {},
-        [&](std::string_view name, const RemarkValue& value) {
-          for (const RemarkValue::Piece& piece : value.pieces()) {
-            const auto* text = std::get_if<AuthorText>(&piece);
-            if (text == nullptr) continue;
-            Object named;
-            named.text("value", name);
-            std::string quoted = display.quoted(*text);
-            named.text("text", std::string_view(quoted).substr(1, quoted.size() - 2));
-            if (quoted.find('\\') != std::string::npos) {
-              named.text("textHex", hexDigits(text->bytes));
-            }
-            texts.push_back(named.done());
-          }
-        });
-    if (!texts.empty()) shown.raw("texts", array(texts));
-    objects.push_back(shown.done());
-  }
+  for (const Remark& each : list) objects.push_back(remarkObject(each, display).done());
   object.raw("remarks", array(objects));
+}
+
+// The lines of text, each a JSON string; a last line break ends the last.
+std::vector<std::string> errorLines(std::string_view text) {
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(jsonString(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -145,14 +159,28 @@ void JsonSink::scriptChecked(const EventScript& script, const std::vector<StepWa
             .done());
 }
 
-void JsonSink::scriptsRefused(const std::string& errors) {
+void JsonSink::scriptsRefused(const ScriptError& error) {
+  // The error output's lines as they read, then the errors in their parts,
+  // and the notes among the lines as remarks, each with its place.
   std::vector<std::string> lines;
-  for (std::size_t start = 0; start < errors.size();) {
-    const std::size_t end = std::min(errors.find('\n', start), errors.size());
-    lines.push_back(jsonString(std::string_view(errors).substr(start, end - start)));
-    start = end + 1;
+  std::vector<std::string> errors;
+  std::vector<std::string> notes;
+  for (const ScriptErrorLine& each : error.lines()) {
+    lines.push_back(jsonString(fileLineMessage(each.path, each.line, each.message)));
+    Object shown = each.note ? remarkObject(*each.note, display_) : Object();
+    shown.text("path", each.path).number("line", static_cast<long long>(each.line));
+    if (each.note) {
+      notes.push_back(shown.done());
+    } else {
+      errors.push_back(shown.text("message", each.message).done());
+    }
   }
-  write(Object().text("kind", "refused").raw("errors", array(lines)).done());
+  write(Object()
+            .text("kind", "refused")
+            .raw("errors", array(lines))
+            .raw("errorLines", array(errors))
+            .raw("remarks", array(notes))
+            .done());
 }
 
 void JsonSink::scriptBegins(const EventScript& script, bool) {
@@ -249,7 +277,11 @@ void JsonSink::stepEnds(const StepResult& result) {
                      object.raw("record", "null");
                    }
                  },
-                 [](const auto&) {},
+                 // Nothing beyond the line, the kind and the callback; each
+                 // kind is named here, so that a new one fails to compile
+                 // until the JSON says what it gives.
+                 [](const TitleResult&) {},
+                 [](const ExitResult&) {},
              },
              result.data);
   remarks(object, result.remarks, display_);
@@ -319,16 +351,17 @@ void JsonSink::recordChecked(const RecordChecked& check) {
             .done());
 }
 
-void JsonSink::runEnds(const Tally& tally, int exitStatus) {
-  write(Object()
-            .text("kind", "end")
-            .raw("counts", Object()
-                               .number("breaches", tally.breaches)
-                               .number("warnings", tally.warnings)
-                               .number("unmet", tally.unmetExpectations)
-                               .done())
-            .number("status", exitStatus)
-            .done());
+void JsonSink::runEnds(const Tally& tally, int exitStatus, const std::string& errors) {
+  Object object;
+  object.text("kind", "end")
+      .raw("counts", Object()
+                         .number("breaches", tally.breaches)
+                         .number("warnings", tally.warnings)
+                         .number("unmet", tally.unmetExpectations)
+                         .done())
+      .number("status", exitStatus);
+  if (!errors.empty()) object.raw("errors", array(errorLines(errors)));
+  write(object.done());
 }
 
 std::string JsonSink::interruptedOutput() const {

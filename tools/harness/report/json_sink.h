@@ -22,7 +22,7 @@ class JsonSink : public ResultSink {
 
   const TextDisplay& display() const override { return display_; }
   void scriptChecked(const EventScript& script, const std::vector<StepWarning>& warnings) override;
-  void scriptsRefused(const std::string& errors) override;
+  void scriptsRefused(const ScriptError& error) override;
   void scriptBegins(const EventScript& script, bool several) override;
   void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) override;
   void stepBegins(const StepResult&) override {}
@@ -33,7 +33,7 @@ class JsonSink : public ResultSink {
   void pluginUnloaded() override {}
   void recordFile(const std::optional<std::string>& bytes) override;
   void recordChecked(const RecordChecked& check) override;
-  void runEnds(const Tally& tally, int exitStatus) override;
+  void runEnds(const Tally& tally, int exitStatus, const std::string& errors) override;
   std::string interruptedOutput() const override;
 
  private:

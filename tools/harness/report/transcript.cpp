@@ -141,26 +141,28 @@ void Transcript::pluginLoaded(std::int32_t linkVersion, bool rulesKnown) {
 
 void Transcript::stepBegins(const StepResult& result) {
   out_ << "line " << result.line << ": ";
-  std::visit(
-      Each{
-          [&](const TitleResult&) { out_ << "title screen\n"; },
-          [&](const CommentResult& comment) {
-            out_ << "comment " << display_.quoted(comment.rawText) << "\n";
-          },
-          // The plug-in's answer follows on the same line.
-          [&](const EventResult& event) { out_ << "event " << lineText(event.before, display_); },
-          [&](const ExitResult&) { out_ << "exit\n"; },
-          [&](const FolderResult& folder) {
-            out_ << "folder " << kRecordFolder << (folder.present ? " present\n" : " missing\n");
-          },
-          [&](const ExpectLineResult& expect) {
-            out_ << "expect " << lineText(expect.expected, display_) << "\n";
-          },
-          [&](const ExpectRecordResult& record) {
-            out_ << kindName(record) << ", checked once the plug-in is unloaded\n";
-          },
-      },
-      result.data);
+  std::visit(Each{
+                 [&](const TitleResult&) { out_ << "title screen\n"; },
+                 [&](const CommentResult& comment) {
+                   out_ << CommentResult::kName << " " << display_.quoted(comment.rawText) << "\n";
+                 },
+                 // The plug-in's answer follows on the same line.
+                 [&](const EventResult& event) {
+                   out_ << EventResult::kName << " " << lineText(event.before, display_);
+                 },
+                 [&](const ExitResult&) { out_ << ExitResult::kName << "\n"; },
+                 [&](const FolderResult& folder) {
+                   out_ << FolderResult::kName << " " << kRecordFolder
+                        << (folder.present ? " present\n" : " missing\n");
+                 },
+                 [&](const ExpectLineResult& expect) {
+                   out_ << kExpectWord << " " << lineText(expect.expected, display_) << "\n";
+                 },
+                 [&](const ExpectRecordResult& record) {
+                   out_ << kindName(record) << ", checked once the plug-in is unloaded\n";
+                 },
+             },
+             result.data);
   out_.flush();
 }
 
@@ -198,7 +200,12 @@ void Transcript::stepEnds(const StepResult& result) {
                         << "  first difference: "
                         << lineDifference(expect.expected, expect.actual, display_) << "\n";
                  },
-                 [](const auto&) {},
+                 // Nothing below the step's own line; each kind is named,
+                 // so that a new one fails to compile until it is shown.
+                 [](const TitleResult&) {},
+                 [](const ExitResult&) {},
+                 [](const FolderResult&) {},
+                 [](const ExpectRecordResult&) {},
              },
              result.data);
   remarks(result.remarks);

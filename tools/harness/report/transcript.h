@@ -24,7 +24,7 @@ class Transcript : public ResultSink {
   const TextDisplay& display() const override { return display_; }
   void scriptChecked(const EventScript& script, const std::vector<StepWarning>& warnings) override;
   // The error output says it all.
-  void scriptsRefused(const std::string&) override {}
+  void scriptsRefused(const ScriptError&) override {}
   void scriptBegins(const EventScript& script, bool several) override;
   void pluginLoaded(std::int32_t linkVersion, bool rulesKnown) override;
   void stepBegins(const StepResult& result) override;
@@ -35,7 +35,7 @@ class Transcript : public ResultSink {
   void pluginUnloaded() override;
   void recordFile(const std::optional<std::string>& bytes) override;
   void recordChecked(const RecordChecked& check) override;
-  void runEnds(const Tally&, int) override {}
+  void runEnds(const Tally&, int, const std::string&) override {}
   std::string interruptedOutput() const override;
 
  private:

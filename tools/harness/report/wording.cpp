@@ -32,19 +32,15 @@ constexpr std::size_t kShownValues = 8;
 }  // namespace
 
 std::string_view kindName(const StepData& data) {
-  return std::visit(
-      Each{
-          [](const TitleResult&) { return std::string_view("title"); },
-          [](const CommentResult&) { return std::string_view("comment"); },
-          [](const EventResult&) { return std::string_view("event"); },
-          [](const ExitResult&) { return std::string_view("exit"); },
-          [](const FolderResult&) { return std::string_view("folder"); },
-          [](const ExpectLineResult&) { return std::string_view("expect line"); },
-          [](const ExpectRecordResult& record) {
-            return std::string_view(record.expected ? "expect record" : "expect no record");
-          },
-      },
-      data);
+  return std::visit(Each{
+                        [](const ExpectRecordResult& record) {
+                          return record.expected ? ExpectRecordResult::kName
+                                                 : ExpectRecordResult::kNoRecordName;
+                        },
+                        // Every other kind by its one name: a kind without one fails to compile.
+                        []<typename Kind>(const Kind&) { return Kind::kName; },
+                    },
+                    data);
 }
 
 std::optional<std::string_view> callbackName(const StepData& data) {
@@ -54,7 +50,11 @@ std::optional<std::string_view> callbackName(const StepData& data) {
           [](const CommentResult&) { return std::optional<std::string_view>("onComment"); },
           [](const EventResult&) { return std::optional<std::string_view>("onEventCommand"); },
           [](const ExitResult&) { return std::optional<std::string_view>("onExit"); },
-          [](const auto&) { return std::optional<std::string_view>(); },
+          // Steps of the harness's own, no callback: each named, so that a
+          // new kind must say whether it calls one.
+          [](const FolderResult&) { return std::optional<std::string_view>(); },
+          [](const ExpectLineResult&) { return std::optional<std::string_view>(); },
+          [](const ExpectRecordResult&) { return std::optional<std::string_view>(); },
       },
       data);
 }

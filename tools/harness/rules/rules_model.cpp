@@ -124,8 +124,9 @@ std::vector<Remark> RulesModel::titleScreen(std::size_t line) {
   }
   if (armed && !state_.overwriteArmed) dropped.push_back("the armed overwrite");
   // Recording dropped is said at the first line that goes unrecorded for it,
-  // if the script does not start it again before.
-  if (recording && !state_.recording) recordingStoppedAt_ = line;
+  // if the script does not start it again before; after exit no line is
+  // recorded whatever the script says, so the title screen is no reason.
+  if (recording && !state_.recording && !exited_) recordingStoppedAt_ = line;
   std::vector<Remark> remarks;
   if (dropped.empty()) return remarks;
   RemarkValue said("");

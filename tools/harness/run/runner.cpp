@@ -10,7 +10,6 @@
 #include "host/record_path.h"
 #include "simulation/simulated_host.h"
 #include "simulation/temp_directory.h"
-#include "tools/harness/check/script_checks.h"
 #include "tools/harness/platform/platform.h"
 #include "tools/harness/rules/rules_model.h"
 

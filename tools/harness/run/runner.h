@@ -81,9 +81,9 @@ class ResultSink {
   // --check: a script read, with every warning its text alone gives.
   virtual void scriptChecked(const EventScript& script,
                              const std::vector<StepWarning>& warnings) = 0;
-  // Scripts that could not be read, or were bad, and the error output's
-  // lines about them; nothing ran.
-  virtual void scriptsRefused(const std::string& errors) = 0;
+  // Scripts that could not be read, or were bad: the error output's lines
+  // about them, in their parts; nothing ran.
+  virtual void scriptsRefused(const ScriptError& error) = 0;
 
   // several: more than one script runs. Shows the note about the script's
   // encoding, if it has one.
@@ -106,8 +106,10 @@ class ResultSink {
   virtual void recordFile(const std::optional<std::string>& bytes) = 0;
   // The script's 'expect record' or 'expect no record' step, checked.
   virtual void recordChecked(const RecordChecked& check) = 0;
-  // The run (or --check, or the refusal) as a whole: its exit status.
-  virtual void runEnds(const Tally& tally, int exitStatus) = 0;
+  // The run (or --check, or the refusal, or a command line that cannot be
+  // followed) as a whole: its exit status, and the lines the command wrote to
+  // the error output as it ended ("" for none).
+  virtual void runEnds(const Tally& tally, int exitStatus, const std::string& errors) = 0;
   // What an interrupt writes: the last line, whenever it comes.
   virtual std::string interruptedOutput() const = 0;
 };

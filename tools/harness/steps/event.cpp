@@ -9,7 +9,6 @@
 #include "host/structures.h"
 #include "simulation/host_rules.h"
 #include "simulation/host_structures.h"
-#include "tools/harness/check/script_checks.h"
 #include "tools/harness/rules/rules_model.h"
 
 namespace quillmark::harness {

@@ -13,7 +13,7 @@ void ExpectRecordStep::addRecordLine(std::string_view text, const std::string& p
   text = text.substr(text.find('|') + 1);
   if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   LineReader reader(text, path, line, game);
-  reader.setStep("expect record");
+  reader.setStep(ExpectRecordResult::kName);
   *bytes_ += reader.escapedText();
   *bytes_ += kLineEnd;
 }

@@ -36,12 +36,12 @@ struct StepKind {
 
 // The table of step kinds.
 constexpr std::array<StepKind, 6> kStepKinds{{
-    {"title", readTitle},
-    {"comment", readComment},
-    {"event", readEvent},
-    {"expect", readExpect},
-    {"exit", readExit},
-    {"folder", readFolder},
+    {TitleResult::kName, readTitle},
+    {CommentResult::kName, readComment},
+    {EventResult::kName, readEvent},
+    {kExpectWord, readExpect},
+    {ExitResult::kName, readExit},
+    {FolderResult::kName, readFolder},
 }};
 
 // Why a word that starts a line is no step word where it is one typed with
@@ -134,7 +134,7 @@ std::string stepKeywords() {
 EventScript parseEventScript(std::string_view text, const std::string& path, GameEncoding game) {
   EventScript script{path, {}, nullptr, std::nullopt};
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  std::string errors;
+  std::vector<ScriptErrorLine> errors;
   std::size_t errorCount = 0;
   std::size_t lineNumber = 0;
   ScriptReading reading;
@@ -180,10 +180,12 @@ EventScript parseEventScript(std::string_view text, const std::string& path, Gam
       }
       if (reading.expectsRecord != nullptr) script.recordExpected = reading.expectsRecord;
     } catch (const ScriptError& e) {
-      if (++errorCount <= kMaxReportedErrors) errors += std::string(e.what()) + "\n";
+      if (++errorCount <= kMaxReportedErrors) {
+        errors.insert(errors.end(), e.lines().begin(), e.lines().end());
+      }
       if (reading.expectsRecord == nullptr) reading = before;
       // An expected line after a bad event line refers to it, not to the step before.
-      if (content.starts_with("event")) {
+      if (content.starts_with(EventResult::kName)) {
         auto placeholder = std::make_unique<EventStep>(lineNumber, EventLine{});
         reading = {nullptr, placeholder.get(), nullptr, nullptr};
         script.steps.push_back(std::move(placeholder));
@@ -191,13 +193,11 @@ EventScript parseEventScript(std::string_view text, const std::string& path, Gam
     }
   }
   if (errorCount > kMaxReportedErrors) {
-    errors += path + ": " + std::to_string(errorCount - kMaxReportedErrors) +
-              " more bad line(s) not shown\n";
+    errors.push_back(
+        {path, 0, std::to_string(errorCount - kMaxReportedErrors) + " more bad line(s) not shown",
+         std::nullopt});
   }
-  if (!errors.empty()) {
-    errors.pop_back();
-    throw ScriptError(errors);
-  }
+  if (!errors.empty()) throw ScriptError(std::move(errors));
   return script;
 }
 
@@ -217,9 +217,10 @@ EventScript readEventScript(const std::string& path, const CodePage* codePage,
   } catch (const ScriptError& e) {
     if (!text.note) throw;
     // Bad lines in a script saved in a code page come with the hint to name it.
-    throw ScriptError(
-        std::string(e.what()) + "\n" +
-        fileLineMessage(path, text.note->line, remarkLine(text.note->remark, TextDisplay())));
+    std::vector<ScriptErrorLine> lines = e.lines();
+    lines.push_back(
+        {path, text.note->line, remarkLine(text.note->remark, TextDisplay()), text.note->remark});
+    throw ScriptError(std::move(lines));
   }
 }
 

@@ -34,9 +34,14 @@ struct RoutineCallSeen {
 };
 
 // What each kind of step gives: what its line says, filled in before the
-// step runs, and what its run gave.
-struct TitleResult {};  // the plug-in's onInitTitleScreen was called
+// step runs, and what its run gave; and its kind's name (kName), the one
+// place of it: the word a script starts the step with, and the kind the
+// transcript and the JSON give.
+struct TitleResult {  // the plug-in's onInitTitleScreen was called
+  static constexpr std::string_view kName = "title";
+};
 struct CommentResult {
+  static constexpr std::string_view kName = "comment";
   std::string rawText;                   // handed over
   std::string command;                   // the command word, as the host parsed it
   std::vector<double> numbers;           // the host's numbers
@@ -44,22 +49,31 @@ struct CommentResult {
   bool returned = false;                 // the plug-in's answer
 };
 struct EventResult {
+  static constexpr std::string_view kName = "event";
   EventLine before;  // the line handed over
   bool returned = false;
   EventLine after;                     // the line as it came back
   std::vector<RoutineCallSeen> calls;  // host routine calls during the callback
 };
-struct ExitResult {};  // the plug-in's onExit was called
+struct ExitResult {  // the plug-in's onExit was called
+  static constexpr std::string_view kName = "exit";
+};
 struct FolderResult {
+  static constexpr std::string_view kName = "folder";
   bool present;  // the record folder made (true) or removed
 };
+// The word of both kinds of 'expect' step.
+inline constexpr std::string_view kExpectWord = "expect";
 struct ExpectLineResult {
+  static constexpr std::string_view kName = "expect line";
   EventLine expected;
   EventLine actual;  // the last event step's line, as it came back
   bool met = false;
 };
 // Checked once the plug-in is unloaded (RecordChecked, expect_record.h).
 struct ExpectRecordResult {
+  static constexpr std::string_view kName = "expect record";
+  static constexpr std::string_view kNoRecordName = "expect no record";
   std::optional<std::string> expected;  // the bytes; none for 'expect no record'
 };
 
