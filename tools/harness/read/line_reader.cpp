@@ -133,10 +133,12 @@ std::string LineReader::quotedString() {
           std::string(rest_.substr(0, first.length)) +
               std::string(close == std::string_view::npos ? "" : after.substr(close, length)),
           false);
-      message +=
-          lookAlikesFix(quotes.found, close == std::string_view::npos
-                                          ? std::string()
-                                          : "\"" + std::string(after.substr(0, close)) + "\"");
+      std::string fix;
+      if (close != std::string_view::npos) {
+        fix.reserve(close + 2);
+        fix.append(1, '"').append(after.substr(0, close)).append(1, '"');
+      }
+      message += lookAlikesFix(quotes.found, fix);
     }
     fail(message);
   }
