@@ -181,6 +181,12 @@ window.quillmarkEditor = ({parent, words, attributes, onEdit, onCaret, onRun}) =
         userEvent: 'input.paste', scrollIntoView: true});
     },
     selection: () => [viewOf().state.selection.main.from, viewOf().state.selection.main.to],
+    // The caret put at an offset of the text, in the focused editor.
+    select(offset) {
+      const view = viewOf();
+      view.focus();
+      view.dispatch({selection: {anchor: offset}, scrollIntoView: true});
+    },
     caretLine: () => viewOf().state.doc.lineAt(viewOf().state.selection.main.head).number,
     // marks: line number -> {mark, remarks}.
     setMarks(marks) {
