@@ -8,6 +8,14 @@
   performance.mark('quillmark: page script');
   const $ = (id) => document.getElementById(id);
   const codePage = $('code-page');
+  // The game's code pages to choose from: the harness's table, the
+  // single-byte ones first.
+  for (const page of [...window.quillmark.codePages].sort((a, b) => a.doubleByte - b.doubleByte || a.number - b.number)) {
+    const option = document.createElement('option');
+    option.value = String(page.number);
+    option.textContent = `${page.number} (${page.language})`;
+    codePage.append(option);
+  }
   const examples = JSON.parse($('examples').textContent);
 
   // The editor lays out the lines in view only, so that a long script is
@@ -140,7 +148,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // inverse, for saving one in the code page it was opened in. The game's
   // bytes are the command's to make: the rehearsal gets the file's bytes.
   const decoderLabels = window.quillmark.decoderLabels;
-  const doubleByte = [932, 936, 949, 950];
+  const doubleByte = window.quillmark.codePages.filter((page) => page.doubleByte).map((page) => page.number);
   const encoders = new Map();
   function encoderFor(page) {
     if (encoders.has(page)) return encoders.get(page);
