@@ -997,6 +997,39 @@ await check('page.five_megabyte_paste_is_answered', async (expect) => {
   await tab.check('#as-you-type');
 });
 
+// Find and replace, go to line, and the next and previous remark, by the
+// editor's keys.
+await check('page.find_replace_go_to_line_and_remarks', async (expect) => {
+  await typeScript('title\ncomment stage\ncomment quillmark_add_parm: 1\ncomment stage\ncomment quillmark_add_parm: 2\n');
+  await tab.evaluate(() => window.quillmarkPage.select(0));
+  const stops = [];
+  for (const key of ['F8', 'F8', 'F8', 'Shift+F8']) {
+    await tab.keyboard.press(key);
+    stops.push(await selectedLine());
+  }
+  expect(stops.join() === '3,5,3,5', `F8, F8, F8, Shift+F8 went to lines ${stops}`);
+  const told = await tab.textContent('#line-remark');
+  expect(told.startsWith('Line 5: warning:'), `told: ${told}`);
+  await tab.keyboard.press('Control+Alt+g');
+  await tab.fill('.cm-goto-line input[name="line"]', '4');
+  await tab.keyboard.press('Enter');
+  expect((await selectedLine()) === 4, `go to line 4 went to ${await selectedLine()}`);
+  await tab.evaluate(() => window.quillmarkPage.select(0));
+  await tab.keyboard.press('Control+f');
+  await tab.keyboard.type('add_parm');
+  await tab.keyboard.press('Enter');
+  expect((await selectedLine()) === 3, `found on line ${await selectedLine()}`);
+  await tab.focus('.cm-search input[name="replace"]');
+  await tab.keyboard.type('add_param');
+  await tab.click('.cm-search button[name="replaceAll"]');
+  await tab.waitForFunction(() => !window.quillmarkPage.text().includes('parm'), null, {polling: 20});
+  await settled();
+  const violations = await axeViolations();
+  expect(violations.length === 0, `axe-core with the search panel open:\n${violations.join('\n')}`);
+  await tab.click('.cm-search button[name="close"]');
+  await tab.keyboard.press('Escape');
+});
+
 // A run can be stopped, and a run made out of date by new typing is ended:
 // its Worker is terminated, not waited for, and the next run is the new
 // text's.
@@ -1032,6 +1065,40 @@ await check('page.long_run_is_stopped', async (expect) => {
   const terminated = await tab.evaluate(() => window.quillmarkTerminated);
   expect(terminated === 2, `${terminated} Workers terminated`);
   expect(await tab.isDisabled('#stop'), 'Stop is offered with no run');
+});
+
+// A huge text is never laid out whole: a 5 MB line is shown cut, with the
+// number of characters left out, and a long transcript a piece at a time.
+await check('page.huge_texts_shown_in_pieces', async (expect) => {
+  await tab.uncheck('#as-you-type');
+  await tab.click('#transcript-pane summary');
+  const outcome = await tab.evaluate(async () => {
+    const long = 'a'.repeat(5e6);
+    window.quillmarkPage.paste(`title\nevent 101 "${long}" 0\n`);
+    await window.quillmarkPage.rehearse();
+    const cells = [...document.querySelectorAll('#steps td, #events td, #state td')].map((c) => c.textContent.length);
+    const cut = document.querySelector('#events').textContent.includes('a… (4998000 more characters)');
+    const lines = ['title'];
+    for (let i = 0; i < 2500; ++i) lines.push(`comment line ${i}`);
+    window.quillmarkPage.paste(lines.join('\n') + '\n');
+    await window.quillmarkPage.rehearse();
+    return {longest: Math.max(...cells), cut};
+  });
+  expect(outcome.longest < 5000 && outcome.cut, `the longest cell: ${outcome.longest}; cut and told: ${outcome.cut}`);
+  await settled();
+  const shownLines = () => tab.evaluate(() => document.querySelector('#transcript').textContent.split('\n').length);
+  const first = await shownLines();
+  const more = await tab.textContent('#more-transcript');
+  while (await tab.isVisible('#more-transcript')) await tab.click('#more-transcript');
+  const all = await shownLines();
+  const whole = await tab.evaluate(async () => {
+    const run = await window.quillmark.rehearse(window.quillmarkPage.text(), {name: document.querySelector('#script-name').textContent, steps: false});
+    return run.transcript + run.errors;
+  });
+  expect(first === 2000 && /^Show the next \d+ lines of the transcript \(\d+ more\)$/.test(more), `${first} lines first; ${more}`);
+  expect((await tab.textContent('#transcript')) === whole, `${all} lines after every piece; the whole has ${whole.split('\n').length}`);
+  await tab.click('#transcript-pane summary');
+  await tab.check('#as-you-type');
 });
 
 // Every screen and every user: no violation axe-core finds, at a desktop's

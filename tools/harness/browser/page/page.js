@@ -501,13 +501,20 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     const link = table.querySelector(linkSelector);
     if (link) link.tabIndex = 0;
   }
+  // A text laid out is cut at this many characters, and a transcript shown
+  // this many lines at a time: a line of megabytes, or hundreds of thousands
+  // of lines, laid out whole would hold the page for seconds. The whole is
+  // in the record file downloaded, and in the transcript's further pieces.
+  const shownCharacters = 2000;
+  const transcriptPiece = 2000;
+  const clip = (text) => (text.length <= shownCharacters ? text
+    : `${text.slice(0, shownCharacters)}… (${text.length - shownCharacters} more characters)`);
   // A remark is a text, or {id, kind, message} where the harness gives it
   // an id: then it links to the guide's entry for it, named for what it
   // opens (its text, the id, first, as it is read out).
-  const remarkKinds = [['warnings', 'warning'], ['notes', 'note'], ['breaches', 'breach']];
   const remarkText = (remark) => (typeof remark === 'string' ? remark : remark.message);
   function remarkNode(remark, kind) {
-    const node = el('span', {className: `remark ${kind}`, textContent: remarkText(remark)});
+    const node = el('span', {className: `remark ${kind}`, textContent: clip(remarkText(remark))});
     if (typeof remark === 'object' && remark !== null && remark.id) {
       const link = el('a', {href: `Guide.html#${encodeURIComponent(remark.id)}`, textContent: `(${remark.id})`,
         className: 'guide-link', target: '_blank', rel: 'noopener', tabIndex: -1});
@@ -518,18 +525,15 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   }
   function remarks(step) {
     const out = [];
-    for (const [field, kind] of remarkKinds) {
-      for (const remark of step[field] ?? []) out.push(remarkNode(remark, kind));
-    }
+    for (const remark of step.remarks ?? []) out.push(remarkNode(remark, remark.kind));
     if (step.stopped) out.push(el('span', {className: 'remark stopped', textContent: `stopped: ${step.stopped}`}));
     if (step.crash) out.push(el('span', {className: 'remark breach', textContent: `the plug-in crashed in ${step.crash}`}));
     return out;
   }
-  const remarkTexts = (step) => remarkKinds.flatMap(([field, kind]) =>
-    (step[field] ?? []).map((remark) => `${kind}: ${remarkText(remark)}`));
+  const remarkTexts = (step) => (step.remarks ?? []).map((remark) => `${remark.kind}: ${remarkText(remark)}`);
   const quoted = (text) => `"${text}"`;
   function lineText(line) {
-    return `${line.code} ${quoted(line.text)} ${line.parameters.join(' ')}`.trim();
+    return `${line.code} ${quoted(clip(line.text))} ${line.parameters.join(' ')}`.trim();
   }
   function describe(step) {
     switch (step.kind) {
@@ -556,7 +560,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   function stateParts(fields) {
     const yes = (flag) => (flag ? 'yes' : '');
     return {
-      text: fields.text === null ? '' : `"${fields.text}"`,
+      text: fields.text === null ? '' : `"${clip(fields.text)}"`,
       values: fields.values.map(([index, value]) => `[${index}]=${value}`).join(' '),
       armed: yes(fields.armed),
       recording: yes(fields.recording),
@@ -587,7 +591,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       if (which === 'after' && line.code !== other.code) code.append(el('mark', {textContent: String(line.code)}));
       else code.textContent = String(line.code);
       const text = el('td');
-      text.append(el('code', {}, '"', ...(which === 'after' ? marked(other.text, line.text) : [line.text]), '"'));
+      text.append(el('code', {}, '"', ...(which === 'after' ? marked(clip(other.text), clip(line.text)) : [clip(line.text)]), '"'));
       const numbers = el('td');
       line.parameters.forEach((value, i) => {
         if (i > 0) numbers.append(' ');
@@ -664,13 +668,10 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     }
     return began;
   }
-  function endRemarkLine(text, began) {
-    if (/^the overwrite is still armed/.test(text)) return began.armed;
-    if (/^the text /.test(text)) return began.text;
-    if (/queued value/.test(text)) return began.values;
-    if (/^recording /.test(text)) return began.recording;
-    return null;
-  }
+  // By the remark's id: what it names, of the state's parts.
+  const leftOver = {'overwrite-left-armed': 'armed', 'text-left-pending': 'text', 'text-never-armed': 'text',
+    'values-left-pending': 'values', 'values-never-armed': 'values', 'recording-left-on': 'recording'};
+  const endRemarkLine = (remark, began) => began[leftOver[remark.id]] ?? null;
 
   // A long script's tables show their first rows and the first rows with a
   // remark; the rest come on request, since a browser lays out tens of
@@ -710,9 +711,9 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
 
     for (const problem of problemLines(result.errors, runName)) {
       markLine(problem.line, 'failed', [problem.message]);
-      problems.append(el('p', {className: 'problem'}, 'line ', lineLink(problem.line), `: ${problem.message}`));
+      problems.append(el('p', {className: 'problem'}, 'line ', lineLink(problem.line), `: ${clip(problem.message)}`));
     }
-    for (const text of otherErrors(result.errors, runName)) problems.append(el('p', {className: 'problem', textContent: text}));
+    for (const text of otherErrors(result.errors, runName)) problems.append(el('p', {className: 'problem', textContent: clip(text)}));
     let end = null;
     let recordText = null;
     const rowOf = new Map();
@@ -734,13 +735,11 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       if (step.kind === 'end of script') {
         // Each remark at the line where what it names began.
         const began = startLines(steps);
-        for (const [field, kind] of remarkKinds) {
-          for (const remark of step[field] ?? []) {
-            const line = endRemarkLine(remarkText(remark), began);
-            if (line !== null) markLine(line, 'warned', [`at the end of the script: ${kind}: ${remarkText(remark)}`]);
-            problems.append(el('p', {className: 'problem end-remark'}, 'at the end of the script',
-              ...(line !== null ? [' (from line ', lineLink(line), ')'] : []), ': ', remarkNode(remark, kind)));
-          }
+        for (const remark of step.remarks ?? []) {
+          const line = endRemarkLine(remark, began);
+          if (line !== null) markLine(line, 'warned', [`at the end of the script: ${remark.kind}: ${remarkText(remark)}`]);
+          problems.append(el('p', {className: 'problem end-remark'}, 'at the end of the script',
+            ...(line !== null ? [' (from line ', lineLink(line), ')'] : []), ': ', remarkNode(remark, remark.kind)));
         }
         continue;
       }
@@ -805,7 +804,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
 
     record = result.record;
     const recorded = recordText === null ? {lines: [], more: false} : recordLines(recordText, shownRecordLines);
-    $('record').textContent = recorded.lines.map((l) => `| ${l}`.trimEnd()).join('\n');
+    $('record').textContent = recorded.lines.map((l) => clip(`| ${l}`.trimEnd())).join('\n');
     $('record-note').textContent = record === null ? 'The plug-in wrote no record file.'
       : `DynPlugins\\QuillmarkRecord.txt, ${record.length} bytes, as the game would write it` +
         (recorded.more ? ` (its first ${shownRecordLines} lines: download it for the rest):` : ':');
@@ -821,6 +820,25 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     summary.dataset.status = stopped ? 'stopped' : 'failed';
   }
 
+  // The transcript shown a piece at a time, each further piece on request.
+  let transcriptLines = [];
+  let transcriptShown = 0;
+  function showTranscriptPiece() {
+    const piece = transcriptLines.slice(transcriptShown, transcriptShown + transcriptPiece);
+    $('transcript').append((transcriptShown > 0 ? '\n' : '') + piece.map(clip).join('\n'));
+    transcriptShown += piece.length;
+    const left = transcriptLines.length - transcriptShown;
+    const more = $('more-transcript');
+    more.hidden = left === 0;
+    more.textContent = `Show the next ${Math.min(left, transcriptPiece)} lines of the transcript (${left} more)`;
+  }
+  function showTranscriptText(text) {
+    transcriptLines = text.split('\n');
+    transcriptShown = 0;
+    $('transcript').replaceChildren();
+    showTranscriptPiece();
+  }
+  $('more-transcript').addEventListener('click', showTranscriptPiece);
   // The transcript as quillmark-host prints it, made when its pane is open.
   let lastRun = null;
   let transcriptOf = null;
@@ -834,14 +852,14 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       text ??= await runner.rehearse(run.bytes, {...run.options, steps: false});
     } catch (e) {
       if (run === lastRun) transcriptOf = run;
-      $('transcript').textContent = `The transcript could not be made: ${e.message ?? e}`;
+      showTranscriptText(`The transcript could not be made: ${e.message ?? e}`);
       return;
     } finally {
       --transcriptsMaking;
     }
     if (run !== lastRun) return;
     transcriptOf = run;
-    $('transcript').textContent = text.transcript + text.errors;
+    showTranscriptText(text.transcript + text.errors);
   }
   $('transcript-pane').addEventListener('toggle', showTranscript);
   // The pane opens at once; its toggle event, which makes the transcript,
@@ -850,13 +868,15 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
 
   // ---- Running: one run at a time, and after it the newest text only;
   // texts typed while it ran are skipped, never queued, and the run they
-  // made out of date is stopped.
+  // made out of date is stopped, unless it began so lately that it is
+  // sooner done than a new Worker is made.
   let generation = 0;
   let running = false;
+  let runStarted = 0;
   async function rehearse() {
     ++generation;
     if (running) {
-      runner.stop();
+      if (performance.now() - runStarted > 50) runner.stop();
       return;
     }
     running = true;
@@ -868,6 +888,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
         const options = {encoding: gamePage() ?? undefined, name: scriptName, strict: $('strict').checked,
           escapeNonAscii: $('escape-non-ascii').checked};
         const bytes = scriptBytes();
+        runStarted = performance.now();
         try {
           // The steps as JSON Lines; the text transcript, from the same run,
           // only while it is looked at.
