@@ -145,8 +145,16 @@ const countWasm = `(() => {
   };
 })();
 `;
+// The runs the page hands its Workers are counted as it sends them: a Worker
+// whose run was stopped is gone, with its own counts.
 await context.addInitScript(`${countWasm}
 {
+  window.quillmarkWorkerRuns = 0;
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (message?.method !== undefined) ++window.quillmarkWorkerRuns;
+    return post.call(this, message, ...rest);
+  };
   const PageBlob = Blob;
   window.Blob = class extends PageBlob {
     constructor(parts = [], options = undefined) {
@@ -308,7 +316,7 @@ await check('page.compiles_the_program_once', async (expect) => {
   const workers = tab.workers();
   const inWorkers = await Promise.all(workers.map((w) => w.evaluate(() => [self.quillmarkCompiles, self.quillmarkInstances])));
   const compiles = inPage + inWorkers.reduce((n, [c]) => n + c, 0);
-  const workerRuns = inWorkers.reduce((n, [, i]) => n + i, 0);
+  const workerRuns = await tab.evaluate(() => window.quillmarkWorkerRuns);
   expect(workers.length === 1, `${workers.length} Workers`);
   expect(compiles === 1, `compiled ${compiles} times (${inPage} in the page, ${inWorkers.map(([c]) => c).join(', ')} in its Workers)`);
   expect(workerRuns >= 40, `only ${workerRuns} runs in the Worker`);
@@ -835,14 +843,15 @@ await check('page.every_file_round_trips', async (expect) => {
     await openFile('#open-script', file, bytes);
     await tab.evaluate(() => window.quillmarkPage.select(0));
     await tab.keyboard.insertText('x');
-    await settled();
+    // Saving takes the editor's text as it is: no rehearsal is waited for.
+    await tab.waitForFunction(() => window.quillmarkPage.text().startsWith('x'), null, {polling: 20});
     const typed = await downloaded('#save-script');
     expect(Buffer.compare(typed.bytes, withX(bytes)) === 0, `${what} with x saved as ${JSON.stringify(typed.bytes.toString('latin1').slice(0, 80))}`);
     await tab.evaluate(() => window.quillmarkPage.select(1));
     await tab.keyboard.press('Backspace');
     await tab.waitForFunction(() => !window.quillmarkPage.text().startsWith('x'), null, {polling: 20});
-    await settled();
     const saved = await downloaded('#save-script');
+    await settled();
     expect(saved.name === file && Buffer.compare(saved.bytes, bytes) === 0, `${what} saved as ${saved.name}: ${JSON.stringify(saved.bytes.toString('latin1').slice(0, 80))}`);
     await tab.waitForFunction(() => document.querySelector('#transcript').textContent !== '');
     const here = await shownRun(tab);
