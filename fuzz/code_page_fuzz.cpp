@@ -1,6 +1,6 @@
 // Fuzz target: the harness's converters between the game's code pages and
-// UTF-8. The first byte picks the code page (kCodePages, by choice %
-// (kCodePages.size() + 1); the one past them: numbers no system converts,
+// UTF-8. The first byte picks the code page (codePages(), by choice %
+// (codePages().size() + 1); the one past them: numbers no system converts,
 // which must be refused, naming the number); the rest is taken as bytes of the code page, whole and
 // line by line, and as text: its bytes as they are when they are UTF-8, and as UTF-16 (little
 // endian) when they are that.
@@ -147,8 +147,8 @@ void requireNoCodePagesRefused() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillmark::fuzz;
   ByteReader in(data, size);
-  const std::size_t choice = in.byte() % (kCodePages.size() + 1);
-  if (choice == kCodePages.size()) {
+  const std::size_t choice = in.byte() % (codePages().size() + 1);
+  if (choice == codePages().size()) {
     requireNoCodePagesRefused();
     return 0;
   }

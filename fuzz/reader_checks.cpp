@@ -47,10 +47,10 @@ std::string firstDifference(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::shared_ptr<const harness::CodePage> codePageChoice(std::uint8_t choice) {
-  static std::array<std::shared_ptr<const harness::CodePage>, kCodePages.size()> opened;
-  const std::size_t n = choice % (kCodePages.size() + 1);
+  static std::vector<std::shared_ptr<const harness::CodePage>> opened(codePages().size());
+  const std::size_t n = choice % (codePages().size() + 1);
   if (n == 0) return nullptr;
-  if (!opened[n - 1]) opened[n - 1] = std::make_shared<const harness::CodePage>(kCodePages[n - 1]);
+  if (!opened[n - 1]) opened[n - 1] = harness::openCodePage(codePages()[n - 1].number);
   return opened[n - 1];
 }
 

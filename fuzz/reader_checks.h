@@ -5,27 +5,25 @@
 // with a finding.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quillmark::harness {
-class CodePage;
-}
+#include "tools/harness/read/code_pages.h"
 
 namespace quillmark::fuzz {
 
-// The game code pages fuzzed: Windows' code pages for games' text, Thai,
-// Japanese, Chinese (simplified and traditional), Korean and 1250-1258.
-inline constexpr std::array<unsigned, 14> kCodePages{874,  932,  936,  949,  950,  1250, 1251,
-                                                     1252, 1253, 1254, 1255, 1256, 1257, 1258};
+// The game code pages fuzzed: the harness's table of them, in its order.
+inline std::span<const harness::CodePageRow> codePages() {
+  return harness::codePageTable();
+}
 
-// The code page a choice byte picks: choice % (kCodePages.size() + 1), 0 for
-// none named (null), n for kCodePages[n - 1]. Each is opened once.
+// The code page a choice byte picks: choice % (codePages().size() + 1), 0 for
+// none named (null), n for codePages()[n - 1]. Each is opened once.
 std::shared_ptr<const harness::CodePage> codePageChoice(std::uint8_t choice);
 
 // Stops the run with a finding unless holds.

@@ -146,8 +146,16 @@ const countWasm = `(() => {
   };
 })();
 `;
+// The runs the page hands its Workers are counted as it sends them: a Worker
+// whose run was stopped is gone, with its own counts.
 await context.addInitScript(`${countWasm}
 {
+  window.quillmarkWorkerRuns = 0;
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (message?.method !== undefined) ++window.quillmarkWorkerRuns;
+    return post.call(this, message, ...rest);
+  };
   const PageBlob = Blob;
   window.Blob = class extends PageBlob {
     constructor(parts = [], options = undefined) {
@@ -309,7 +317,7 @@ await check('page.compiles_the_program_once', async (expect) => {
   const workers = tab.workers();
   const inWorkers = await Promise.all(workers.map((w) => w.evaluate(() => [self.quillmarkCompiles, self.quillmarkInstances])));
   const compiles = inPage + inWorkers.reduce((n, [c]) => n + c, 0);
-  const workerRuns = inWorkers.reduce((n, [, i]) => n + i, 0);
+  const workerRuns = await tab.evaluate(() => window.quillmarkWorkerRuns);
   expect(workers.length === 1, `${workers.length} Workers`);
   expect(compiles === 1, `compiled ${compiles} times (${inPage} in the page, ${inWorkers.map(([c]) => c).join(', ')} in its Workers)`);
   expect(workerRuns >= 40, `only ${workerRuns} runs in the Worker`);
@@ -725,6 +733,179 @@ await check('page.share_link_opens_the_script', async (expect) => {
   await tab.selectOption('#code-page', '');
 });
 
+// Every byte kept: a file with CR LF, a lone LF among them, bytes the editor
+// cannot show (a 932 file behind a UTF-8 byte order mark), or characters its
+// code page lacks. An edit changes the bytes of the lines edited only; an
+// edit that would lose bytes asks before saving, and saves nothing when the
+// answer is no.
+const crlf = (text) => Buffer.from(text.replace(/\n/g, '\r\n'));
+const japanese = Buffer.from([0x93, 0xfa, 0x96, 0x7b]); // 日本 in code page 932
+const keptBytes = [
+  {name: 'crlf', bytes: crlf('title\nevent 101 "a" 0\nexit\n'), line: 2,
+   saved: crlf('title\nevent 101 "ab" 0\nexit\n')},
+  {name: 'mixed_line_ends', bytes: Buffer.from('title\r\nevent 101 "a" 0\nexit\r\n'), line: 2,
+   saved: Buffer.from('title\r\nevent 101 "ab" 0\nexit\r\n')},
+  {name: 'utf16le_crlf', bytes: utf16('title\r\nevent 101 "a" 0\r\n', true), line: 2,
+   saved: utf16('title\r\nevent 101 "ab" 0\r\n', true)},
+  {name: 'code_page_932_behind_a_utf8_mark', chosen: '932',
+   bytes: Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('title\r\nevent 101 "'), japanese,
+     Buffer.from('" 0\r\nevent 102 "a" 0\r\n')]), line: 3,
+   saved: Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('title\r\nevent 101 "'), japanese,
+     Buffer.from('" 0\r\nevent 102 "ab" 0\r\n')]),
+   // Edited, the line with the bytes the editor cannot show asks first.
+   lossyLine: 2},
+  {name: 'character_code_page_1252_lacks', chosen: '1252', bytes: Buffer.from('title\nevent 101 "caf\xe9" 0\n', 'latin1'),
+   line: 2, typed: '日', asks: true},
+];
+for (const k of keptBytes) {
+  await check(`page.saving_keeps_every_byte.${k.name}`, async (expect) => {
+    await tab.selectOption('#code-page', k.chosen ?? '');
+    await openFile('#open-script', `${k.name}.events`, k.bytes);
+    // The character typed before the line's closing quote.
+    const typeOnLine = async (line, text) => {
+      const at = await tab.evaluate((n) => {
+        const lines = window.quillmarkPage.text().split('\n');
+        return lines.slice(0, n - 1).join('\n').length + (n > 1 ? 1 : 0) + lines[n - 1].lastIndexOf('"');
+      }, line);
+      await tab.evaluate((offset) => window.quillmarkPage.select(offset), at);
+      await tab.keyboard.insertText(text);
+      await settled();
+    };
+    await typeOnLine(k.line, k.typed ?? 'b');
+    asked.length = 0;
+    if (k.asks) {
+      answer = 'dismiss';
+      await tab.click('#save-script');
+      await tab.waitForTimeout(200);
+      answer = 'accept';
+      expect(asked.length === 1 && /lacks/.test(asked[0]), `asked: ${asked.join(' | ')}`);
+    } else {
+      const {bytes} = await downloaded('#save-script');
+      expect(Buffer.compare(bytes, k.saved) === 0, `saved as ${JSON.stringify(bytes.toString('latin1'))}`);
+      expect(asked.length === 0, `asked: ${asked.join(' | ')}`);
+    }
+    if (k.lossyLine) {
+      await typeOnLine(k.lossyLine, 'c');
+      answer = 'dismiss';
+      await tab.click('#save-script');
+      await tab.waitForTimeout(200);
+      answer = 'accept';
+      expect(asked.length === 1 && asked[0].includes(`Line(s) ${k.lossyLine} had bytes`), `asked: ${asked.join(' | ')}`);
+    }
+    await tab.selectOption('#code-page', '');
+  });
+}
+
+// Every example and every scenario the page can run (its options on the
+// page): opened, one character typed at its start and taken back, saved:
+// the file's bytes each time, the character's in its encoding while it is
+// there; shared, the link opened in a fresh page (an example's) or in a
+// second tab (a scenario's, read as the same page reads a link it is
+// opened with, when its fragment changes) gives the same transcript and
+// record file.
+const pageOptions = (args) => {
+  const options = {codePage: '', strict: false, escape: false};
+  for (let i = 0; i < args.length; ++i) {
+    if (args[i] === '--encoding') options.codePage = args[++i];
+    else if (args[i] === '--strict') options.strict = true;
+    else if (args[i] === '--escape-non-ascii') options.escape = true;
+    else return null;
+  }
+  return options;
+};
+const roundTrips = [];
+const pageCodePages = await tab.$$eval('#code-page option', (options) => options.map((o) => o.value));
+for (const folder of ['examples', 'tests/scenarios']) {
+  for (const file of readdirSync(join(sourceDir, folder)).filter((n) => n.endsWith('.events')).sort()) {
+    const argsFile = readIfThere(join(sourceDir, folder, file.replace(/\.events$/, '.args')));
+    const options = pageOptions(argsFile === null ? [] : argsFile.toString('utf8').split('\n').filter((l) => l !== ''));
+    if (options !== null && (options.codePage === '' || pageCodePages.includes(options.codePage))) roundTrips.push({folder, file, options, bytes: readFileSync(join(sourceDir, folder, file))});
+  }
+}
+const markOf = (bytes) => [[0xef, 0xbb, 0xbf], [0xff, 0xfe], [0xfe, 0xff]].find((m) => m.every((b, i) => bytes[i] === b)) ?? [];
+const withX = (bytes) => {
+  const mark = markOf(bytes);
+  const x = mark[0] === 0xff ? [0x78, 0] : mark[0] === 0xfe ? [0, 0x78] : [0x78];
+  return Buffer.concat([Buffer.from(mark), Buffer.from(x), bytes.subarray(mark.length)]);
+};
+const shownRun = (page) => page.evaluate(() => ({record: document.querySelector('#record').textContent,
+  transcript: document.querySelector('#transcript').textContent, summary: document.querySelector('#summary').textContent}));
+await check('page.every_file_round_trips', async (expect) => {
+  const elsewhere = await newContext();
+  const second = await newTab(elsewhere);
+  await second.goto(pageUrl);
+  await second.click('#transcript-pane summary');
+  await tab.click('#transcript-pane summary');
+  for (const {folder, file, options, bytes} of roundTrips) {
+    const what = `${folder}/${file}`;
+    await tab.selectOption('#code-page', options.codePage);
+    await tab.setChecked('#strict', options.strict);
+    await tab.setChecked('#escape-non-ascii', options.escape);
+    await openFile('#open-script', file, bytes);
+    await tab.evaluate(() => window.quillmarkPage.select(0));
+    await tab.keyboard.insertText('x');
+    // Saving takes the editor's text as it is: no rehearsal is waited for.
+    await tab.waitForFunction(() => window.quillmarkPage.text().startsWith('x'), null, {polling: 20});
+    const typed = await downloaded('#save-script');
+    expect(Buffer.compare(typed.bytes, withX(bytes)) === 0, `${what} with x saved as ${JSON.stringify(typed.bytes.toString('latin1').slice(0, 80))}`);
+    await tab.evaluate(() => window.quillmarkPage.select(1));
+    await tab.keyboard.press('Backspace');
+    await tab.waitForFunction(() => !window.quillmarkPage.text().startsWith('x'), null, {polling: 20});
+    const saved = await downloaded('#save-script');
+    await settled();
+    expect(saved.name === file && Buffer.compare(saved.bytes, bytes) === 0, `${what} saved as ${saved.name}: ${JSON.stringify(saved.bytes.toString('latin1').slice(0, 80))}`);
+    await tab.waitForFunction(() => document.querySelector('#transcript').textContent !== '');
+    const here = await shownRun(tab);
+    const link = await tab.evaluate(() => window.quillmark.shareLink());
+    const fresh = folder === 'examples';
+    const other = fresh ? await newTab(elsewhere) : second;
+    if (fresh) await other.goto(link);
+    else await other.evaluate((fragment) => (location.hash = fragment), link.slice(link.indexOf('#')));
+    await other.waitForFunction((name) => window.quillmarkPage?.idle() && document.querySelector('#script-name').textContent === name,
+      file, {polling: 20});
+    await other.setChecked('#strict', options.strict);
+    await other.setChecked('#escape-non-ascii', options.escape);
+    if (fresh) await other.click('#transcript-pane summary');
+    await other.waitForFunction(() => window.quillmarkPage.idle() && document.querySelector('#transcript').textContent !== '', null, {polling: 20});
+    const there = await shownRun(other);
+    expect(JSON.stringify(there) === JSON.stringify(here), `${what} shared: ${JSON.stringify(there).slice(0, 300)}\nhere: ${JSON.stringify(here).slice(0, 300)}`);
+    expect((await other.textContent('#script-name')) === file, `${what} shared is named ${await other.textContent('#script-name')}`);
+    if (fresh) await other.close();
+  }
+  await elsewhere.close();
+  await tab.click('#transcript-pane summary');
+  await tab.selectOption('#code-page', '');
+  await tab.setChecked('#strict', false);
+  await tab.setChecked('#escape-non-ascii', false);
+});
+
+// Two tabs at once: each keeps its own script across a reload; a new tab
+// shows neither.
+await check('page.two_tabs_keep_their_own_scripts', async (expect) => {
+  const first = tab;
+  const second = await newTab(context);
+  await second.goto(pageUrl);
+  await second.waitForFunction(() => window.quillmarkPage?.idle(), null, {polling: 20});
+  await typeScript('title\ncomment the first tab\n');
+  tab = second;
+  await typeScript('title\ncomment the second tab\n');
+  await tab.waitForTimeout(400);
+  for (const [page, own] of [[first, 'first'], [second, 'second']]) {
+    await page.reload();
+    await page.waitForFunction(() => window.quillmarkPage?.idle(), null, {polling: 20});
+    const text = await page.evaluate(() => window.quillmarkPage.text());
+    expect(text === `title\ncomment the ${own} tab\n`, `the ${own} tab holds ${JSON.stringify(text)}`);
+  }
+  const third = await newTab(context);
+  await third.goto(pageUrl);
+  await third.waitForFunction(() => window.quillmarkPage?.idle(), null, {polling: 20});
+  const fresh = await third.evaluate(() => window.quillmarkPage.text());
+  expect(!fresh.includes('tab\n'), `a new tab shows ${JSON.stringify(fresh)}`);
+  await third.close();
+  await second.close();
+  tab = first;
+});
+
 // A failure is named, never a status the program did not give: the
 // browser refusing memory to an instance rejects the promise, and the page
 // says so.
@@ -826,6 +1007,110 @@ await check('page.five_megabyte_paste_is_answered', async (expect) => {
   await tab.check('#as-you-type');
 });
 
+// Find and replace, go to line, and the next and previous remark, by the
+// editor's keys.
+await check('page.find_replace_go_to_line_and_remarks', async (expect) => {
+  await typeScript('title\ncomment stage\ncomment quillmark_add_parm: 1\ncomment stage\ncomment quillmark_add_parm: 2\n');
+  await tab.evaluate(() => window.quillmarkPage.select(0));
+  const stops = [];
+  for (const key of ['F8', 'F8', 'F8', 'Shift+F8']) {
+    await tab.keyboard.press(key);
+    stops.push(await selectedLine());
+  }
+  expect(stops.join() === '3,5,3,5', `F8, F8, F8, Shift+F8 went to lines ${stops}`);
+  const told = await tab.textContent('#line-remark');
+  expect(told.startsWith('Line 5: warning:'), `told: ${told}`);
+  await tab.keyboard.press('Control+Alt+g');
+  await tab.fill('.cm-goto-line input[name="line"]', '4');
+  await tab.keyboard.press('Enter');
+  expect((await selectedLine()) === 4, `go to line 4 went to ${await selectedLine()}`);
+  await tab.evaluate(() => window.quillmarkPage.select(0));
+  await tab.keyboard.press('Control+f');
+  await tab.keyboard.type('add_parm');
+  await tab.keyboard.press('Enter');
+  expect((await selectedLine()) === 3, `found on line ${await selectedLine()}`);
+  await tab.focus('.cm-search input[name="replace"]');
+  await tab.keyboard.type('add_param');
+  await tab.click('.cm-search button[name="replaceAll"]');
+  await tab.waitForFunction(() => !window.quillmarkPage.text().includes('parm'), null, {polling: 20});
+  await settled();
+  const violations = await axeViolations();
+  expect(violations.length === 0, `axe-core with the search panel open:\n${violations.join('\n')}`);
+  await tab.click('.cm-search button[name="close"]');
+  await tab.keyboard.press('Escape');
+});
+
+// A run can be stopped, and a run made out of date by new typing is ended:
+// its Worker is terminated, not waited for, and the next run is the new
+// text's.
+await check('page.long_run_is_stopped', async (expect) => {
+  const long = () => {
+    const lines = ['title'];
+    for (let i = 0; i < 100000; ++i) lines.push(`comment quillmark_add_param: 1, ${i}`, `event 101 "line ${i}" 0`);
+    return lines.join('\n') + '\n';
+  };
+  await tab.evaluate(() => {
+    window.quillmarkTerminated = 0;
+    const terminate = Worker.prototype.terminate;
+    Worker.prototype.terminate = function () {
+      ++window.quillmarkTerminated;
+      return terminate.call(this);
+    };
+  });
+  // Stopped by the author.
+  await tab.evaluate((text) => {
+    window.quillmarkPage.paste(text);
+  }, long());
+  await tab.waitForFunction(() => !document.querySelector('#stop').disabled, null, {polling: 20});
+  await tab.click('#stop');
+  await settled();
+  const said = await summary();
+  expect(said === 'The rehearsal was stopped: change the script or rehearse it again.', `summary: ${said}`);
+  // Typed over while it runs.
+  await tab.evaluate((text) => window.quillmarkPage.paste(text), long());
+  await tab.waitForFunction(() => !document.querySelector('#stop').disabled, null, {polling: 20});
+  await typeScript('title\nevent 101 "short" 0\n');
+  const after = await summary();
+  expect(after.startsWith('2 step(s) rehearsed'), `summary: ${after}`);
+  const terminated = await tab.evaluate(() => window.quillmarkTerminated);
+  expect(terminated === 2, `${terminated} Workers terminated`);
+  expect(await tab.isDisabled('#stop'), 'Stop is offered with no run');
+});
+
+// A huge text is never laid out whole: a 5 MB line is shown cut, with the
+// number of characters left out, and a long transcript a piece at a time.
+await check('page.huge_texts_shown_in_pieces', async (expect) => {
+  await tab.uncheck('#as-you-type');
+  await tab.click('#transcript-pane summary');
+  const outcome = await tab.evaluate(async () => {
+    const long = 'a'.repeat(5e6);
+    window.quillmarkPage.paste(`title\nevent 101 "${long}" 0\n`);
+    await window.quillmarkPage.rehearse();
+    const cells = [...document.querySelectorAll('#steps td, #events td, #state td')].map((c) => c.textContent.length);
+    const cut = document.querySelector('#events').textContent.includes('a… (4998000 more characters)');
+    const lines = ['title'];
+    for (let i = 0; i < 2500; ++i) lines.push(`comment line ${i}`);
+    window.quillmarkPage.paste(lines.join('\n') + '\n');
+    await window.quillmarkPage.rehearse();
+    return {longest: Math.max(...cells), cut};
+  });
+  expect(outcome.longest < 5000 && outcome.cut, `the longest cell: ${outcome.longest}; cut and told: ${outcome.cut}`);
+  await settled();
+  const shownLines = () => tab.evaluate(() => document.querySelector('#transcript').textContent.split('\n').length);
+  const first = await shownLines();
+  const more = await tab.textContent('#more-transcript');
+  while (await tab.isVisible('#more-transcript')) await tab.click('#more-transcript');
+  const all = await shownLines();
+  const whole = await tab.evaluate(async () => {
+    const run = await window.quillmark.rehearse(window.quillmarkPage.text(), {name: document.querySelector('#script-name').textContent, steps: false});
+    return run.transcript + run.errors;
+  });
+  expect(first === 2000 && /^Show the next \d+ lines of the transcript \(\d+ more\)$/.test(more), `${first} lines first; ${more}`);
+  expect((await tab.textContent('#transcript')) === whole, `${all} lines after every piece; the whole has ${whole.split('\n').length}`);
+  await tab.click('#transcript-pane summary');
+  await tab.check('#as-you-type');
+});
+
 // Every screen and every user: no violation axe-core finds, at a desktop's
 // width and a phone's, and no horizontal scroll at 400 pixels.
 for (const width of [1280, 400]) {
@@ -885,6 +1170,21 @@ await check('page.keyboard_path', async (expect) => {
   await tab.keyboard.press('Enter');
   const selected = await selectedLine();
   expect(selected === 3, `Enter on the third link went to line ${selected}`);
+  // A remark's link to the guide: along its row from the line's link, and
+  // named for what it opens.
+  await tab.focus('#steps .line-link[tabindex="0"]');
+  await tab.keyboard.press('ArrowRight');
+  const guide = await tab.evaluate(() => {
+    const e = document.activeElement;
+    return {className: e.className, name: e.getAttribute('aria-label'), href: e.getAttribute('href'), tabIndex: e.tabIndex,
+      ring: getComputedStyle(e).outlineStyle};
+  });
+  expect(guide.className === 'guide-link' && guide.tabIndex === 0 && guide.ring !== 'none' &&
+    guide.href === `Guide.html#${guide.name?.split(':')[0]}` &&
+    /^[a-z0-9-]+: the guide's entry for this warning, in a new tab$/.test(guide.name), `focus: ${JSON.stringify(guide)}`);
+  await tab.keyboard.press('ArrowLeft');
+  const back = await tab.evaluate(() => document.activeElement.className);
+  expect(back === 'line-link', `ArrowLeft went to ${back}`);
 });
 
 await check('page.asks_nothing_of_the_network_and_throws_nothing', async (expect) => {

@@ -29,6 +29,9 @@
 //       errors, status}: the event script that records the bytes again;
 //       options: name (the record's file name in messages), encoding (the
 //       game's code page, which the record's bytes are in).
+//   quillmark.codePages                   the harness's table of code pages
+//       (read/code_pages.h): [{number, language, names, decoder, doubleByte}]
+//   quillmark.decoderLabels               the browser decoder of each, by number
 // A run that cannot be carried out (the browser out of memory, an output
 // too large to hold) rejects its promise with a RehearsalError saying so;
 // it never resolves with a status that was not the program's.
@@ -70,13 +73,11 @@ const quillmark = (() => {
   });
 
   const utf8 = (bytes) => new TextDecoder().decode(bytes);
-  // The browser's decoder of each game code page the command knows.
-  const decoderLabels = {
-    874: 'windows-874', 932: 'shift_jis', 936: 'gbk', 949: 'euc-kr', 950: 'big5',
-    1250: 'windows-1250', 1251: 'windows-1251', 1252: 'windows-1252', 1253: 'windows-1253',
-    1254: 'windows-1254', 1255: 'windows-1255', 1256: 'windows-1256', 1257: 'windows-1257',
-    1258: 'windows-1258',
-  };
+  // The harness's table of code pages, written in when the bundle is made
+  // (bundle.mjs asks the program, quillmarkCodePages), and the browser's
+  // decoder of each.
+  const codePages = /*CODE_PAGES*/[];
+  const decoderLabels = Object.fromEntries(codePages.map((page) => [page.number, page.decoder]));
   const asBytes = (content) =>
     typeof content === 'string' ? new TextEncoder().encode(content) : content;
 
@@ -300,7 +301,7 @@ const quillmark = (() => {
     });
   }
 
-  return {ready, module, rehearse, scriptFromRecord, steps: jsonLines, decoderLabels, RehearsalError};
+  return {ready, module, rehearse, scriptFromRecord, steps: jsonLines, codePages, decoderLabels, RehearsalError};
 })();
 
 if (typeof window !== 'undefined') window.quillmark = quillmark;

@@ -204,7 +204,7 @@ GameCodePage gameCodePage(const Options& options) {
     namedBy = said->namedBy();
   }
   try {
-    return {std::make_shared<const CodePage>(*number), std::move(namedBy)};
+    return {openCodePage(*number), std::move(namedBy)};
   } catch (const std::invalid_argument& e) {
     throw UsageError{(named ? "--encoding " : "code page ") + std::to_string(*number) + ": " +
                      e.what()};

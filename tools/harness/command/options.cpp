@@ -12,6 +12,7 @@
 #include "simulation/utf8_path.h"
 #include "tools/harness/platform/file_errors.h"
 #include "tools/harness/platform/platform.h"
+#include "tools/harness/read/code_pages.h"
 #include "tools/harness/read/script_text.h"
 #include "tools/harness/text/text.h"
 

@@ -3,9 +3,9 @@
 #include "tools/harness/platform/platform.h"
 
 #include <emscripten/emscripten.h>
-#include <array>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -16,18 +16,11 @@ namespace quillmark::harness {
 
 // ---- Code pages in the browser build. The C library's iconv, as on Linux, knows the single-byte
 // Windows code pages as CPN, but the double-byte ones not at all or not as Windows maps them: those
-// go to the browser's own decoders (TextDecoder), whose Shift_JIS, GBK, EUC-KR and Big5 are the
-// Windows code pages 932, 936, 949 and 950, made into a table for both ways, since a browser
-// encodes only UTF-8 (quillmarkConvert).
+// go to the browser's own decoders (TextDecoder), which the table of code pages names for each
+// (its Shift_JIS, GBK, EUC-KR and Big5 are the Windows code pages 932, 936, 949 and 950), made
+// into a table for both ways, since a browser encodes only UTF-8 (quillmarkConvert).
 
 namespace {
-
-constexpr std::array<std::pair<unsigned, const char*>, 4> kBrowserDecoders{{
-    {932, "shift_jis"},
-    {936, "gbk"},
-    {949, "euc-kr"},
-    {950, "big5"},
-}};
 
 // clang-format off
 EM_JS(int, quillmarkHasDecoder, (const char* name), {
@@ -121,20 +114,18 @@ std::optional<std::string> convertInBrowser(const char* decoder, bool toCodePage
   return out;
 }
 
-const char* browserDecoder(unsigned number) {
-  for (const auto& [known, name] : kBrowserDecoders) {
-    if (known == number && quillmarkHasDecoder(name) != 0) return name;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 // With a browser decoder, decoder_ is its name and encoder_ is null; else
 // both are iconv's.
-CodePage::CodePage(unsigned number) : number_(number) {
-  if (const char* name = browserDecoder(number)) {
-    decoder_ = const_cast<char*>(name);
+CodePage::CodePage(unsigned number, std::string_view browserDecoder) : number_(number) {
+  if (!browserDecoder.empty()) {
+    auto name = std::make_unique<std::string>(browserDecoder);
+    if (quillmarkHasDecoder(name->c_str()) == 0) {
+      throw std::invalid_argument("this browser has no decoder for code page " +
+                                  std::to_string(number));
+    }
+    decoder_ = name.release();
     return;
   }
   const IconvConverters converters = openIconvConverters(number);
@@ -143,19 +134,23 @@ CodePage::CodePage(unsigned number) : number_(number) {
 }
 
 CodePage::~CodePage() {
-  if (encoder_ != nullptr) closeIconvConverters({decoder_, encoder_});
+  if (encoder_ == nullptr) {
+    delete static_cast<std::string*>(decoder_);
+  } else {
+    closeIconvConverters({decoder_, encoder_});
+  }
 }
 
 std::optional<std::string> CodePage::decode(std::string_view bytes) const {
   if (encoder_ == nullptr) {
-    return convertInBrowser(static_cast<const char*>(decoder_), false, bytes);
+    return convertInBrowser(static_cast<const std::string*>(decoder_)->c_str(), false, bytes);
   }
   return convertWithIconv(decoder_, bytes);
 }
 
 std::optional<std::string> CodePage::encode(std::string_view utf8) const {
   if (encoder_ == nullptr) {
-    return convertInBrowser(static_cast<const char*>(decoder_), true, utf8);
+    return convertInBrowser(static_cast<const std::string*>(decoder_)->c_str(), true, utf8);
   }
   return convertWithIconv(encoder_, utf8);
 }

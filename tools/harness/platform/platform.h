@@ -155,8 +155,11 @@ std::optional<std::string> pluginDescription(const std::string& path);
 class CodePage {
  public:
   // Throws std::invalid_argument when the system has no converter for the
-  // code page.
-  explicit CodePage(unsigned number);
+  // code page. browserDecoder: the browser's decoder for it, which the
+  // browser build converts with where one is named (the table of code pages
+  // names one for each double-byte code page, read/code_pages.h); the other
+  // platforms have converters of their own.
+  explicit CodePage(unsigned number, std::string_view browserDecoder = {});
   ~CodePage();
   CodePage(const CodePage&) = delete;
   CodePage& operator=(const CodePage&) = delete;

@@ -17,7 +17,7 @@ namespace quillmark::harness {
 
 // ---- Code pages on Linux: iconv's (iconv_converter.h).
 
-CodePage::CodePage(unsigned number) : number_(number) {
+CodePage::CodePage(unsigned number, std::string_view) : number_(number) {
   const IconvConverters converters = openIconvConverters(number);
   decoder_ = converters.decoder;
   encoder_ = converters.encoder;

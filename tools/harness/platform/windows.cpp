@@ -58,7 +58,7 @@ std::optional<std::string> fromWide(unsigned codePage, const std::wstring& wide,
 
 }  // namespace
 
-CodePage::CodePage(unsigned number) : number_(number) {
+CodePage::CodePage(unsigned number, std::string_view) : number_(number) {
   if (!IsValidCodePage(number)) {
     throw std::invalid_argument("this system has no converter for code page " +
                                 std::to_string(number));

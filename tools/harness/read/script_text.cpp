@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <memory>
 #include <utility>
 
 #include "tools/harness/platform/platform.h"
+#include "tools/harness/read/code_pages.h"
 #include "tools/harness/read/script_error.h"
 #include "tools/harness/read/stand_in.h"
 #include "tools/harness/text/text.h"
@@ -22,45 +22,6 @@ std::size_t firstNonAscii(std::string_view bytes) {
     if (static_cast<unsigned char>(bytes[i]) >= 0x80) return i;
   }
   return std::string_view::npos;
-}
-
-struct EncodingName {
-  std::string_view name;  // lower case, '_' as '-'
-  unsigned encoding;
-};
-
-constexpr std::array<EncodingName, 16> kEncodingNames{{
-    {"utf-8", kUtf8},
-    {"utf8", kUtf8},
-    {"utf-8-sig", kUtf8},
-    {"shift-jis", 932},
-    {"shiftjis", 932},
-    {"sjis", 932},
-    {"s-jis", 932},
-    {"x-sjis", 932},
-    {"ms932", 932},
-    {"ms-kanji", 932},
-    {"windows-31j", 932},
-    {"gbk", 936},
-    {"gb2312", 936},
-    {"euc-kr", 949},
-    {"uhc", 949},
-    {"big5", 950},
-}};
-
-// The number after a prefix of a code page's name ("cp", "windows-", none).
-std::optional<unsigned> codePageNumber(std::string_view name) {
-  for (const std::string_view prefix : {"cp", "windows-", "windows", "ms", ""}) {
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view digits = name.substr(prefix.size());
-    unsigned number = 0;
-    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (!digits.empty() && ec == std::errc{} && ptr == digits.data() + digits.size() &&
-        number != 0) {
-      return number;
-    }
-  }
-  return std::nullopt;
 }
 
 // The name as a declaration or --file-encoding gives it.
@@ -271,9 +232,9 @@ ScriptText textInCodePage(std::string_view bytes, const std::string& path, unsig
     text.text = codePageText(bytes, path, *codePage, namedBy, &text.kept);
     return text;
   }
-  std::unique_ptr<const CodePage> own;
+  std::shared_ptr<const CodePage> own;
   try {
-    own = std::make_unique<const CodePage>(number);
+    own = openCodePage(number);
   } catch (const std::invalid_argument& e) {
     throw ScriptError(path, 1,
                       "the file is saved in code page " + std::to_string(number) + ": " + e.what());
@@ -306,19 +267,6 @@ std::optional<TextNote> noteOnTwoReadings(std::string_view bytes, const CodePage
 }
 
 }  // namespace
-
-std::optional<unsigned> encodingNamed(std::string_view name) {
-  std::string key = lowerCase(name);
-  std::replace(key.begin(), key.end(), '_', '-');
-  for (const EncodingName& known : kEncodingNames) {
-    if (known.name == key) return known.encoding;
-  }
-  return codePageNumber(key);
-}
-
-std::string encodingName(unsigned encoding) {
-  return encoding == kUtf8 ? "utf-8" : "cp" + std::to_string(encoding);
-}
 
 std::string codingDeclaration(unsigned encoding) {
   return "# coding: " + encodingName(encoding) + "\n";

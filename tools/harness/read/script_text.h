@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/harness/read/code_pages.h"
 #include "tools/harness/remarks/remark.h"
 
 namespace quillmark::harness {
@@ -45,19 +46,6 @@ struct ScriptText {
   // In order of at; only for a file saved in the game's code page.
   std::vector<KeptBytes> kept;
 };
-
-// Windows' number for UTF-8, which names it among the code pages.
-inline constexpr unsigned kUtf8 = 65001;
-
-// The encoding an author's name stands for, in the spellings editors and
-// Python use, case and '-' or '_' aside: utf-8 (utf8, utf-8-sig) is kUtf8;
-// cp932, ms932, windows-31j, shift_jis, sjis are 932; gbk and gb2312 936;
-// euc-kr and uhc 949; big5 950; cpNNN, windows-NNN and a bare number are
-// code page NNN. nullopt for any other name.
-std::optional<unsigned> encodingNamed(std::string_view name);
-
-// The name a declaration gives the encoding: "utf-8", "cp932".
-std::string encodingName(unsigned encoding);
 
 // The first line that declares a file's encoding, as Python's and Emacs's do
 // and as --script-from-record writes it: "# coding: cp932\n".

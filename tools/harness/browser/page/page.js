@@ -8,6 +8,14 @@
   performance.mark('quillmark: page script');
   const $ = (id) => document.getElementById(id);
   const codePage = $('code-page');
+  // The game's code pages to choose from: the harness's table, the
+  // single-byte ones first.
+  for (const page of [...window.quillmark.codePages].sort((a, b) => a.doubleByte - b.doubleByte || a.number - b.number)) {
+    const option = document.createElement('option');
+    option.value = String(page.number);
+    option.textContent = `${page.number} (${page.language})`;
+    codePage.append(option);
+  }
   const examples = JSON.parse($('examples').textContent);
 
   // The editor lays out the lines in view only, so that a long script is
@@ -26,8 +34,6 @@
   // page a file is in and the game's are two facts: the file's bytes go to
   // the command, which reads them by the game's code page, as it reads the
   // file.
-  let form = 'plain'; // 'plain' (UTF-8), 'utf8-bom', 'utf16le', 'utf16be', 'code-page'
-  let filePage = null; // with form 'code-page': the code page the file is in
   let scriptName = 'untitled.events';
   let record = null; // the last run's record file bytes
   // The text as it was last opened, loaded or saved: anything else is the
@@ -40,10 +46,12 @@
   // it is ready, and where the browser gives none or it fails, they run in
   // the page itself. The first runs in the page: the Worker is started once
   // that run is over, as making it takes the page tens of milliseconds that
-  // the first result would wait for.
+  // the first result would wait for. A run in the Worker can be stopped: the
+  // Worker is ended, not waited for, and a new one takes the next run.
   const runner = (() => {
     let worker = null;
     let ready = false;
+    let workerUrl = null;
     const waiting = new Map();
     let next = 0;
     function startWorker() {
@@ -66,7 +74,8 @@ self.onmessage = async ({data: {id, method, args, module}}) => {
   }
 };
 self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
-        worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+        workerUrl ??= URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
+        worker = new Worker(workerUrl);
         window.quillmark.module.then((module) => worker?.postMessage({module}));
       } catch (e) {
         worker = null;
@@ -91,6 +100,20 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
         waiting.clear();
       };
     }
+    // Ends the Worker's runs, each rejected as stopped; true when there were any.
+    function stop() {
+      if (worker === null || waiting.size === 0) return false;
+      worker.terminate();
+      for (const call of waiting.values()) {
+        const error = new Error('the rehearsal was stopped');
+        error.name = 'Stopped';
+        call.reject(error);
+      }
+      waiting.clear();
+      // Messages wait for the new Worker's program: it is ready for them.
+      startWorker();
+      return true;
+    }
     let first = true;
     const call = (method, ...args) => {
       if (worker === null || !ready) {
@@ -108,6 +131,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       });
     };
     return {
+      stop,
       rehearse: (script, options) => call('rehearse', script, options),
       scriptFromRecord: (record, options) => call('scriptFromRecord', record, options),
     };
@@ -124,7 +148,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // inverse, for saving one in the code page it was opened in. The game's
   // bytes are the command's to make: the rehearsal gets the file's bytes.
   const decoderLabels = window.quillmark.decoderLabels;
-  const doubleByte = [932, 936, 949, 950];
+  const doubleByte = window.quillmark.codePages.filter((page) => page.doubleByte).map((page) => page.number);
   const encoders = new Map();
   function encoderFor(page) {
     if (encoders.has(page)) return encoders.get(page);
@@ -195,32 +219,142 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   }
 
   // ---- The script's bytes, as its file holds them: the rehearsal gets
-  // these, and the command reads them as it reads the file.
+  // these, and the command reads them as it reads the file. A file is kept
+  // as its lines' bytes: the lines the author has not changed are written
+  // back as the file had them, line ends included, and the lines typed in
+  // the file's encoding with the line end the file uses most. An edit then
+  // changes the bytes of the lines edited only, and bytes the editor cannot
+  // show are kept wherever they were not edited.
   function utf16(text, littleEndian) {
-    const out = new Uint8Array(2 + 2 * text.length);
+    const out = new Uint8Array(2 * text.length);
     const view = new DataView(out.buffer);
-    view.setUint16(0, 0xfeff, littleEndian);
-    for (let i = 0; i < text.length; ++i) view.setUint16(2 + 2 * i, text.charCodeAt(i), littleEndian);
+    for (let i = 0; i < text.length; ++i) view.setUint16(2 * i, text.charCodeAt(i), littleEndian);
     return out;
   }
-  function scriptBytes() {
-    const text = editor.text();
-    const note = $('encoding-note');
-    note.textContent = '';
-    if (opened !== null && text === opened.text) return opened.bytes;
-    if (form === 'utf16le') return utf16(text, true);
-    if (form === 'utf16be') return utf16(text, false);
-    if (form === 'code-page') {
-      const bytes = encodeInCodePage(text, filePage);
-      if (bytes !== null) return bytes;
-      note.textContent = `The script has characters that code page ${filePage} lacks, so it is saved as UTF-8.`;
+  // The text in the file's form, without a byte order mark; null when the
+  // file's code page lacks one of its characters.
+  function encodeIn(text, fileForm, page) {
+    if (fileForm === 'utf16le' || fileForm === 'utf16be') return utf16(text, fileForm === 'utf16le');
+    // Bytes the editor showed as \ufffd, edited, cannot be written back.
+    if (fileForm === 'code-page') return encodeInCodePage(text.replaceAll('\ufffd', '?'), page);
+    return new TextEncoder().encode(text);
+  }
+  const byteOrderMark = {'utf8-bom': [0xef, 0xbb, 0xbf], utf16le: [0xff, 0xfe], utf16be: [0xfe, 0xff]};
+  // A file: its bytes, its text as the editor holds it (each line end a line
+  // feed), and where each line's bytes start and end.
+  function fileOf(bytes, fileForm, page, text) {
+    const wide = fileForm === 'utf16le' || fileForm === 'utf16be';
+    const unit = wide ? 2 : 1;
+    const at = !wide ? (i) => bytes[i] : fileForm === 'utf16le' ? (i) => bytes[i] | (bytes[i + 1] << 8)
+      : (i) => (bytes[i] << 8) | bytes[i + 1];
+    const starts = [];
+    const ends = [];
+    const counts = new Map();
+    let start = (byteOrderMark[fileForm] ?? []).length;
+    const limit = bytes.length - ((bytes.length - start) % unit);
+    for (let i = start; i < limit; i += unit) {
+      const c = at(i);
+      if (c !== 10 && c !== 13) continue;
+      starts.push(start);
+      ends.push(i);
+      const crlf = c === 13 && i + unit < limit && at(i + unit) === 10;
+      const end = crlf ? '\r\n' : c === 13 ? '\r' : '\n';
+      counts.set(end, (counts.get(end) ?? 0) + 1);
+      if (crlf) i += unit;
+      start = i + unit;
     }
-    const body = new TextEncoder().encode(text);
-    if (form !== 'utf8-bom') return body;
-    const out = new Uint8Array(3 + body.length);
-    out.set([0xef, 0xbb, 0xbf]);
-    out.set(body, 3);
-    return out;
+    starts.push(start);
+    ends.push(bytes.length);
+    const lines = text.split('\n');
+    // A decoder that read a line end where the bytes have none (or none where
+    // they have one) leaves the lines unknown: the file is then written whole.
+    const known = lines.length === starts.length;
+    const lineEnd = [...counts].sort((a, b) => b[1] - a[1])[0]?.[0] ?? '\n';
+    // The lines whose bytes the editor shows as something else.
+    const unshown = new Set();
+    if (known && text.includes('\ufffd')) {
+      lines.forEach((line, i) => {
+        if (!line.includes('\ufffd')) return;
+        const again = encodeIn(line, fileForm, page);
+        const own = bytes.subarray(starts[i], ends[i]);
+        if (again === null || again.length !== own.length || again.some((b, k) => b !== own[k])) unshown.add(i);
+      });
+    }
+    return {bytes, text, form: fileForm, page, lines, starts, ends, known, lineEnd, unshown};
+  }
+  // The file's bytes for the editor's text: {bytes} of the file's form, and
+  // with them the lines whose unshown bytes an edit replaced (unshown, line
+  // numbers); or {lacking: true} when the file's code page lacks a character.
+  function fileBytes(file, text) {
+    if (text === file.text) return {bytes: file.bytes, unshown: []};
+    const was = file.lines;
+    const now = text.split('\n');
+    const end = file.lineEnd;
+    const mark = byteOrderMark[file.form] ?? [];
+    if (!file.known) {
+      const body = encodeIn(text.replaceAll('\n', end), file.form, file.page);
+      return body === null ? {lacking: true} : {bytes: Uint8Array.from([...mark, ...body]), unshown: []};
+    }
+    // The lines alike at the start (each the last of its text in both or in
+    // neither, as the last has no line end) and at the end; those between
+    // are the edit.
+    const shortest = Math.min(was.length, now.length);
+    let same = 0;
+    while (same < shortest && was[same] === now[same] && (same === was.length - 1) === (same === now.length - 1)) ++same;
+    let sameAtEnd = 0;
+    while (sameAtEnd < shortest - same && was[was.length - 1 - sameAtEnd] === now[now.length - 1 - sameAtEnd]) ++sameAtEnd;
+    // Lines typed over as many lines take their line ends; others take the
+    // file's most used, and the last the line end of the last line replaced.
+    const typed = now.slice(same, now.length - sameAtEnd);
+    const replaced = was.length - sameAtEnd - same;
+    const lineEndOf = (i) => file.bytes.subarray(file.ends[i], file.starts[i + 1] ?? file.bytes.length);
+    const pieces = [];
+    const endBytes = encodeIn(end, file.form, file.page);
+    if (typed.length === replaced) {
+      for (let k = 0; k < typed.length; ++k) pieces.push(encodeIn(typed[k], file.form, file.page), lineEndOf(same + k));
+    } else if (typed.length > 0) {
+      pieces.push(encodeIn(typed.join(end), file.form, file.page));
+      if (sameAtEnd > 0) pieces.push(replaced > 0 ? lineEndOf(same + replaced - 1) : endBytes);
+    }
+    if (pieces.includes(null)) return {lacking: true};
+    const middle = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+    pieces.reduce((at, piece) => (middle.set(piece, at), at + piece.length), 0);
+    const head = file.bytes.subarray(0, file.starts[same] ?? file.bytes.length);
+    const tail = sameAtEnd === 0 ? new Uint8Array(0) : file.bytes.subarray(file.starts[was.length - sameAtEnd]);
+    const bytes = new Uint8Array(head.length + middle.length + tail.length);
+    bytes.set(head);
+    bytes.set(middle, head.length);
+    bytes.set(tail, head.length + middle.length);
+    const unshown = [...file.unshown].filter((i) => i >= same && i < was.length - sameAtEnd).map((i) => i + 1);
+    return {bytes, unshown};
+  }
+  // The script's bytes as they are rehearsed: the file's, or in UTF-8 where
+  // its code page lacks a character (which the note says).
+  function scriptBytes() {
+    const made = fileBytes(opened, editor.text());
+    const note = $('encoding-note');
+    note.textContent = made.lacking ? `The script has characters that code page ${opened.page} lacks: ` +
+      'it is rehearsed as UTF-8, and saving asks before writing it so.' : '';
+    return made.lacking ? new TextEncoder().encode(editor.text().replaceAll('\n', opened.lineEnd)) : made.bytes;
+  }
+  // The bytes to save, once the author has agreed to what they lose; null
+  // when they have not.
+  function bytesToSave() {
+    const text = editor.text();
+    const made = fileBytes(opened, text);
+    if (made.lacking) {
+      if (!window.confirm(`The script has characters that code page ${opened.page} lacks. ` +
+        'Save it as UTF-8? In code page ' + `${opened.page} the file cannot hold them.`)) return null;
+      const bytes = new TextEncoder().encode(text.replaceAll('\n', opened.lineEnd));
+      opened = fileOf(bytes, 'plain', null, text);
+      return bytes;
+    }
+    if (made.unshown.length > 0 && !window.confirm(`Line(s) ${made.unshown.join(', ')} had bytes that the editor ` +
+      'cannot show, and you changed them: saving cannot write those bytes back. Save anyway?')) {
+      return null;
+    }
+    opened = fileOf(made.bytes, opened.form, opened.page, text);
+    return made.bytes;
   }
   // Reads a file's bytes into the editor: UTF-16 by its byte order mark,
   // UTF-8 with or without one, else the game's code page when one is chosen
@@ -228,10 +362,12 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // offered as the game's: the command passes the bytes of a file in no
   // code page named as they are, and so does the rehearsal until it is
   // chosen. The chosen code page is the game's: opening a file keeps it.
-  function openScript(bytes, name) {
+  function openScript(bytes, name, edited = null) {
     const starts = (...prefix) => prefix.every((b, i) => bytes[i] === b);
     let text;
     let offer = null;
+    let form;
+    let filePage = null;
     if (starts(0xff, 0xfe)) {
       form = 'utf16le';
       text = new TextDecoder('utf-16le').decode(bytes.subarray(2));
@@ -258,19 +394,17 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
         }
         if (!readable) {
           filePage = recogniseCodePage(bytes);
+          // Bytes it does not read are shown as \ufffd, and kept.
           text = new TextDecoder(decoderLabels[filePage]).decode(bytes);
-          if (encodeInCodePage(text, filePage) === null) {
-            // Bytes no code page reads whole: kept as they are, in UTF-8.
-            form = 'plain';
-          }
           offer = filePage;
         }
       }
     }
-    // The editor holds each line end as a line feed, as every text box does:
-    // until the text is edited, the file's own bytes are run and saved, so
-    // that a lone CR is refused here as the command refuses it.
-    setScript(text, name, {text: text.replace(/\r\n?/g, '\n'), bytes});
+    // The editor holds each line end as a line feed, as every text box does;
+    // the file's own line ends are kept (a lone CR too, which the command
+    // refuses, and the rehearsal with it).
+    const shown = text.replace(/\r\n?/g, '\n');
+    setScript(edited ?? shown, name, fileOf(bytes, form, filePage, shown));
     showOffer(offer, name);
     keep();
   }
@@ -302,9 +436,11 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       `${pageName(offering.page)} on its first line: the editor shows it, and the game gets its text, in that code page.`;
     $('code-page-offer-button').hidden = true;
   }
-  // A file as it was opened: {text: as the editor holds it, bytes}.
-  let opened = null;
-  function setScript(text, name, file = null) {
+  // A script that comes as text: its file is that text in UTF-8.
+  const utf8File = (text) => fileOf(new TextEncoder().encode(text), 'plain', null, text);
+  // The file as it was opened or last saved (fileOf).
+  let opened = utf8File('');
+  function setScript(text, name, file = utf8File(text)) {
     opened = file;
     showOffer(null);
     editor.load(text);
@@ -330,20 +466,28 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   }
 
   // ---- Results.
-  // A table's line links are one tab stop: the arrow keys move between them
-  // (a roving tab index), so that a long script's rows do not stand between
-  // the author and what follows them.
+  // A table's links are one tab stop: the up and down arrows move from row
+  // to row, the left and right arrows along a row's links (its line, then
+  // its remarks' links to the guide): a roving tab index, so that a long
+  // script's rows do not stand between the author and what follows them.
+  const linkSelector = '.line-link, .guide-link';
   function rovingLinks(table) {
     table.addEventListener('keydown', (e) => {
-      if (!['ArrowDown', 'ArrowUp', 'Home', 'End'].includes(e.key) || !e.target.classList.contains('line-link')) return;
-      const links = [...table.querySelectorAll('.line-link')];
-      const at = links.indexOf(e.target);
-      const to = {ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: links.length - 1}[e.key];
-      if (to < 0 || to >= links.length) return;
+      const keys = ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Home', 'End'];
+      if (!keys.includes(e.key) || !e.target.matches(linkSelector)) return;
+      const rowOfLink = (link) => link.closest('tr, p');
+      const rows = [...new Set([...table.querySelectorAll(linkSelector)].map(rowOfLink))];
+      const links = (row) => (row === undefined ? [] : [...row.querySelectorAll(linkSelector)]);
+      const row = rowOfLink(e.target);
+      const at = rows.indexOf(row);
+      const along = links(row).indexOf(e.target);
+      const to = {ArrowDown: links(rows[at + 1])[0], ArrowUp: links(rows[at - 1])[0], ArrowRight: links(row)[along + 1],
+        ArrowLeft: links(row)[along - 1], Home: links(rows[0])[0], End: links(rows.at(-1))[0]}[e.key];
+      if (to === undefined) return;
       e.preventDefault();
       e.target.tabIndex = -1;
-      links[to].tabIndex = 0;
-      links[to].focus();
+      to.tabIndex = 0;
+      to.focus();
     });
   }
   for (const id of ['problems', 'steps', 'state', 'events']) rovingLinks($(id));
@@ -354,35 +498,42 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     return button;
   };
   function firstLinkTabbable(table) {
-    const link = table.querySelector('.line-link');
+    const link = table.querySelector(linkSelector);
     if (link) link.tabIndex = 0;
   }
+  // A text laid out is cut at this many characters, and a transcript shown
+  // this many lines at a time: a line of megabytes, or hundreds of thousands
+  // of lines, laid out whole would hold the page for seconds. The whole is
+  // in the record file downloaded, and in the transcript's further pieces.
+  const shownCharacters = 2000;
+  const transcriptPiece = 2000;
+  const clip = (text) => (text.length <= shownCharacters ? text
+    : `${text.slice(0, shownCharacters)}… (${text.length - shownCharacters} more characters)`);
   // A remark is a text, or {id, kind, message} where the harness gives it
-  // an id: then it links to the guide's entry for it.
-  const remarkKinds = [['warnings', 'warning'], ['notes', 'note'], ['breaches', 'breach']];
+  // an id: then it links to the guide's entry for it, named for what it
+  // opens (its text, the id, first, as it is read out).
   const remarkText = (remark) => (typeof remark === 'string' ? remark : remark.message);
   function remarkNode(remark, kind) {
-    const node = el('span', {className: `remark ${kind}`, textContent: remarkText(remark)});
+    const node = el('span', {className: `remark ${kind}`, textContent: clip(remarkText(remark))});
     if (typeof remark === 'object' && remark !== null && remark.id) {
-      node.append(' ', el('a', {href: `Guide.html#${encodeURIComponent(remark.id)}`, textContent: `(${remark.id})`,
-        target: '_blank', rel: 'noopener', tabIndex: -1}));
+      const link = el('a', {href: `Guide.html#${encodeURIComponent(remark.id)}`, textContent: `(${remark.id})`,
+        className: 'guide-link', target: '_blank', rel: 'noopener', tabIndex: -1});
+      link.setAttribute('aria-label', `${remark.id}: the guide's entry for this ${kind}, in a new tab`);
+      node.append(' ', link);
     }
     return node;
   }
   function remarks(step) {
     const out = [];
-    for (const [field, kind] of remarkKinds) {
-      for (const remark of step[field] ?? []) out.push(remarkNode(remark, kind));
-    }
+    for (const remark of step.remarks ?? []) out.push(remarkNode(remark, remark.kind));
     if (step.stopped) out.push(el('span', {className: 'remark stopped', textContent: `stopped: ${step.stopped}`}));
     if (step.crash) out.push(el('span', {className: 'remark breach', textContent: `the plug-in crashed in ${step.crash}`}));
     return out;
   }
-  const remarkTexts = (step) => remarkKinds.flatMap(([field, kind]) =>
-    (step[field] ?? []).map((remark) => `${kind}: ${remarkText(remark)}`));
+  const remarkTexts = (step) => (step.remarks ?? []).map((remark) => `${remark.kind}: ${remarkText(remark)}`);
   const quoted = (text) => `"${text}"`;
   function lineText(line) {
-    return `${line.code} ${quoted(line.text)} ${line.parameters.join(' ')}`.trim();
+    return `${line.code} ${quoted(clip(line.text))} ${line.parameters.join(' ')}`.trim();
   }
   function describe(step) {
     switch (step.kind) {
@@ -409,7 +560,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   function stateParts(fields) {
     const yes = (flag) => (flag ? 'yes' : '');
     return {
-      text: fields.text === null ? '' : `"${fields.text}"`,
+      text: fields.text === null ? '' : `"${clip(fields.text)}"`,
       values: fields.values.map(([index, value]) => `[${index}]=${value}`).join(' '),
       armed: yes(fields.armed),
       recording: yes(fields.recording),
@@ -440,7 +591,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       if (which === 'after' && line.code !== other.code) code.append(el('mark', {textContent: String(line.code)}));
       else code.textContent = String(line.code);
       const text = el('td');
-      text.append(el('code', {}, '"', ...(which === 'after' ? marked(other.text, line.text) : [line.text]), '"'));
+      text.append(el('code', {}, '"', ...(which === 'after' ? marked(clip(other.text), clip(line.text)) : [clip(line.text)]), '"'));
       const numbers = el('td');
       line.parameters.forEach((value, i) => {
         if (i > 0) numbers.append(' ');
@@ -517,13 +668,10 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     }
     return began;
   }
-  function endRemarkLine(text, began) {
-    if (/^the overwrite is still armed/.test(text)) return began.armed;
-    if (/^the text /.test(text)) return began.text;
-    if (/queued value/.test(text)) return began.values;
-    if (/^recording /.test(text)) return began.recording;
-    return null;
-  }
+  // By the remark's id: what it names, of the state's parts.
+  const leftOver = {'overwrite-left-armed': 'armed', 'text-left-pending': 'text', 'text-never-armed': 'text',
+    'values-left-pending': 'values', 'values-never-armed': 'values', 'recording-left-on': 'recording'};
+  const endRemarkLine = (remark, began) => began[leftOver[remark.id]] ?? null;
 
   // A long script's tables show their first rows and the first rows with a
   // remark; the rest come on request, since a browser lays out tens of
@@ -563,9 +711,9 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
 
     for (const problem of problemLines(result.errors, runName)) {
       markLine(problem.line, 'failed', [problem.message]);
-      problems.append(el('p', {className: 'problem'}, 'line ', lineLink(problem.line), `: ${problem.message}`));
+      problems.append(el('p', {className: 'problem'}, 'line ', lineLink(problem.line), `: ${clip(problem.message)}`));
     }
-    for (const text of otherErrors(result.errors, runName)) problems.append(el('p', {className: 'problem', textContent: text}));
+    for (const text of otherErrors(result.errors, runName)) problems.append(el('p', {className: 'problem', textContent: clip(text)}));
     let end = null;
     let recordText = null;
     const rowOf = new Map();
@@ -587,13 +735,11 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       if (step.kind === 'end of script') {
         // Each remark at the line where what it names began.
         const began = startLines(steps);
-        for (const [field, kind] of remarkKinds) {
-          for (const remark of step[field] ?? []) {
-            const line = endRemarkLine(remarkText(remark), began);
-            if (line !== null) markLine(line, 'warned', [`at the end of the script: ${kind}: ${remarkText(remark)}`]);
-            problems.append(el('p', {className: 'problem end-remark'}, 'at the end of the script',
-              ...(line !== null ? [' (from line ', lineLink(line), ')'] : []), ': ', remarkNode(remark, kind)));
-          }
+        for (const remark of step.remarks ?? []) {
+          const line = endRemarkLine(remark, began);
+          if (line !== null) markLine(line, 'warned', [`at the end of the script: ${remark.kind}: ${remarkText(remark)}`]);
+          problems.append(el('p', {className: 'problem end-remark'}, 'at the end of the script',
+            ...(line !== null ? [' (from line ', lineLink(line), ')'] : []), ': ', remarkNode(remark, remark.kind)));
         }
         continue;
       }
@@ -658,7 +804,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
 
     record = result.record;
     const recorded = recordText === null ? {lines: [], more: false} : recordLines(recordText, shownRecordLines);
-    $('record').textContent = recorded.lines.map((l) => `| ${l}`.trimEnd()).join('\n');
+    $('record').textContent = recorded.lines.map((l) => clip(`| ${l}`.trimEnd())).join('\n');
     $('record-note').textContent = record === null ? 'The plug-in wrote no record file.'
       : `DynPlugins\\QuillmarkRecord.txt, ${record.length} bytes, as the game would write it` +
         (recorded.more ? ` (its first ${shownRecordLines} lines: download it for the rest):` : ':');
@@ -668,10 +814,31 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   function showFailure(e) {
     const summary = $('summary');
     summary.className = 'summary failed';
-    summary.textContent = `The rehearsal could not be carried out: ${e.message ?? e}`;
-    summary.dataset.status = 'failed';
+    const stopped = e.name === 'Stopped';
+    summary.textContent = stopped ? 'The rehearsal was stopped: change the script or rehearse it again.'
+      : `The rehearsal could not be carried out: ${e.message ?? e}`;
+    summary.dataset.status = stopped ? 'stopped' : 'failed';
   }
 
+  // The transcript shown a piece at a time, each further piece on request.
+  let transcriptLines = [];
+  let transcriptShown = 0;
+  function showTranscriptPiece() {
+    const piece = transcriptLines.slice(transcriptShown, transcriptShown + transcriptPiece);
+    $('transcript').append((transcriptShown > 0 ? '\n' : '') + piece.map(clip).join('\n'));
+    transcriptShown += piece.length;
+    const left = transcriptLines.length - transcriptShown;
+    const more = $('more-transcript');
+    more.hidden = left === 0;
+    more.textContent = `Show the next ${Math.min(left, transcriptPiece)} lines of the transcript (${left} more)`;
+  }
+  function showTranscriptText(text) {
+    transcriptLines = text.split('\n');
+    transcriptShown = 0;
+    $('transcript').replaceChildren();
+    showTranscriptPiece();
+  }
+  $('more-transcript').addEventListener('click', showTranscriptPiece);
   // The transcript as quillmark-host prints it, made when its pane is open.
   let lastRun = null;
   let transcriptOf = null;
@@ -685,14 +852,14 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       text ??= await runner.rehearse(run.bytes, {...run.options, steps: false});
     } catch (e) {
       if (run === lastRun) transcriptOf = run;
-      $('transcript').textContent = `The transcript could not be made: ${e.message ?? e}`;
+      showTranscriptText(`The transcript could not be made: ${e.message ?? e}`);
       return;
     } finally {
       --transcriptsMaking;
     }
     if (run !== lastRun) return;
     transcriptOf = run;
-    $('transcript').textContent = text.transcript + text.errors;
+    showTranscriptText(text.transcript + text.errors);
   }
   $('transcript-pane').addEventListener('toggle', showTranscript);
   // The pane opens at once; its toggle event, which makes the transcript,
@@ -700,13 +867,20 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   const transcriptOwed = () => $('transcript-pane').open && lastRun !== null && transcriptOf !== lastRun;
 
   // ---- Running: one run at a time, and after it the newest text only;
-  // texts typed while it ran are skipped, never queued.
+  // texts typed while it ran are skipped, never queued, and the run they
+  // made out of date is stopped, unless it began so lately that it is
+  // sooner done than a new Worker is made.
   let generation = 0;
   let running = false;
+  let runStarted = 0;
   async function rehearse() {
     ++generation;
-    if (running) return;
+    if (running) {
+      if (performance.now() - runStarted > 50) runner.stop();
+      return;
+    }
     running = true;
+    $('stop').disabled = false;
     try {
       let mine;
       do {
@@ -714,6 +888,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
         const options = {encoding: gamePage() ?? undefined, name: scriptName, strict: $('strict').checked,
           escapeNonAscii: $('escape-non-ascii').checked};
         const bytes = scriptBytes();
+        runStarted = performance.now();
         try {
           // The steps as JSON Lines; the text transcript, from the same run,
           // only while it is looked at.
@@ -738,9 +913,11 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       } while (mine !== generation);
     } finally {
       running = false;
+      $('stop').disabled = true;
     }
   }
-  // idle: no rehearsal runs, no transcript is being made or owed to the
+  // idle: the page has its first script, no file is being read, no
+  // rehearsal runs, no transcript is being made or owed to the
   // open pane, and none waits for the typing to pause;
   // timings: when the program was compiled and when results were last
   // shown (the benchmark's).
@@ -748,42 +925,17 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // The stages of the first rehearsal, as marks in the browser's performance
   // timeline, for the benchmark.
   const markFirst = (name) => timings.shownAt === null && performance.mark(`quillmark: ${name}`);
-  // text, paste(text) and selection: the editor's text, replaced as an
-  // author's paste, and its selection, for the tests and the benchmark.
-  window.quillmarkPage = {rehearse, idle: () => !running && timer === null && transcriptsMaking === 0 && !transcriptOwed(), timings,
-    text: () => editor.text(), paste: (text) => editor.paste(text), selection: () => editor.selection()};
+  // text, paste(text), selection and select(offset): the editor's text,
+  // replaced as an author's paste, and its selection, for the tests and the
+  // benchmark.
+  window.quillmarkPage = {rehearse, idle: () => !starting && opening === 0 && !running && timer === null && transcriptsMaking === 0 && !transcriptOwed(), timings,
+    text: () => editor.text(), paste: (text) => editor.paste(text), selection: () => editor.selection(),
+    select: (offset) => editor.select(offset)};
 
-  // ---- The script kept: in the browser's storage on this computer, for a
-  // reload, and in a link's fragment, which a browser never sends anywhere.
-  const storageKey = 'quillmark.rehearse';
-  let keepTimer = null;
-  function keep() {
-    clearTimeout(keepTimer);
-    keepTimer = setTimeout(() => {
-      const script = editor.text();
-      const kept = {script, codePage: codePage.value, name: scriptName, form, filePage, unsaved: unsaved(script)};
-      try {
-        localStorage.setItem(storageKey, JSON.stringify(kept));
-        $('kept-note').textContent = '';
-      } catch (e) {
-        $('kept-note').textContent = 'This script is too large for the browser to keep: save it to a file.';
-      }
-    }, 250);
-  }
-  function restore() {
-    try {
-      const kept = JSON.parse(localStorage.getItem(storageKey));
-      if (kept === null || typeof kept.script !== 'string') return false;
-      codePage.value = kept.codePage ?? '';
-      form = kept.form ?? 'plain';
-      filePage = kept.filePage ?? null;
-      setScript(kept.script, kept.name ?? 'untitled.events');
-      if (kept.unsaved) keptText = null;
-      return true;
-    } catch (e) {
-      return false;
-    }
-  }
+  // ---- The script kept: in this tab's storage (each tab its own, so that
+  // one tab never shows nor writes over another's work), for a reload, and
+  // in a link's fragment, which a browser never sends anywhere. Both hold
+  // the file's bytes, compressed by the browser's own CompressionStream.
   const base64url = (bytes) => {
     let binary = '';
     for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
@@ -791,20 +943,61 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   };
   const fromBase64url = (text) =>
     Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), (c) => c.charCodeAt(0));
-  // The link that opens the page with this script and code page.
-  function shareLink() {
+  const through = async (bytes, stream) =>
+    new Uint8Array(await new Response(new Response(bytes).body.pipeThrough(stream)).arrayBuffer());
+  const pack = async (bytes) => base64url(await through(bytes, new CompressionStream('deflate-raw')));
+  const unpack = (text) => through(fromBase64url(text), new DecompressionStream('deflate-raw'));
+
+  const storageKey = 'quillmark.rehearse';
+  let keepTimer = null;
+  let packedFile = null; // {file, packed}: the file last packed, as packed
+  function keep() {
+    clearTimeout(keepTimer);
+    keepTimer = setTimeout(async () => {
+      keepTimer = null;
+      const file = opened;
+      const text = editor.text();
+      if (packedFile?.file !== file) packedFile = {file, packed: await pack(file.bytes)};
+      const kept = {file: packedFile.packed, name: scriptName, codePage: codePage.value, unsaved: unsaved(text),
+        edited: text === file.text ? null : await pack(new TextEncoder().encode(text))};
+      try {
+        sessionStorage.setItem(storageKey, JSON.stringify(kept));
+        $('kept-note').textContent = '';
+      } catch (e) {
+        $('kept-note').textContent = 'This script is too large for the browser to keep: save it to a file.';
+      }
+    }, 250);
+  }
+  async function restore() {
+    try {
+      const kept = JSON.parse(sessionStorage.getItem(storageKey));
+      if (kept === null || typeof kept.file !== 'string') return false;
+      const bytes = await unpack(kept.file);
+      const edited = kept.edited ? new TextDecoder().decode(await unpack(kept.edited)) : null;
+      codePage.value = kept.codePage ?? '';
+      openScript(bytes, kept.name ?? 'untitled.events', edited);
+      if (kept.unsaved) keptText = null;
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+  // The link that opens the page with this script's bytes, its name and the
+  // game's code page.
+  async function shareLink() {
     const where = location.href.replace(/#.*$/, '');
-    const page = codePage.value === '' ? '' : `&codepage=${codePage.value}`;
-    return `${where}#script=${base64url(new TextEncoder().encode(editor.text()))}${page}`;
+    const fields = new URLSearchParams({name: scriptName});
+    if (codePage.value !== '') fields.set('codepage', codePage.value);
+    return `${where}#${fields}&file=${await pack(scriptBytes())}`;
   }
   // A link's script, when the page was opened with one; the fragment is
   // then cleared, so that a reload gives the author's edits, not the link's.
-  function fromLink() {
+  async function fromLink() {
     const fields = new URLSearchParams(location.hash.slice(1));
-    if (!fields.has('script')) return false;
-    let text;
+    if (!fields.has('file')) return false;
+    let bytes;
     try {
-      text = new TextDecoder('utf-8', {fatal: true}).decode(fromBase64url(fields.get('script')));
+      bytes = await unpack(fields.get('file'));
     } catch (e) {
       $('encoding-note').textContent = 'The link holds no script this page can read: it may have been cut short.';
       return false;
@@ -812,8 +1005,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     if (!mayReplace()) return false;
     const page = fields.get('codepage') ?? '';
     codePage.value = codePage.querySelector(`option[value="${CSS.escape(page)}"]`) ? page : '';
-    form = 'plain';
-    setScript(text, 'shared.events');
+    openScript(bytes, fields.get('name') || 'shared.events');
     keptText = null;
     history.replaceState(null, '', location.href.replace(/#.*$/, ''));
     keep();
@@ -821,7 +1013,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   }
   window.addEventListener('hashchange', fromLink);
   $('share').addEventListener('click', async () => {
-    const link = shareLink();
+    const link = await shareLink();
     const field = $('share-link');
     field.value = link;
     $('share-box').hidden = false;
@@ -847,6 +1039,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     }, 150);
   }
   $('run').addEventListener('click', rehearse);
+  $('stop').addEventListener('click', () => runner.stop());
   $('more-steps').addEventListener('click', () => {
     showAll = true;
     if (shown) show(shown.result, shown.steps, shown.runName);
@@ -869,7 +1062,9 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
   $('save-script').addEventListener('click', () => {
-    download(scriptBytes(), scriptName);
+    const bytes = bytesToSave();
+    if (bytes === null) return;
+    download(bytes, scriptName);
     keptText = editor.text();
     keep();
   });
@@ -890,16 +1085,21 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
       return;
     }
     if (!mayReplace()) return;
-    form = 'plain';
     setScript(made.script, name.replace(/\.[^.]*$/, '') + '.events');
     keep();
   }
   const looksLikeRecord = (bytes) =>
     new TextDecoder().decode(bytes.subarray(0, 32)).startsWith('EventCommand type:');
+  let opening = 0; // files being read
   async function open(file, asRecord) {
-    const bytes = await readBytes(file);
-    if (asRecord ?? looksLikeRecord(bytes)) await fromRecord(bytes, file.name);
-    else if (mayReplace()) openScript(bytes, file.name);
+    ++opening;
+    try {
+      const bytes = await readBytes(file);
+      if (asRecord ?? looksLikeRecord(bytes)) await fromRecord(bytes, file.name);
+      else if (mayReplace()) openScript(bytes, file.name);
+    } finally {
+      --opening;
+    }
   }
   $('open-script').addEventListener('change', async (e) => {
     const file = e.target.files[0];
@@ -939,8 +1139,11 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
   // The script is shown at once, and can be typed in while the program is
   // compiled; its rehearsal waits for that. The script kept from before
   // comes first, so that a link asks before it replaces unsaved work.
-  const restored = restore();
-  if (!fromLink() && !restored) loadExample(first);
+  let starting = true;
+  restore().then(async (restored) => {
+    if (!(await fromLink()) && !restored) loadExample(first);
+    starting = false;
+  });
 
   // ---- The kit's examples, each as its file's bytes: opened as a file an
   // author picks is, so that one saved in a code page is read as the

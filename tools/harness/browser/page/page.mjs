@@ -7,11 +7,10 @@
 // (PROGRAM.js: the program the browser build is made of, with its .wasm
 // beside it; rehearse_api.js: the build's interface)
 import {readFileSync, readdirSync, writeFileSync} from 'node:fs';
-import {createRequire} from 'node:module';
 import {basename, dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {deflateRawSync} from 'node:zlib';
-import {bundleText} from '../bundle.mjs';
+import {bundleText, programJson} from '../bundle.mjs';
 
 const [api, examplesDir, out, program, editorBundle] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
@@ -33,16 +32,6 @@ for (const name of readdirSync(examplesDir).filter((n) => n.endsWith('.events'))
 // In JSON, '<' written as an escape cannot close the element.
 const examplesJson = JSON.stringify(examples).replace(/</g, '\\u003c');
 
-// The step words and the comment commands' names, as the program's own
-// tables give them (quillmarkEditorWords), read from an instance of it.
-async function editorWords() {
-  const host = await createRequire(import.meta.url)(program)({wasmBinary: wasm, print: () => {}, printErr: () => {}});
-  const start = host._quillmarkEditorWords();
-  const words = new TextDecoder().decode(host.HEAPU8.subarray(start, host.HEAPU8.indexOf(0, start)));
-  JSON.parse(words); // words that are not JSON stop the build, not the page
-  return words;
-}
-
 // The program's bytes: in an element of their own, read as text by the
 // page's first script (compile.js), which compiles them while the browser
 // reads the rest; in the browser build's script, a string literal of that
@@ -51,13 +40,15 @@ async function editorWords() {
 // browser reads and decodes. Base64 holds no '<'.
 const wasm = readFileSync(program.replace(/\.js$/, '.wasm'));
 
+// The step words and the comment commands' names (quillmarkEditorWords) and
+// the code pages (quillmarkCodePages), as the program's own tables give them.
 const parts = {
-  '/*WORDS*/': await editorWords(),
+  '/*WORDS*/': await programJson(program, wasm, '_quillmarkEditorWords'),
   '/*STYLE*/': read('page.css'),
   '/*EXAMPLES*/': examplesJson,
   '/*PROGRAM_BYTES*/': deflateRawSync(wasm, {level: 9}).toString('base64'),
   '/*COMPILE*/': scriptText(read('compile.js'), 'compile.js'),
-  '/*QUILLMARK*/': scriptText(bundleText(program, api), 'the browser build'),
+  '/*QUILLMARK*/': scriptText(bundleText(program, api, await programJson(program, wasm, '_quillmarkCodePages')), 'the browser build'),
   '/*EDITOR*/': scriptText(readFileSync(editorBundle, 'utf8'), editorBundle),
   '/*PAGE*/': scriptText(read('page.js'), 'page.js'),
 };

@@ -5,6 +5,7 @@
 // typed. Bundled by build.mjs into the page as window.quillmarkEditor.
 import {autocompletion, acceptCompletion} from '@codemirror/autocomplete';
 import {defaultKeymap, history, historyKeymap} from '@codemirror/commands';
+import {search, searchKeymap} from '@codemirror/search';
 import {EditorSelection, EditorState, Prec, RangeSet, RangeSetBuilder, RangeValue, StateEffect, StateField}
   from '@codemirror/state';
 import {Decoration, EditorView, GutterMarker, ViewPlugin, gutter, keymap} from '@codemirror/view';
@@ -36,6 +37,23 @@ function markAt(state, from) {
     return false;
   });
   return found;
+}
+
+// F8 and Shift+F8: the caret to the next (or previous) line with a mark,
+// round from the end to the start; the page then tells its remarks.
+function toMark(forward) {
+  return (view) => {
+    const starts = [];
+    view.state.field(marksField).between(0, view.state.doc.length, (from) => {
+      starts.push(from);
+    });
+    if (starts.length === 0) return false;
+    const line = view.state.doc.lineAt(view.state.selection.main.head);
+    const to = forward ? starts.find((from) => from > line.from) ?? starts[0]
+      : starts.findLast((from) => from < line.from) ?? starts.at(-1);
+    view.dispatch({selection: {anchor: to}, scrollIntoView: true});
+    return true;
+  };
 }
 
 // The gutter's entry for a line: its number, and its mark where it has one,
@@ -141,7 +159,11 @@ window.quillmarkEditor = ({parent, words, attributes, onEdit, onCaret, onRun}) =
       {key: 'Tab', run: acceptCompletion},
     ])),
     history(),
-    keymap.of([...defaultKeymap, ...historyKeymap]),
+    // Find and replace (Ctrl+F), the next and previous found (F3, Shift+F3),
+    // go to line (Ctrl+Alt+G), and the next and previous remark (F8, Shift+F8).
+    search({top: true}),
+    keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap,
+      {key: 'F8', run: toMark(true)}, {key: 'Shift-F8', run: toMark(false)}]),
     autocompletion({override: [completing(stepWords, commandWords)], icons: false}),
     marksField,
     lineGutter,
@@ -181,6 +203,12 @@ window.quillmarkEditor = ({parent, words, attributes, onEdit, onCaret, onRun}) =
         userEvent: 'input.paste', scrollIntoView: true});
     },
     selection: () => [viewOf().state.selection.main.from, viewOf().state.selection.main.to],
+    // The caret put at an offset of the text, in the focused editor.
+    select(offset) {
+      const view = viewOf();
+      view.focus();
+      view.dispatch({selection: {anchor: offset}, scrollIntoView: true});
+    },
     caretLine: () => viewOf().state.doc.lineAt(viewOf().state.selection.main.head).number,
     // marks: line number -> {mark, remarks}.
     setMarks(marks) {
