@@ -62,9 +62,21 @@ std::optional<std::string> pluginDescription(const std::string&) {
   return std::nullopt;
 }
 
-// ---- The harness's process on Linux: the streams are binary and arguments are bytes already.
+// ---- The harness's process on Linux: the streams are binary and arguments are bytes already; a
+// standard stream the caller closed is opened on the null device before anything else is opened, so
+// that no file the harness opens takes its number and receives what the stream is given.
 
-void setUpStandardStreams() {}
+void setUpStandardStreams() {
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as the ones below it are open.
+    const int opened = open(kNullDevice, stream == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != stream) {
+      dup2(opened, stream);
+      close(opened);
+    }
+  }
+}
 
 void restoreStandardStreams() {}
 

@@ -418,6 +418,21 @@ void waitForAKey() {
 }  // namespace
 
 void setUpStandardStreams() {
+  // A standard stream the caller closed is opened on the null device, so that
+  // no file the harness opens through the C runtime takes its number.
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (_get_osfhandle(stream) != -1) continue;
+    const int opened = _open("NUL", stream == 0 ? _O_RDONLY : _O_WRONLY);
+    if (opened < 0) continue;
+    if (opened != stream) {
+      _dup2(opened, stream);
+      _close(opened);
+    }
+    const DWORD handles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    SetStdHandle(handles[stream], reinterpret_cast<HANDLE>(_get_osfhandle(stream)));
+  }
+  if (_fileno(stdout) < 0) std::freopen("NUL", "wb", stdout);
+  if (_fileno(stderr) < 0) std::freopen("NUL", "wb", stderr);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   if (onConsole(STD_OUTPUT_HANDLE) || onConsole(STD_ERROR_HANDLE)) {

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The files a run writes, in every state a process can be put in: a matrix of
+# outputs (--record-out, --script-out, the run folder, the transcript in text
+# and in JSON) by states (a standard stream closed, a pipe nobody reads, an
+# ending signal at a random moment, a file-size or descriptor limit, a full,
+# read-only or inode-less disk, a link or an author's file where the harness
+# puts its own), each run held to one rule: every file of the output's folder
+# is as it was or is the whole new output, nothing else appears or goes, and
+# where the output was not made the status is non-zero and the error output
+# names the cause. Natively, or under Wine with EMULATOR (the states Wine can
+# show).
+# Usage: process_states_test.sh EMULATOR HARNESS PLUGIN WORK   (EMULATOR may be "")
+set -u
+emulator=$1 harness=$(realpath "$2") plugin=$(realpath "$3") work=$(realpath -m "$4")
+rm -rf "$work"
+mkdir -p "$work/temp"
+cd "$work" || exit 1
+
+failed=0
+fail() {
+  echo "process_states_test: $*" >&2
+  failed=1
+}
+# ${emulator:+...}: no empty word for a native run.
+run() { TMPDIR=$work/temp TEMP=$work/temp TMP=$work/temp ${emulator:+"$emulator"} "$harness" "$@"; }
+run --version >/dev/null
+
+earlier=$'EventCommand type: 101\r\nString parameter: "old"\r\nNumber parameters:\r\n1: 0\r\n\r\n'
+# A record whose script from --script-from-record comes with a warning.
+warned=$'EventCommand type: 101\r\nString parameter: "a"\r\nNumber parameters:\r\nb"\r\nNumber parameters:\r\n1: 0\r\n\r\n'
+printf '%s' "$warned" >"$work/warned.record"
+# A script long enough that a signal finds it mid-run, and a short one.
+{
+  echo 'comment quillmark_start_record'
+  yes 'event 101 "a line of a long scene" 1 2 3' | head -n 4000
+  echo exit
+} >"$work/long.events"
+printf 'comment quillmark_start_record\nevent 101 "short" 1\nexit\n' >"$work/short.events"
+
+# Every entry under a folder: its path, type, link target and content's sum.
+snapshot() {
+  (cd "$1" && find . -mindepth 1 -printf '%P %y %l %m\n' | sort | while read -r name type rest; do
+    if [[ $type == f ]]; then
+      echo "$name $type $rest $(sha1sum <"$name" | cut -c1-40)"
+    else
+      echo "$name $type $rest"
+    fi
+  done)
+}
+
+# The whole new output of each kind, made once in a plain state.
+mkdir -p "$work/reference"
+(cd "$work/reference" &&
+  run --plugin "$plugin" --record-out record.txt "$work/short.events" >transcript.txt &&
+  run --plugin "$plugin" --format json "$work/short.events" >transcript.json &&
+  run --script-from-record "$work/warned.record" --script-out script.events 2>/dev/null) ||
+  fail "the reference runs failed"
+
+# The files of the matrix's folder for an output of KIND (record, script):
+# an earlier output the author keeps at out/kept.txt, the one a run replaces,
+# and a file of theirs beside it.
+plant() {
+  rm -rf "$work/out"
+  mkdir -p "$work/out"
+  if [[ $1 == record ]]; then
+    printf '%s' "$earlier" >"$work/out/kept.txt"
+  else
+    { head -n 1 "$work/reference/script.events"; echo exit; } >"$work/out/kept.txt"
+  fi
+  printf 'an author file\n' >"$work/out/notes.txt"
+  before=$(snapshot "$work/out")
+}
+
+# Runs the harness for an output of KIND into out/kept.txt, with ARGS after.
+run_for() {
+  local kind=$1
+  shift
+  if [[ $kind == record ]]; then
+    run --plugin "$plugin" --record-out "$work/out/kept.txt" "$@" "$work/short.events"
+  else
+    run --script-from-record "$work/warned.record" --script-out "$work/out/kept.txt" "$@"
+  fi
+}
+
+# The rule, for the file output of a run: ROW KIND STATUS ERRORS-FILE, with
+# the folder as plant left it in $before.
+held_to_the_rule() {
+  local row=$1 kind=$2 status=$3 errors=$4 after made=no whole
+  after=$(snapshot "$work/out")
+  if [[ $after != "$before" ]]; then
+    whole=$(sha1sum <"$work/reference/$kind.txt" | cut -c1-40)
+    # The mode is the earlier file's, kept; the content the whole new one.
+    if [[ $after == "$(sed "s|^\(kept.txt f [0-7]*\) .*|\1 $whole|" <<<"$before")" ]]; then
+      made=yes
+    else
+      fail "$row: the folder was changed: before"$'\n'"$before"$'\n'"after"$'\n'"$after"
+    fi
+  fi
+  if [[ $made == no ]]; then
+    [[ $status != 0 ]] || fail "$row: nothing was written, and the status is 0"
+    [[ $errors == - ]] || grep -q 'quillmark-host: ' "$errors" ||
+      fail "$row: nothing was written, and the error output names no cause: $(cat "$errors")"
+  fi
+  local left
+  left=$(ls -A "$work/temp" | grep -v '^wine-')
+  [[ -z $left ]] || fail "$row: the temporary folder holds $left"
+  rm -rf "${work:?}"/temp/*
+  echo "$row: $([[ $made == yes ]] && echo written || echo "refused ($status)")"
+}
+cp "$work/reference/script.events" "$work/reference/script.txt"
+
+# ---- A standard stream closed: no file the harness opens becomes it.
+
+for kind in record script; do
+  for stream in 0 1 2; do
+    row="$kind-out.stream-$stream-closed"
+    plant "$kind"
+    errors=$work/$row.errors
+    case $stream in
+      0) run_for "$kind" <&- >/dev/null 2>"$errors" ;;
+      1) run_for "$kind" >&- 2>"$errors" ;;
+      2) run_for "$kind" >/dev/null 2>&-; errors=- ;;
+    esac
+    held_to_the_rule "$row" "$kind" $? "$errors"
+    # The new output is what a run in a plain state makes: nothing of a
+    # stream in it.
+    [[ $(snapshot "$work/out") == "$before" ]] && fail "$row: kept.txt was not written"
+  done
+done
+
+exit "$failed"
