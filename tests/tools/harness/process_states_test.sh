@@ -128,4 +128,83 @@ for kind in record script; do
   done
 done
 
+# ---- The harness's own files, and the author's where it puts them.
+
+# The rule for the run folder: ROW STATUS ERRORS-FILE, with the folder as it
+# was in $before: as it was, or with the whole new record added.
+run_folder_rule() {
+  local row=$1 status=$2 errors=$3 after
+  after=$(snapshot "$work/run")
+  if [[ $after == "$before" ]]; then
+    [[ $status != 0 ]] || fail "$row: nothing was written, and the status is 0"
+    grep -q 'quillmark-host: ' "$errors" ||
+      fail "$row: nothing was written, and the error output names no cause: $(cat "$errors")"
+    echo "$row: refused ($status)"
+  elif [[ $after != "$(sort <<<"$before"$'\n'"DynPlugins d 755"$'\n'"DynPlugins/QuillmarkRecord.txt f 644 $(sha1sum <"$work/reference/record.txt" | cut -c1-40)" | sed '/^$/d')" ]]; then
+    fail "$row: the run folder was changed: before"$'\n'"$before"$'\n'"after"$'\n'"$after"
+  else
+    echo "$row: written"
+  fi
+}
+
+# A file of the author's named as the lock, a link where the plug-in writes:
+# each kept, and the run refused.
+for planted in lock-file-of-the-author link-at-the-record link-at-the-lock; do
+  row="run-in.$planted"
+  rm -rf "$work/run"
+  mkdir -p "$work/run"
+  case $planted in
+    lock-file-of-the-author) printf '%s\n' "the author's lock" >"$work/run/quillmark-host.lock" ;;
+    link-at-the-record) mkdir "$work/run/DynPlugins" && ln -s nowhere "$work/run/DynPlugins/QuillmarkRecord.txt" ;;
+    link-at-the-lock) ln -s "$work/out/notes.txt" "$work/run/quillmark-host.lock" ;;
+  esac
+  before=$(snapshot "$work/run")
+  run --plugin "$plugin" --run-in "$work/run" "$work/short.events" >/dev/null 2>"$work/$row.errors"
+  run_folder_rule "$row" $? "$work/$row.errors"
+done
+# A run folder's lock that a killed run left is taken over and removed.
+row=run-in.lock-left-by-a-killed-run
+rm -rf "$work/run"
+mkdir -p "$work/run"
+before=$(snapshot "$work/run")
+printf 'quillmark-host: this folder'"'"'s run lock\n' >"$work/run/quillmark-host.lock"
+run --plugin "$plugin" --run-in "$work/run" "$work/short.events" >/dev/null 2>"$work/$row.errors"
+run_folder_rule "$row" $? "$work/$row.errors"
+
+# The lock file's name, and a name the harness gives its files beside, as
+# the output: refused, whatever is there.
+for kind in record script; do
+  for name in quillmark-host.lock .quillmark-host-0123abcd.new; do
+    row="$kind-out.named-$name"
+    plant "$kind"
+    if [[ $kind == record ]]; then
+      rm -rf "$work/run" && mkdir -p "$work/run"
+      run --plugin "$plugin" --run-in "$work/run" --record-out "$work/run/$name" "$work/short.events" \
+        >/dev/null 2>"$work/$row.errors"
+    else
+      run --script-from-record "$work/warned.record" --script-out "$work/out/$name" \
+        >/dev/null 2>"$work/$row.errors"
+    fi
+    status=$?
+    [[ $status == 2 ]] || fail "$row: the status is $status, not 2"
+    grep -q "is the name of a file quillmark-host makes for itself" "$work/$row.errors" ||
+      fail "$row: the error output is $(cat "$work/$row.errors")"
+    [[ ! -e $work/run/$name && ! -e $work/out/$name ]] || fail "$row: $name was written"
+    held_to_the_rule "$row" "$kind" $status "$work/$row.errors"
+  done
+done
+
+# What killed runs left beside an output (named as the harness names its
+# files beside) is cleared by the next run there, and only that.
+for kind in record script; do
+  row="$kind-out.litter-of-killed-runs"
+  plant "$kind"
+  printf '%s\n' "the author's" >"$work/out/kept.txt.new"
+  before=$(snapshot "$work/out")
+  printf 'cut short' >"$work/out/.quillmark-host-0123abcd.new"
+  printf 'cut short' >"$work/out/.quillmark-host-fedcba98.new"
+  run_for "$kind" >/dev/null 2>"$work/$row.errors"
+  held_to_the_rule "$row" "$kind" $? "$work/$row.errors"
+done
+
 exit "$failed"

@@ -34,7 +34,9 @@ void checkLockedRunIn(const std::string& name) {
   const std::string option = "--run-in " + name;
   const fs::path folder = pathFromUtf8(name);
   std::error_code error;
-  if (fs::exists(folder / kRecordFilePath, error)) {
+  // A link there too, even one that leads nowhere: the plug-in would write
+  // through it, and it is the author's.
+  if (fs::exists(fs::symlink_status(folder / kRecordFilePath, error))) {
     std::string shown = name;
     if (!shown.ends_with('/') && !shown.ends_with('\\')) shown += '/';
     throw PathError(option, "it holds a record file already, " + shown + kShownRecordFilePath +
@@ -73,6 +75,8 @@ HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
               std::make_unique<RemovedOnSuddenEnd>(std::vector<fs::path>{*lockFile});
         }
       }
+    } catch (const RunLockRefused& e) {
+      throw PathError(option, e.what());
     } catch (const std::runtime_error& e) {
       throw PathError(option, std::string("cannot be locked for this run: ") + e.what());
     }
@@ -105,8 +109,10 @@ void HostDirectory::prepareForScript() const {
   // The record file was written by this run's script before: one already
   // there was refused when the run began.
   std::error_code error;
-  fs::remove(kRecordFilePath, error);
-  check(error, std::string("cannot remove the record file ") + kShownRecordFilePath);
+  if (fs::exists(fs::symlink_status(kRecordFilePath, error))) {
+    fs::remove(kRecordFilePath, error);
+    check(error, std::string("cannot remove the record file ") + kShownRecordFilePath);
+  }
   if (const std::optional<std::string> problem = makeRecordFolder()) {
     throw std::runtime_error(*problem);
   }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -108,8 +110,19 @@ std::string platformPathForm(std::string path);
 // file system's own tree rather than through a stat call.
 bool isDirectory(const std::filesystem::path& path);
 
-// The lock file's name.
+// The lock file's name, and what it holds, by which a run tells the lock
+// file a killed run left from an author's file of that name.
 inline constexpr const char* kRunLockFileName = "quillmark-host.lock";
+inline constexpr std::string_view kRunLockText = "quillmark-host: this folder's run lock\n";
+
+// The folder holds a file of the lock file's name that no run made.
+class RunLockRefused : public std::runtime_error {
+ public:
+  RunLockRefused()
+      : std::runtime_error(std::string("it holds a file ") + kRunLockFileName +
+                           " that quillmark-host did not make, where a run keeps its lock; move "
+                           "it away or choose another folder") {}
+};
 
 // One run at a time in a run folder: a run holds the folder's lock until it
 // ends, and the system drops the lock when the process ends however it ends,
@@ -192,7 +205,8 @@ using FileHandle = std::intptr_t;
 
 // Creates the file at path for writing, only if nothing is there: an existing
 // file, folder or link (even one that leads nowhere) is an error, and no link
-// is followed.
+// is followed. The file is held by this process until closed
+// (removeFileLeftByEndedRun passes it over).
 std::error_code createNewFile(const std::filesystem::path& path, FileHandle& file);
 
 // Writes some of bytes; answers in written how many, at least one on success.
@@ -212,6 +226,16 @@ std::error_code replaceFile(const std::filesystem::path& from, const std::filesy
 
 // Removes the file at path (a link, not what it leads to).
 std::error_code removeFile(const std::filesystem::path& path);
+
+// Removes the regular file at path, which createNewFile made, unless a live
+// process holds it; a link there, or anything else, stays.
+void removeFileLeftByEndedRun(const std::filesystem::path& path);
+
+// Opens the file at path for reading.
+std::error_code openFileToRead(const std::filesystem::path& path, FileHandle& file);
+
+// Reads up to buffer's size; answers in size how many bytes, 0 at the end.
+std::error_code readFromFile(FileHandle file, std::span<char> buffer, std::size_t& size);
 
 // Which standard stream writes to the file at path, in words: "the standard
 // output", "the error output"; nullptr for neither, or when path is no file.

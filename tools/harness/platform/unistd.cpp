@@ -3,6 +3,7 @@
 #include "tools/harness/platform/platform.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -108,7 +109,40 @@ int descriptor(FileHandle file) {
 std::error_code createNewFile(const std::filesystem::path& path, FileHandle& file) {
   const int opened = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (opened < 0) return lastError();
+  // Held while this process has it open: a run that finds it knows it live.
+  flock(opened, LOCK_EX | LOCK_NB);
   file = opened;
+  return {};
+}
+
+void removeFileLeftByEndedRun(const std::filesystem::path& path) {
+  const int opened = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) return;
+  struct stat held {};
+  struct stat named {};
+  // The file checked is the one removed: a regular file, not held, still there under its name.
+  if (fstat(opened, &held) == 0 && S_ISREG(held.st_mode) && flock(opened, LOCK_EX | LOCK_NB) == 0 &&
+      lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+      named.st_ino == held.st_ino) {
+    unlink(path.c_str());
+  }
+  close(opened);
+}
+
+std::error_code openFileToRead(const std::filesystem::path& path, FileHandle& file) {
+  const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened < 0) return lastError();
+  file = opened;
+  return {};
+}
+
+std::error_code readFromFile(FileHandle file, std::span<char> buffer, std::size_t& size) {
+  ssize_t read;
+  do {
+    read = ::read(descriptor(file), buffer.data(), buffer.size());
+  } while (read < 0 && errno == EINTR);
+  if (read < 0) return lastError();
+  size = static_cast<std::size_t>(read);
   return {};
 }
 

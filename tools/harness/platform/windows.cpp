@@ -472,6 +472,7 @@ std::unique_ptr<RunLock> RunLock::take(const std::filesystem::path& folder) {
   const std::wstring path = (folder / kRunLockFileName).wstring();
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const bool made = file != INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
     file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                        nullptr);
@@ -489,6 +490,16 @@ std::unique_ptr<RunLock> RunLock::take(const std::filesystem::path& folder) {
   if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte)) {
     CloseHandle(file);
     return nullptr;
+  }
+  // What the lock file holds tells one a run left from an author's file.
+  std::string text(kRunLockText.size() + 1, '\0');
+  DWORD size = 0;
+  if (made) {
+    WriteFile(file, kRunLockText.data(), static_cast<DWORD>(kRunLockText.size()), &size, nullptr);
+  } else if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &size, nullptr) ||
+             std::string_view(text.data(), size) != kRunLockText) {
+    CloseHandle(file);
+    throw RunLockRefused();
   }
   return std::unique_ptr<RunLock>(new RunLock(std::make_unique<Held>(Held{file})));
 }
@@ -612,7 +623,46 @@ std::error_code createNewFile(const std::filesystem::path& path, FileHandle& fil
   const HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return lastError();
+  // Its first byte locked while it is open: a run that finds it knows it live.
+  OVERLAPPED firstByte{};
+  LockFileEx(opened, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte);
   file = reinterpret_cast<FileHandle>(opened);
+  return {};
+}
+
+void removeFileLeftByEndedRun(const std::filesystem::path& path) {
+  const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION information{};
+  OVERLAPPED firstByte{};
+  if (GetFileInformationByHandle(opened, &information) &&
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+          0 &&
+      LockFileEx(opened, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                 &firstByte)) {
+    UnlockFileEx(opened, 0, 1, 0, &firstByte);
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  CloseHandle(opened);
+}
+
+std::error_code openFileToRead(const std::filesystem::path& path, FileHandle& file) {
+  const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return lastError();
+  file = reinterpret_cast<FileHandle>(opened);
+  return {};
+}
+
+std::error_code readFromFile(FileHandle file, std::span<char> buffer, std::size_t& size) {
+  DWORD done = 0;
+  if (!ReadFile(handleOf(file), buffer.data(), static_cast<DWORD>(buffer.size()), &done, nullptr)) {
+    return lastError();
+  }
+  size = done;
   return {};
 }
 
