@@ -26,7 +26,9 @@ TempDirectory::~TempDirectory() {
   std::filesystem::current_path(previous_, ignored);
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
+  // An empty one without opening it: a process at its limit of open files
+  // cannot list it.
+  if (!std::filesystem::remove(path_, ignored)) std::filesystem::remove_all(path_, ignored);
 }
 
 std::string readFileBytes(const std::filesystem::path& path) {

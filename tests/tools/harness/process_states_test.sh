@@ -60,8 +60,8 @@ mkdir -p "$work/reference"
 # an earlier output the author keeps at out/kept.txt, the one a run replaces,
 # and a file of theirs beside it.
 plant() {
-  rm -rf "$work/out"
   mkdir -p "$work/out"
+  find "$work/out" -mindepth 1 -delete
   if [[ $1 == record ]]; then
     printf '%s' "$earlier" >"$work/out/kept.txt"
   else
@@ -131,11 +131,12 @@ done
 # ---- The harness's own files, and the author's where it puts them.
 
 # The rule for the run folder: ROW STATUS ERRORS-FILE, with the folder as it
-# was in $before: as it was, or with the whole new record added.
+# was in $before: as it was, or with the whole new record added. The record
+# file's folder, which a host's install has, may be made on the way.
 run_folder_rule() {
   local row=$1 status=$2 errors=$3 after
   after=$(snapshot "$work/run")
-  if [[ $after == "$before" ]]; then
+  if [[ $after == "$before" || $after == "$(sort <<<"$before"$'\n'"DynPlugins d 755" | sed '/^$/d')" ]]; then
     [[ $status != 0 ]] || fail "$row: nothing was written, and the status is 0"
     grep -q 'quillmark-host: ' "$errors" ||
       fail "$row: nothing was written, and the error output names no cause: $(cat "$errors")"
@@ -206,5 +207,72 @@ for kind in record script; do
   run_for "$kind" >/dev/null 2>"$work/$row.errors"
   held_to_the_rule "$row" "$kind" $? "$work/$row.errors"
 done
+
+# ---- Limits and disks: the plug-in's record, or the output, cannot be made.
+
+# A limit on open files at each level from where nothing loads to where all
+# fits: every run writes the whole output or fails and says why.
+for kind in record script; do
+  for limit in 5 6 7 8 9 10 12; do
+    row="$kind-out.open-file-limit-$limit"
+    plant "$kind"
+    # The streams opened before the limit is set.
+    (ulimit -n "$limit" && run_for "$kind") >/dev/null 2>"$work/$row.errors"
+    held_to_the_rule "$row" "$kind" $? "$work/$row.errors"
+  done
+done
+for limit in 5 6 7 8 9 10 12; do
+  row="run-in.open-file-limit-$limit"
+  rm -rf "$work/run" && mkdir -p "$work/run"
+  before=$(snapshot "$work/run")
+  (ulimit -n "$limit" && run --plugin "$plugin" --run-in "$work/run" "$work/short.events") \
+    >/dev/null 2>"$work/$row.errors"
+  run_folder_rule "$row" $? "$work/$row.errors"
+done
+
+# A disk of its own for the run folder and for the output's folder, in a
+# mount namespace of its own so that nothing outside sees it: without room
+# for another file, read-only where the plug-in writes, full. Not under Wine:
+# the Wine server, outside the namespace, opens the files.
+if [[ -z $emulator ]] && unshare --mount --propagation private true 2>/dev/null; then
+  export -f run run_for plant snapshot held_to_the_rule run_folder_rule fail
+  export emulator harness plugin work earlier
+  unshare --mount --propagation private bash -c '
+    failed=0
+    mkdir -p "$work/run"
+    # The folder itself, the lock and DynPlugins: no room for the record.
+    mount -t tmpfs -o size=1m,nr_inodes=3 tmpfs "$work/run" || exit 0
+    before=$(snapshot "$work/run")
+    run --plugin "$plugin" --run-in "$work/run" "$work/short.events" >/dev/null 2>"$work/e1"
+    run_folder_rule run-in.no-room-for-a-file $? "$work/e1"
+    grep -q "made no record file: there is no room for a new file" "$work/e1" ||
+      fail "run-in.no-room-for-a-file: the cause is not named: $(cat "$work/e1")"
+    umount "$work/run"
+    rm -rf "$work/run" && mkdir -p "$work/run/DynPlugins"
+    mount --bind "$work/run/DynPlugins" "$work/run/DynPlugins" &&
+      mount -o remount,bind,ro "$work/run/DynPlugins" || exit "$failed"
+    before=$(snapshot "$work/run")
+    run --plugin "$plugin" --run-in "$work/run" "$work/short.events" >/dev/null 2>"$work/e2"
+    run_folder_rule run-in.read-only-record-folder $? "$work/e2"
+    grep -q "made no record file: cannot make DynPlugins/QuillmarkRecord.txt: the file system is read-only" "$work/e2" ||
+      fail "run-in.read-only-record-folder: the cause is not named: $(cat "$work/e2")"
+    umount "$work/run/DynPlugins"
+    for kind in record script; do
+      for state in no-room-for-a-file:size=1m,nr_inodes=3 full:size=64k read-only:size=1m; do
+        row="$kind-out.${state%%:*}"
+        mount -t tmpfs -o "${state#*:}" tmpfs "$work/out" || continue
+        plant "$kind"
+        [[ $row == *full ]] && cat /dev/zero >"$work/out/filler" 2>/dev/null
+        [[ $row == *read-only ]] && mount -o remount,ro "$work/out"
+        before=$(snapshot "$work/out")
+        run_for "$kind" >/dev/null 2>"$work/$row.errors"
+        held_to_the_rule "$row" "$kind" $? "$work/$row.errors"
+        umount "$work/out"
+      done
+    done
+    exit "$failed"' || failed=1
+else
+  echo "process_states_test: no mount namespace here (or under Wine); the full, read-only and inode-less disks are left to file_writer_test's injected faults"
+fi
 
 exit "$failed"

@@ -99,6 +99,14 @@ HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
 }
 
 HostDirectory::~HostDirectory() {
+  if (temporary_) {
+    // What the run made there, removed by name first: that needs no open
+    // file, which a run at its limit of open files cannot have.
+    const fs::path& folder = temporary_->path();
+    std::error_code ignored;
+    fs::remove(folder / kRecordFilePath, ignored);
+    fs::remove(folder / kRecordFolder, ignored);
+  }
   // Removed before the sudden end forgets it: an interrupt in between finds
   // it gone, never left.
   temporary_.reset();
@@ -120,6 +128,30 @@ void HostDirectory::prepareForScript() const {
 
 bool HostDirectory::keepRecordFile(RecordOut& out) const {
   return out.keep(fs::absolute(kRecordFilePath));
+}
+
+std::string HostDirectory::whyNoRecordFile() const {
+  std::error_code error;
+  if (!fs::is_directory(kRecordFolder, error)) {
+    return std::string("the folder ") + kRecordFolder + " is not there";
+  }
+  platform::FileHandle file = 0;
+  error = platform::createNewFile(kRecordFilePath, file);
+  if (!error) {
+    platform::closeFile(file);
+    platform::removeFile(kRecordFilePath);
+    // The plug-in's open met the limit the harness's own files leave it.
+    if (const std::optional<std::uint64_t> limit = platform::openFileLimitNearlyReached()) {
+      return "too many files are open (this process may hold " + std::to_string(*limit) +
+             " at once)";
+    }
+    return "the cause is not known: the harness can make the file there now";
+  }
+  if (error == std::errc::no_space_on_device) {
+    return "there is no room for a new file on the disk of the run folder (no space, or no "
+           "file entries left)";
+  }
+  return std::string("cannot make ") + kShownRecordFilePath + ": " + plainReason(error);
 }
 
 std::optional<std::string> makeRecordFolder() {

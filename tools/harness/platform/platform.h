@@ -237,6 +237,11 @@ std::error_code openFileToRead(const std::filesystem::path& path, FileHandle& fi
 // Reads up to buffer's size; answers in size how many bytes, 0 at the end.
 std::error_code readFromFile(FileHandle file, std::span<char> buffer, std::size_t& size);
 
+// The limit on files this process may hold open, when it leaves fewer than a
+// few free (a plug-in that opens files while the harness holds its own meets
+// it first); nullopt otherwise, or where there is no such limit.
+std::optional<std::uint64_t> openFileLimitNearlyReached();
+
 // Which standard stream writes to the file at path, in words: "the standard
 // output", "the error output"; nullptr for neither, or when path is no file.
 const char* standardStreamWritingTo(const std::filesystem::path& path);

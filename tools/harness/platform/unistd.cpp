@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -184,6 +185,19 @@ std::error_code replaceFile(const std::filesystem::path& from, const std::filesy
 std::error_code removeFile(const std::filesystem::path& path) {
   if (unlink(path.c_str()) != 0) return lastError();
   return {};
+}
+
+std::optional<std::uint64_t> openFileLimitNearlyReached() {
+  // A plug-in's file, the rules model's copy of it and the C library's own.
+  constexpr rlim_t kFew = 4;
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > 4096) return std::nullopt;
+  rlim_t open = 0;
+  for (int candidate = 0; static_cast<rlim_t>(candidate) < limit.rlim_cur; ++candidate) {
+    if (fcntl(candidate, F_GETFD) != -1) ++open;
+  }
+  if (limit.rlim_cur - open >= kFew) return std::nullopt;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 const char* standardStreamWritingTo(const std::filesystem::path& path) {

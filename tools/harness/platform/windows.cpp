@@ -710,6 +710,11 @@ std::error_code removeFile(const std::filesystem::path& path) {
   return {};
 }
 
+// Windows sets no small limit on a process's handles.
+std::optional<std::uint64_t> openFileLimitNearlyReached() {
+  return std::nullopt;
+}
+
 const char* standardStreamWritingTo(const std::filesystem::path& path) {
   const HANDLE probe = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

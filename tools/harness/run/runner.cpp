@@ -50,8 +50,13 @@ class Run : public StepRun {
   }
 
   std::optional<std::string> setRecordFolder(bool present) override {
+    if (!present) recordFolderRemoved_ = true;
     return hooks_.setRecordFolder(present);
   }
+
+  // Whether the script took the record file's folder away at some step: a
+  // record missing then is what the game would have too.
+  bool recordFolderRemoved() const { return recordFolderRemoved_; }
 
   bool recordFolderPresent() const override { return isDirectory(kRecordFolder); }
 
@@ -62,6 +67,7 @@ class Run : public StepRun {
   const RunHooks& hooks_;
   std::optional<RulesModel> rules_;
   const StepResult* step_ = nullptr;
+  bool recordFolderRemoved_ = false;
 };
 
 }  // namespace
@@ -117,8 +123,13 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
   sink.recordFile(record);
   // Shorter than what the plug-in was handed: its writes failed, and only a
   // full disk (or a file size limit) makes the plug-in's writes fail.
-  if (const std::int64_t handed = run.rules() ? run.rules()->recordedBytes() : -1;
-      record && static_cast<std::int64_t>(record->size()) < handed) {
+  const std::int64_t handed = run.rules() ? run.rules()->recordedBytes() : -1;
+  if (!record && handed > 0 && hooks.whyNoRecordFile && !run.recordFolderRemoved() &&
+      run.recordFolderPresent()) {
+    throw RecordNotMade(script.path + ": the plug-in was handed " + std::to_string(handed) +
+                        " bytes to record and made no record file: " + hooks.whyNoRecordFile());
+  }
+  if (record && static_cast<std::int64_t>(record->size()) < handed) {
     throw RecordCutShort(
         script.path + ": the record file came out cut short: the plug-in was handed " +
         std::to_string(handed) + " bytes to record, and the file holds " +
