@@ -208,6 +208,27 @@ for kind in record script; do
   held_to_the_rule "$row" "$kind" $? "$work/$row.errors"
 done
 
+# ---- Inputs with bounds: a script or record that never ends, or larger than
+# any real one, is refused while it is read, its size named.
+
+truncate -s 20G "$work/sparse.events"
+for input in /dev/zero "$work/sparse.events"; do
+  for kind in record script; do
+    row="$kind-out.input-${input##*/}"
+    plant "$kind"
+    if [[ $kind == record ]]; then
+      run --plugin "$plugin" --record-out "$work/out/kept.txt" "$input" >/dev/null 2>"$work/$row.errors"
+    else
+      run --script-from-record "$input" --script-out "$work/out/kept.txt" >/dev/null 2>"$work/$row.errors"
+    fi
+    status=$?
+    grep -q "is larger than 67108864 bytes (64 MiB), the most quillmark-host reads" "$work/$row.errors" ||
+      fail "$row: the size is not named: $(cat "$work/$row.errors")"
+    held_to_the_rule "$row" "$kind" $status "$work/$row.errors"
+  done
+done
+rm -f "$work/sparse.events"
+
 # ---- Limits and disks: the plug-in's record, or the output, cannot be made.
 
 # A limit on open files at each level from where nothing loads to where all
