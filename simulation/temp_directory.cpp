@@ -9,14 +9,14 @@
 
 namespace quillmark::simulation {
 
-TempDirectory::TempDirectory() : previous_(std::filesystem::current_path()) {
+TempDirectory::TempDirectory(std::string_view prefix) : previous_(std::filesystem::current_path()) {
   std::random_device entropy;
   std::mt19937_64 generator(entropy());
   // Absolute: a relative TMPDIR would name another folder once this one is
   // current.
   const auto base = std::filesystem::absolute(std::filesystem::temp_directory_path());
   do {
-    path_ = base / ("quillmark-test-" + std::to_string(generator()));
+    path_ = base / (std::string(prefix) + std::to_string(generator()));
   } while (!std::filesystem::create_directory(path_));
   std::filesystem::current_path(path_);
 }

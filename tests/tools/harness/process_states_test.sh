@@ -22,7 +22,14 @@ fail() {
   failed=1
 }
 # ${emulator:+...}: no empty word for a native run.
-run() { TMPDIR=$work/temp TEMP=$work/temp TMP=$work/temp ${emulator:+"$emulator"} "$harness" "$@"; }
+# With exec_run set, the harness takes the shell's place: a signal sent to a
+# run in the background reaches the harness itself.
+run() {
+  if [[ -n ${exec_run:-} ]]; then
+    TMPDIR=$work/temp TEMP=$work/temp TMP=$work/temp exec ${emulator:+"$emulator"} "$harness" "$@"
+  fi
+  TMPDIR=$work/temp TEMP=$work/temp TMP=$work/temp ${emulator:+"$emulator"} "$harness" "$@"
+}
 run --version >/dev/null
 
 earlier=$'EventCommand type: 101\r\nString parameter: "old"\r\nNumber parameters:\r\n1: 0\r\n\r\n'
@@ -53,6 +60,7 @@ mkdir -p "$work/reference"
 (cd "$work/reference" &&
   run --plugin "$plugin" --record-out record.txt "$work/short.events" >transcript.txt &&
   run --plugin "$plugin" --format json "$work/short.events" >transcript.json &&
+  run --plugin "$plugin" --record-out long.txt "$work/long.events" >/dev/null &&
   run --script-from-record "$work/warned.record" --script-out script.events 2>/dev/null) ||
   fail "the reference runs failed"
 
@@ -62,7 +70,7 @@ mkdir -p "$work/reference"
 plant() {
   mkdir -p "$work/out"
   find "$work/out" -mindepth 1 -delete
-  if [[ $1 == record ]]; then
+  if [[ $1 == record || $1 == long ]]; then
     printf '%s' "$earlier" >"$work/out/kept.txt"
   else
     { head -n 1 "$work/reference/script.events"; echo exit; } >"$work/out/kept.txt"
@@ -77,6 +85,8 @@ run_for() {
   shift
   if [[ $kind == record ]]; then
     run --plugin "$plugin" --record-out "$work/out/kept.txt" "$@" "$work/short.events"
+  elif [[ $kind == long ]]; then
+    run --plugin "$plugin" --record-out "$work/out/kept.txt" "$@" "$work/long.events"
   else
     run --script-from-record "$work/warned.record" --script-out "$work/out/kept.txt" "$@"
   fi
@@ -98,7 +108,7 @@ held_to_the_rule() {
   fi
   if [[ $made == no ]]; then
     [[ $status != 0 ]] || fail "$row: nothing was written, and the status is 0"
-    [[ $errors == - ]] || grep -q 'quillmark-host: ' "$errors" ||
+    [[ $errors == - ]] || grep -q 'quillmark-host: \|^signal ' "$errors" ||
       fail "$row: nothing was written, and the error output names no cause: $(cat "$errors")"
   fi
   local left
@@ -207,6 +217,93 @@ for kind in record script; do
   run_for "$kind" >/dev/null 2>"$work/$row.errors"
   held_to_the_rule "$row" "$kind" $? "$work/$row.errors"
 done
+
+# ---- Endings: each ending signal at a random moment, a limit on a file's
+# size, a signal while the transcript waits on a pipe nobody reads.
+
+# Waits up to 20 s for the process PID to end; answers its status, or 124
+# (and kills it) when it hung.
+wait_for() {
+  local pid=$1 tries=0
+  while kill -0 "$pid" 2>/dev/null && ((tries++ < 200)); do sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid"
+    return 124
+  fi
+  wait "$pid"
+}
+
+for signal in INT TERM HUP XFSZ KILL; do
+  for try in 1 2 3; do
+    row="long-out.$signal-at-a-random-moment-$try"
+    plant long
+    exec_run=1 run_for long >/dev/null 2>"$work/$row.errors" &
+    pid=$!
+    # A run takes about a tenth of a second here: from its start to its end.
+    sleep "0.0$((RANDOM % 10))$((RANDOM % 10))"
+    kill -"$signal" "$pid" 2>/dev/null
+    wait_for "$pid"
+    status=$?
+    [[ $status == 124 ]] && fail "$row: the run did not end"
+    # Sent before the harness set its handlers up: ended by the signal
+    # itself, before it made anything (the rule below sees the folder).
+    if [[ $status == $((128 + $(kill -l "$signal"))) && ! -s $work/$row.errors ]]; then
+      echo "signal $signal" >"$work/$row.errors"
+    fi
+    if [[ $signal == KILL ]]; then
+      # Nothing is undone; the next run there clears what is recognised as
+      # the harness's own (its file beside, the temporary folder) and only that.
+      run_for long >/dev/null 2>"$work/$row.next.errors"
+      status=$?
+      [[ $status == 0 ]] || fail "$row: the next run failed ($status): $(cat "$work/$row.next.errors")"
+    fi
+    held_to_the_rule "$row" long "$status" "$work/$row.errors"
+  done
+done
+
+for limit in 1 8 64 400; do
+  row="long-out.file-size-limit-${limit}k"
+  plant long
+  (ulimit -f "$limit" && run_for long) >/dev/null 2>"$work/$row.errors"
+  status=$?
+  [[ $status == 1 ]] || fail "$row: the status is $status, not 1"
+  grep -q "ulimit -f" "$work/$row.errors" || fail "$row: the limit is not named: $(cat "$work/$row.errors")"
+  held_to_the_rule "$row" long "$status" "$work/$row.errors"
+done
+# The transcript in a file, cut by the limit: the run stops and says so.
+for format in text json; do
+  row="transcript-$format.file-size-limit"
+  plant long
+  (ulimit -f 8 && run_for long --format "$format") >"$work/$row.out" 2>"$work/$row.errors"
+  status=$?
+  [[ $status == 1 ]] || fail "$row: the status is $status, not 1"
+  grep -q "the transcript could not be written" "$work/$row.errors" ||
+    fail "$row: the error output is $(cat "$work/$row.errors")"
+  held_to_the_rule "$row" long "$status" "$work/$row.errors"
+done
+
+# The transcript a pipe nobody reads (held open, so that it fills), and an
+# interrupt: what the run made is removed first, and the run ends at once.
+mkfifo "$work/unread"
+exec 7<>"$work/unread"
+for signal in INT TERM HUP; do
+  for format in text json; do
+    row="transcript-$format.blocked-pipe-$signal"
+    plant long
+    exec_run=1 run_for long --format "$format" >"$work/unread" 2>"$work/$row.errors" &
+    pid=$!
+    sleep 1
+    kill -"$signal" "$pid"
+    wait_for "$pid"
+    status=$?
+    [[ $status == 124 ]] && fail "$row: the run waited on the pipe for good"
+    held_to_the_rule "$row" long "$status" "$work/$row.errors"
+    # Emptied for the next row.
+    timeout 1 cat <&7 >/dev/null
+  done
+done
+exec 7>&-
 
 # ---- Inputs with bounds: a script or record that never ends, or larger than
 # any real one, is refused while it is read, its size named.

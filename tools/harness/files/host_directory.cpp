@@ -50,6 +50,23 @@ void checkLockedRunIn(const std::string& name) {
   }
 }
 
+// The harness's temporary folders are named so, and a number.
+constexpr std::string_view kTemporaryFolderPrefix = "quillmark-host-run-";
+
+// Removes the temporary folders that ended runs left in base (killed), with
+// what a run makes in one, and only those.
+void clearLeftTemporaryFolders(const fs::path& base) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(base, error)) {
+    const std::string name = utf8Name(entry.path().filename());
+    if (!name.starts_with(kTemporaryFolderPrefix) || name.size() == kTemporaryFolderPrefix.size() ||
+        name.find_first_not_of("0123456789", kTemporaryFolderPrefix.size()) != std::string::npos) {
+      continue;
+    }
+    platform::removeFolderLeftByEndedRun(entry.path(), {kRecordFilePath, kRecordFolder});
+  }
+}
+
 // Throws std::runtime_error with a plain message when the operation failed.
 void check(const std::error_code& error, const std::string& what) {
   if (error) throw std::runtime_error(what + ": " + plainReason(error));
@@ -91,8 +108,10 @@ HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
   } else {
     // An interrupt between the two would leave the folder.
     const InterruptsHeld held;
-    temporary_ = std::make_unique<simulation::TempDirectory>();
+    temporary_ = std::make_unique<simulation::TempDirectory>(kTemporaryFolderPrefix);
     const fs::path& folder = temporary_->path();
+    temporaryHeld_ = platform::holdFolder(folder);
+    clearLeftTemporaryFolders(folder.parent_path());
     removedOnSuddenEnd_ = std::make_unique<RemovedOnSuddenEnd>(
         std::vector<fs::path>{folder / kRecordFilePath, folder / kRecordFolder, folder});
   }
@@ -110,6 +129,7 @@ HostDirectory::~HostDirectory() {
   // Removed before the sudden end forgets it: an interrupt in between finds
   // it gone, never left.
   temporary_.reset();
+  platform::releaseFolder(temporaryHeld_);
   removedOnSuddenEnd_.reset();
 }
 

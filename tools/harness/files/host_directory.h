@@ -48,6 +48,7 @@ class HostDirectory {
   std::unique_ptr<RemovedOnSuddenEnd> lockRemovedOnSuddenEnd_;
   std::unique_ptr<RunLock> lock_;
   std::unique_ptr<simulation::TempDirectory> temporary_;
+  platform::FileHandle temporaryHeld_ = 0;
   std::unique_ptr<RemovedOnSuddenEnd> removedOnSuddenEnd_;
 };
 

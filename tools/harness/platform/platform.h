@@ -56,7 +56,9 @@ void endStepsBesideTranscript(std::string_view lines);
 enum class ReportStream { transcript, errors };
 
 // Writes the bytes unbuffered; safe inside a fault or signal handler. Answers
-// whether all of them were written.
+// whether all of them were written. A write that waits for the stream's
+// reader gives up when an interrupt is waiting (interruptWaiting), so that
+// no held interrupt waits on a pipe nobody reads.
 bool writeRaw(ReportStream stream, std::string_view bytes);
 
 // Ends the process with this status without running any module's unload code.
@@ -79,8 +81,21 @@ void watchModuleEnds(const std::filesystem::path& path);
 // shutdown; SIGINT, SIGTERM, SIGHUP, under Wine too) calls report, then ends
 // the process with the platform's status for it: 128 and the signal's number
 // on Linux, STATUS_CONTROL_C_EXIT on Windows. report must be safe in a signal
-// handler. On Linux a closed pipe (SIGPIPE) fails the write instead.
+// handler. On Linux a closed pipe (SIGPIPE) fails the write instead, and so
+// does a write past the limit on a file's size (SIGXFSZ).
 void installInterruptHandler(void (*report)());
+
+// Whether an interrupt came while held and waits to be reported; a write
+// that waits for the transcript's reader gives up then (writeRaw).
+bool interruptWaiting();
+
+// Whether interrupts are held now (holdInterrupts).
+bool holdingInterrupts();
+
+// From now on a write to the standard output or the error output that
+// would wait (a pipe nobody reads) fails instead; for a process that ends
+// next. Safe in a signal handler.
+void stopWaitingOnOutput();
 
 // While held, an interrupt waits: it is reported once released (on Windows,
 // where the report runs on a thread of its own, it waits a few seconds at
@@ -231,6 +246,18 @@ std::error_code removeFile(const std::filesystem::path& path);
 // process holds it; a link there, or anything else, stays.
 void removeFileLeftByEndedRun(const std::filesystem::path& path);
 
+// A folder held by this process while the handle lives (0: none), which
+// removeFolderLeftByEndedRun passes over.
+FileHandle holdFolder(const std::filesystem::path& folder);
+void releaseFolder(FileHandle held);
+
+// Removes the folder at path that an ended run made and left (killed), with
+// the entries named (relative to it, files before folders) and nothing else:
+// a folder that holds anything more stays, as does one a live run holds. On
+// Windows, where a live run's folder cannot be told, nothing is removed.
+void removeFolderLeftByEndedRun(const std::filesystem::path& path,
+                                const std::vector<std::filesystem::path>& entries);
+
 // Opens the file at path for reading.
 std::error_code openFileToRead(const std::filesystem::path& path, FileHandle& file);
 
@@ -241,6 +268,10 @@ std::error_code readFromFile(FileHandle file, std::span<char> buffer, std::size_
 // few free (a plug-in that opens files while the harness holds its own meets
 // it first); nullopt otherwise, or where there is no such limit.
 std::optional<std::uint64_t> openFileLimitNearlyReached();
+
+// The limit on the size of a file this process may write (ulimit -f), in
+// bytes; nullopt where there is none.
+std::optional<std::uint64_t> fileSizeLimit();
 
 // Which standard stream writes to the file at path, in words: "the standard
 // output", "the error output"; nullptr for neither, or when path is no file.

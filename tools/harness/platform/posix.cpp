@@ -88,6 +88,10 @@ void installInterruptHandler(void (*report)()) {
   // A closed pipe fails the transcript's write instead, which ends the run
   // cleanly (sudden_end.h).
   signal(SIGPIPE, SIG_IGN);
+  // A write past the limit on a file's size (ulimit -f) fails instead, with
+  // EFBIG: the writer says so and keeps the file as it was, and a transcript
+  // cut there ends the run as a full disk does.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 namespace {
@@ -108,6 +112,27 @@ void holdInterrupts() {
   if (interruptHolds++ > 0) return;
   const sigset_t signals = interruptSignals();
   sigprocmask(SIG_BLOCK, &signals, nullptr);
+}
+
+bool holdingInterrupts() {
+  return interruptHolds > 0;
+}
+
+bool interruptWaiting() {
+  if (interruptHolds == 0) return false;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&pending, signal) == 1) return true;
+  }
+  return false;
+}
+
+void stopWaitingOnOutput() {
+  for (int stream : {1, 2}) {
+    const int flags = fcntl(stream, F_GETFL);
+    if (flags != -1) fcntl(stream, F_SETFL, flags | O_NONBLOCK);
+  }
 }
 
 void releaseInterrupts() {

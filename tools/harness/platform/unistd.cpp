@@ -3,6 +3,7 @@
 #include "tools/harness/platform/platform.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +22,11 @@ namespace quillmark::harness {
 bool writeRaw(ReportStream stream, std::string_view bytes) {
   const int fd = stream == ReportStream::transcript ? 1 : 2;
   while (!bytes.empty()) {
+    pollfd ready{fd, POLLOUT, 0};
+    // While interrupts are held, a write waits only as long as none came.
+    while (poll(&ready, 1, 100) == 0 && holdingInterrupts()) {
+      if (interruptWaiting()) return false;
+    }
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -130,6 +136,32 @@ void removeFileLeftByEndedRun(const std::filesystem::path& path) {
   close(opened);
 }
 
+FileHandle holdFolder(const std::filesystem::path& folder) {
+  const int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) return 0;
+  flock(opened, LOCK_EX | LOCK_NB);
+  return opened;
+}
+
+void releaseFolder(FileHandle held) {
+  if (held != 0) close(descriptor(held));
+}
+
+void removeFolderLeftByEndedRun(const std::filesystem::path& path,
+                                const std::vector<std::filesystem::path>& entries) {
+  const int opened = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) return;
+  if (flock(opened, LOCK_EX | LOCK_NB) == 0) {
+    for (const std::filesystem::path& entry : entries) {
+      const std::string name = entry.string();
+      if (unlinkat(opened, name.c_str(), 0) != 0) unlinkat(opened, name.c_str(), AT_REMOVEDIR);
+    }
+    // Only when nothing else is in it.
+    rmdir(path.c_str());
+  }
+  close(opened);
+}
+
 std::error_code openFileToRead(const std::filesystem::path& path, FileHandle& file) {
   const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (opened < 0) return lastError();
@@ -185,6 +217,12 @@ std::error_code replaceFile(const std::filesystem::path& from, const std::filesy
 std::error_code removeFile(const std::filesystem::path& path) {
   if (unlink(path.c_str()) != 0) return lastError();
   return {};
+}
+
+std::optional<std::uint64_t> fileSizeLimit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 std::optional<std::uint64_t> openFileLimitNearlyReached() {

@@ -450,6 +450,20 @@ void restoreStandardStreams() {
   consoleCodePageBefore = 0;
 }
 
+// An interrupt's report runs on a thread of its own on Windows, which a
+// write that waits does not hold up.
+bool interruptWaiting() {
+  return false;
+}
+
+bool holdingInterrupts() {
+  return false;
+}
+
+// The report's writes go through handles of their own on Windows, and the
+// report's thread is given a few seconds at most (holdInterrupts).
+void stopWaitingOnOutput() {}
+
 std::vector<std::string> commandLineArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -649,6 +663,17 @@ void removeFileLeftByEndedRun(const std::filesystem::path& path) {
   CloseHandle(opened);
 }
 
+// A live run's folder cannot be told from one a killed run left: none is
+// removed, and none needs holding.
+FileHandle holdFolder(const std::filesystem::path&) {
+  return 0;
+}
+
+void releaseFolder(FileHandle) {}
+
+void removeFolderLeftByEndedRun(const std::filesystem::path&,
+                                const std::vector<std::filesystem::path>&) {}
+
 std::error_code openFileToRead(const std::filesystem::path& path, FileHandle& file) {
   const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -708,6 +733,11 @@ std::error_code replaceFile(const std::filesystem::path& from, const std::filesy
 std::error_code removeFile(const std::filesystem::path& path) {
   if (!DeleteFileW(path.c_str())) return lastError();
   return {};
+}
+
+// Windows limits no file's size per process.
+std::optional<std::uint64_t> fileSizeLimit() {
+  return std::nullopt;
 }
 
 // Windows sets no small limit on a process's handles.

@@ -23,6 +23,17 @@ std::optional<std::string> readRecordFile() {
   return simulation::readFileBytes(kRecordFilePath);
 }
 
+// Why the plug-in's writes failed: only a full disk, or a limit on a file's
+// size, makes them fail.
+std::string whyCutShort(std::size_t size) {
+  if (const std::optional<std::uint64_t> limit = platform::fileSizeLimit();
+      limit && size >= *limit) {
+    return "the limit on the size of a file this process may write (ulimit -f, " +
+           std::to_string(*limit) + " bytes) was reached";
+  }
+  return "the disk that holds the run folder is likely full";
+}
+
 void guarded(const RunHooks& hooks, const CrashText& text, const std::function<void()>& call) {
   if (hooks.guard) {
     hooks.guard(text, call);
@@ -130,10 +141,10 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
                         " bytes to record and made no record file: " + hooks.whyNoRecordFile());
   }
   if (record && static_cast<std::int64_t>(record->size()) < handed) {
-    throw RecordCutShort(
-        script.path + ": the record file came out cut short: the plug-in was handed " +
-        std::to_string(handed) + " bytes to record, and the file holds " +
-        std::to_string(record->size()) + "; the disk that holds the run folder is likely full");
+    throw RecordCutShort(script.path +
+                         ": the record file came out cut short: the plug-in was handed " +
+                         std::to_string(handed) + " bytes to record, and the file holds " +
+                         std::to_string(record->size()) + "; " + whyCutShort(record->size()));
   }
   if (script.recordExpected != nullptr) {
     const RecordChecked check = script.recordExpected->checkOnceUnloaded(record);
