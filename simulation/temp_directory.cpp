@@ -9,14 +9,14 @@
 
 namespace quillmark::simulation {
 
-TempDirectory::TempDirectory() : previous_(std::filesystem::current_path()) {
+TempDirectory::TempDirectory(std::string_view prefix) : previous_(std::filesystem::current_path()) {
   std::random_device entropy;
   std::mt19937_64 generator(entropy());
   // Absolute: a relative TMPDIR would name another folder once this one is
   // current.
   const auto base = std::filesystem::absolute(std::filesystem::temp_directory_path());
   do {
-    path_ = base / ("quillmark-test-" + std::to_string(generator()));
+    path_ = base / (std::string(prefix) + std::to_string(generator()));
   } while (!std::filesystem::create_directory(path_));
   std::filesystem::current_path(path_);
 }
@@ -26,7 +26,9 @@ TempDirectory::~TempDirectory() {
   std::filesystem::current_path(previous_, ignored);
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
+  // An empty one without opening it: a process at its limit of open files
+  // cannot list it.
+  if (!std::filesystem::remove(path_, ignored)) std::filesystem::remove_all(path_, ignored);
 }
 
 std::string readFileBytes(const std::filesystem::path& path) {

@@ -11,7 +11,8 @@ namespace quillmark::simulation {
 
 class TempDirectory {
  public:
-  TempDirectory();
+  // Named PREFIX and a random number, in the system's temporary folder.
+  explicit TempDirectory(std::string_view prefix = "quillmark-test-");
   ~TempDirectory();
   TempDirectory(const TempDirectory&) = delete;
   TempDirectory& operator=(const TempDirectory&) = delete;

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "simulation/temp_directory.h"
@@ -45,7 +47,7 @@ std::vector<std::string> entries(const fs::path& folder) {
 }
 
 // The call that fails: its kind, which of its calls, and the error.
-enum class Call { createNew, write, flushToDisk, close, copyPermissions, replace };
+enum class Call { createNew, write, flushToDisk, close, copyPermissions, replace, read };
 struct Fault {
   Call call;
   int nth;  // 1 for the first call of that kind
@@ -55,7 +57,7 @@ struct Fault {
 
 // The fault in force and the calls counted so far, for the failing calls.
 Fault fault;
-int calls[6];
+int calls[7];
 
 // Whether this call of kind is the one to fail.
 bool failsNow(Call kind) {
@@ -87,6 +89,9 @@ const FileCalls kFailing = [] {
   };
   failing.replace = [](const fs::path& from, const fs::path& to) {
     return failsNow(Call::replace) ? injected() : platform::replaceFile(from, to);
+  };
+  failing.read = [](platform::FileHandle file, std::span<char> buffer, std::size_t& size) {
+    return failsNow(Call::read) ? injected() : platform::readFromFile(file, buffer, size);
   };
   return failing;
 }();
@@ -148,12 +153,17 @@ std::vector<Fault> everyFault() {
            "the file is in use by another program"},
           {Call::replace, 1, std::errc::read_only_file_system, "the file system is read-only"},
           {Call::replace, 1, std::errc::permission_denied, "permission denied"},
+          // The record read back fails: an error taken for its end would
+          // move a record cut short, or an empty one, over the kept file.
+          {Call::read, 1, std::errc::io_error, "the disk could not be read or written"},
+          {Call::read, 3, std::errc::io_error, "the disk could not be read or written"},
       });
   return faults;
 }
 
 std::string faultName(const ::testing::TestParamInfo<Fault>& info) {
-  constexpr const char* kCalls[] = {"create", "write", "flush", "close", "permissions", "move"};
+  constexpr const char* kCalls[] = {"create",      "write", "flush", "close",
+                                    "permissions", "move",  "read"};
   return std::string(kCalls[static_cast<int>(info.param.call)]) + std::to_string(info.param.nth) +
          "_" + std::to_string(info.index);
 }
@@ -188,28 +198,96 @@ TEST(FileWriterTest, TheLongRecordTakesFourWrites) {
   EXPECT_EQ(readFileBytes("out.txt"), longRecord());
 }
 
+// The names beside in the order given, from 0.
+std::uint32_t countedBesideNumber() {
+  static std::uint32_t next = 0;
+  return next++;
+}
+
 // A link put where the file beside would go, by anyone who can write the
-// folder: the writer takes another name and the link's target is untouched.
+// folder: the writer takes another name and the link's target is untouched;
+// the links, though named as the harness names its own, are not removed.
 TEST(FileWriterTest, PassesOverALinkPlantedBesideAndNeverWritesThroughIt) {
   const simulation::TempDirectory folder;
   writeFileBytes("victim.txt", "someone else's");
   writeFileBytes("kept.txt", kEarlierRecord);
   std::error_code error;
-  fs::create_symlink("victim.txt", "kept.txt.new", error);
-  fs::create_symlink("nowhere.txt", "kept.txt.new-1", error);
+  fs::create_symlink("victim.txt", ".quillmark-host-00000000.new", error);
+  fs::create_symlink("nowhere.txt", ".quillmark-host-00000001.new", error);
   if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  fileCalls.besideNumber = countedBesideNumber;
   {
     RecordOut out("kept.txt", {});
-    EXPECT_EQ(out.besideName(), "kept.txt.new-2");
+    EXPECT_EQ(out.besideName(), ".quillmark-host-00000002.new");
     out.write(longRecord());
   }
+  fileCalls = FileCalls();
   EXPECT_EQ(readFileBytes("kept.txt"), longRecord());
   EXPECT_EQ(readFileBytes("victim.txt"), "someone else's");
-  EXPECT_TRUE(fs::is_symlink("kept.txt.new"));
-  EXPECT_TRUE(fs::is_symlink("kept.txt.new-1"));
   EXPECT_FALSE(fs::exists("nowhere.txt"));
   EXPECT_EQ(entries("."),
-            (std::vector<std::string>{"kept.txt", "kept.txt.new", "kept.txt.new-1", "victim.txt"}));
+            (std::vector<std::string>{".quillmark-host-00000000.new",
+                                      ".quillmark-host-00000001.new", "kept.txt", "victim.txt"}));
+}
+
+// A file beside that a killed run left is the harness's by its name and is
+// removed by the next writer in that folder; one a live writer holds, and the
+// author's files however they are named, stay.
+TEST(FileWriterTest, RemovesOnlyTheFilesBesideThatEndedRunsLeft) {
+  const simulation::TempDirectory folder;
+  const std::vector<std::string> authors{"kept.txt",
+                                         "kept.txt.new",
+                                         "kept.txt.new-1",
+                                         ".quillmark-host-0000000.new",
+                                         ".quillmark-host-0000000g.new",
+                                         ".quillmark-host-0000000A.new",
+                                         ".quillmark-host-00000000.new.txt",
+                                         "x.quillmark-host-00000000.new"};
+  for (const std::string& name : authors) writeFileBytes(name, "the author's");
+  writeFileBytes(".quillmark-host-1234abcd.new", "a killed run's");
+  fs::create_directory(".quillmark-host-00000003.new");
+  FileWriter live("other.txt");
+  const std::string liveName = live.beside().filename().string();
+  live.write("a live run's");
+  {
+    FileWriter writer("kept.txt");
+    writer.write(kEarlierRecord);
+    writer.commit();
+  }
+  std::vector<std::string> expected = authors;
+  expected.push_back(liveName);
+  expected.push_back(".quillmark-host-00000003.new");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries("."), expected);
+  for (const std::string& name : authors) {
+    if (name != "kept.txt") {
+      EXPECT_EQ(readFileBytes(name), "the author's") << name;
+    }
+  }
+}
+
+TEST(FileWriterTest, NamesItsFilesBesideAsNoAuthorWould) {
+  for (const auto& [name, beside] : std::vector<std::pair<std::string, bool>>{
+           {".quillmark-host-00000000.new", true},
+           {".quillmark-host-ffffffff.new", true},
+           {".quillmark-host-0123abcd.new", true},
+           {".quillmark-host-0123ABCD.new", false},
+           {".quillmark-host-0123abc.new", false},
+           {".quillmark-host-0123abcde.new", false},
+           {"quillmark-host-0123abcd.new", false},
+           {".quillmark-host-0123abcd.ne", false},
+           {"kept.txt.new", false},
+       }) {
+    EXPECT_EQ(isBesideFileName(name), beside) << name;
+  }
+  // The name beside is as long whatever the target's: one at the system's
+  // longest still has a file beside.
+  const simulation::TempDirectory folder;
+  const std::string longest(255, 'k');
+  FileWriter writer(longest);
+  writer.write("whole");
+  writer.commit();
+  EXPECT_EQ(readFileBytes(longest), "whole");
 }
 
 }  // namespace

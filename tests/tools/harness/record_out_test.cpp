@@ -2,14 +2,18 @@
 // place, and what is kept when that cannot be done.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "simulation/temp_directory.h"
 #include "tests/tools/harness/earlier_record.h"
+#include "tools/harness/files/file_writer.h"
 #include "tools/harness/files/record_out.h"
+#include "tools/harness/platform/file_errors.h"
 
 namespace quillmark::harness {
 namespace {
@@ -17,6 +21,15 @@ namespace {
 namespace fs = std::filesystem;
 using simulation::readFileBytes;
 using simulation::writeFileBytes;
+
+std::vector<std::string> entries(const fs::path& folder = ".") {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 constexpr const char* kNewRecord =
     "EventCommand type: 101\r\nString parameter: \"new\"\r\nNumber parameters:\r\n1: 7\r\n\r\n";
@@ -36,11 +49,12 @@ class RecordOutTest : public ::testing::Test {
 TEST_F(RecordOutTest, ReplacesAnEarlierRecordAndLeavesNothingBeside) {
   {
     RecordOut out("kept.txt", {});
-    EXPECT_TRUE(fs::exists("kept.txt.new"));  // checked writable before the run
+    EXPECT_TRUE(fs::exists(out.besideName()));  // checked writable before the run
+    EXPECT_TRUE(isBesideFileName(out.besideName()));
     EXPECT_TRUE(out.keep("run/record.txt"));
   }
   EXPECT_EQ(readFileBytes("kept.txt"), kNewRecord);
-  EXPECT_FALSE(fs::exists("kept.txt.new"));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"kept.txt", "run"}));
 }
 
 TEST_F(RecordOutTest, ReplacingKeepsThePermissionsOfTheReplacedFile) {
@@ -60,19 +74,36 @@ TEST_F(RecordOutTest, WithoutARecordFileLeavesTheFileAndNothingBeside) {
     EXPECT_FALSE(out.keep("run/none.txt"));
   }
   EXPECT_EQ(readFileBytes("kept.txt"), kEarlierRecord);
-  EXPECT_FALSE(fs::exists("kept.txt.new"));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"kept.txt", "run"}));
 }
 
 TEST_F(RecordOutTest, TheNewFileBesideTakesANameNoFileHas) {
   writeFileBytes("kept.txt.new", "the author's");
   {
     RecordOut out("kept.txt", {});
-    EXPECT_EQ(out.besideName(), "kept.txt.new-1");
+    EXPECT_TRUE(isBesideFileName(out.besideName())) << out.besideName();
     EXPECT_TRUE(out.keep("run/record.txt"));
   }
   EXPECT_EQ(readFileBytes("kept.txt.new"), "the author's");
   EXPECT_EQ(readFileBytes("kept.txt"), kNewRecord);
-  EXPECT_FALSE(fs::exists("kept.txt.new-1"));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"kept.txt", "kept.txt.new", "run"}));
+}
+
+// The names of the harness's own files: a record kept under one would be
+// replaced or removed by the harness itself; refused before the run.
+TEST_F(RecordOutTest, RefusesTheNamesOfTheHarnesssOwnFiles) {
+  for (const std::string name :
+       {"quillmark-host.lock", "run/Quillmark-Host.LOCK", ".quillmark-host-0123abcd.new"}) {
+    try {
+      RecordOut out(name, {});
+      ADD_FAILURE() << name << " was taken";
+    } catch (const PathError& e) {
+      EXPECT_NE(std::string(e.what()).find("is the name of a file quillmark-host makes for itself"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"kept.txt", "run"}));
 }
 
 TEST_F(RecordOutTest, AFailedMoveKeepsWhatIsThereAndLeavesNothingBeside) {
@@ -94,7 +125,7 @@ TEST_F(RecordOutTest, AFailedMoveKeepsWhatIsThereAndLeavesNothingBeside) {
     }
   }
   EXPECT_EQ(readFileBytes("out/kept.txt/inside.txt"), "not to be lost");
-  EXPECT_FALSE(fs::exists("out/kept.txt.new"));
+  EXPECT_EQ(entries("out"), (std::vector<std::string>{"kept.txt"}));
 }
 
 }  // namespace

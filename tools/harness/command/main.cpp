@@ -225,8 +225,8 @@ bool rulesKnown(const std::string& pluginPath) {
 }
 
 // Loads the plug-in, runs the script through it and unloads it.
-void runScript(const EventScript& script, const std::string& plugin, ResultSink& sink,
-               Tally& tally) {
+void runScript(const EventScript& script, const std::string& plugin, ResultSink& sink, Tally& tally,
+               const HostDirectory& directory) {
   std::unique_ptr<simulation::LoadedModule> module;
   try {
     module = std::make_unique<simulation::LoadedModule>(plugin);
@@ -250,6 +250,7 @@ void runScript(const EventScript& script, const std::string& plugin, ResultSink&
     return present ? makeRecordFolder() : removeRecordFolder();
   };
   hooks.unload = [&] { module->unload(); };
+  hooks.whyNoRecordFile = [&] { return directory.whyNoRecordFile(); };
   runEventScript(script, exports, rulesKnown(plugin), sink, hooks, tally);
 }
 
@@ -277,7 +278,7 @@ int run(const Options& options, const GameCodePage& codePage, ResultSink& sink) 
     sink.scriptBegins(script, scripts.size() > 1);
     directory.prepareForScript();
     try {
-      runScript(script, plugin, sink, tally);
+      runScript(script, plugin, sink, tally, directory);
     } catch (const RecordCutShort& e) {
       if (!recordOut) throw;
       throw RecordCutShort(std::string(e.what()) + "; " + recordOut->untouched());

@@ -30,9 +30,11 @@ class WriteError : public std::runtime_error {
 
 class FileWriter {
  public:
-  // Creates the file beside target, empty: TARGET.new, or TARGET.new-N when
-  // that name is taken by anything, a link included. It is removed again
-  // unless committed, also on a sudden end. Throws WriteError when it cannot
+  // Creates the file beside target, empty, under a name of the harness's own
+  // (isBesideFileName), another one when that name is taken by anything, a
+  // link included; it is held for this run, and removed again unless
+  // committed, also on a sudden end. The files of such names that ended runs
+  // left in the folder are removed first. Throws WriteError when it cannot
   // be created.
   explicit FileWriter(const std::filesystem::path& target);
   ~FileWriter();
@@ -67,6 +69,13 @@ class FileWriter {
   std::unique_ptr<RemovedOnSuddenEnd> removedOnSuddenEnd_;
 };
 
+// Whether a file name is one the writer gives its files beside:
+// .quillmark-host-XXXXXXXX.new, eight lower-case hexadecimal digits.
+bool isBesideFileName(std::string_view name);
+
+// A number for a name beside, a new one each time.
+std::uint32_t randomBesideNumber();
+
 // The platform calls every FileWriter makes. A test puts in one that fails,
 // to see each failure handled (file_writer_test.cpp); nothing else changes it.
 struct FileCalls {
@@ -77,6 +86,10 @@ struct FileCalls {
   decltype(&platform::copyPermissions) copyPermissions = platform::copyPermissions;
   decltype(&platform::replaceFile) replace = platform::replaceFile;
   decltype(&platform::removeFile) remove = platform::removeFile;
+  decltype(&platform::removeFileLeftByEndedRun) removeLeft = platform::removeFileLeftByEndedRun;
+  decltype(&platform::openFileToRead) openToRead = platform::openFileToRead;
+  decltype(&platform::readFromFile) read = platform::readFromFile;
+  decltype(&randomBesideNumber) besideNumber = randomBesideNumber;
 };
 extern FileCalls fileCalls;
 

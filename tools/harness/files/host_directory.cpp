@@ -34,7 +34,9 @@ void checkLockedRunIn(const std::string& name) {
   const std::string option = "--run-in " + name;
   const fs::path folder = pathFromUtf8(name);
   std::error_code error;
-  if (fs::exists(folder / kRecordFilePath, error)) {
+  // A link there too, even one that leads nowhere: the plug-in would write
+  // through it, and it is the author's.
+  if (fs::exists(fs::symlink_status(folder / kRecordFilePath, error))) {
     std::string shown = name;
     if (!shown.ends_with('/') && !shown.ends_with('\\')) shown += '/';
     throw PathError(option, "it holds a record file already, " + shown + kShownRecordFilePath +
@@ -45,6 +47,23 @@ void checkLockedRunIn(const std::string& name) {
   if (fs::exists(recordFolder) && !fs::is_directory(recordFolder)) {
     throw PathError(option, std::string("the plug-in's folder ") + kRecordFolder +
                                 " in it is a file, not a folder");
+  }
+}
+
+// The harness's temporary folders are named so, and a number.
+constexpr std::string_view kTemporaryFolderPrefix = "quillmark-host-run-";
+
+// Removes the temporary folders that ended runs left in base (killed), with
+// what a run makes in one, and only those.
+void clearLeftTemporaryFolders(const fs::path& base) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(base, error)) {
+    const std::string name = utf8Name(entry.path().filename());
+    if (!name.starts_with(kTemporaryFolderPrefix) || name.size() == kTemporaryFolderPrefix.size() ||
+        name.find_first_not_of("0123456789", kTemporaryFolderPrefix.size()) != std::string::npos) {
+      continue;
+    }
+    platform::removeFolderLeftByEndedRun(entry.path(), {kRecordFilePath, kRecordFolder});
   }
 }
 
@@ -73,6 +92,8 @@ HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
               std::make_unique<RemovedOnSuddenEnd>(std::vector<fs::path>{*lockFile});
         }
       }
+    } catch (const RunLockRefused& e) {
+      throw PathError(option, e.what());
     } catch (const std::runtime_error& e) {
       throw PathError(option, std::string("cannot be locked for this run: ") + e.what());
     }
@@ -87,17 +108,28 @@ HostDirectory::HostDirectory(const std::optional<std::string>& runIn) {
   } else {
     // An interrupt between the two would leave the folder.
     const InterruptsHeld held;
-    temporary_ = std::make_unique<simulation::TempDirectory>();
+    temporary_ = std::make_unique<simulation::TempDirectory>(kTemporaryFolderPrefix);
     const fs::path& folder = temporary_->path();
+    temporaryHeld_ = platform::holdFolder(folder);
+    clearLeftTemporaryFolders(folder.parent_path());
     removedOnSuddenEnd_ = std::make_unique<RemovedOnSuddenEnd>(
         std::vector<fs::path>{folder / kRecordFilePath, folder / kRecordFolder, folder});
   }
 }
 
 HostDirectory::~HostDirectory() {
+  if (temporary_) {
+    // What the run made there, removed by name first: that needs no open
+    // file, which a run at its limit of open files cannot have.
+    const fs::path& folder = temporary_->path();
+    std::error_code ignored;
+    fs::remove(folder / kRecordFilePath, ignored);
+    fs::remove(folder / kRecordFolder, ignored);
+  }
   // Removed before the sudden end forgets it: an interrupt in between finds
   // it gone, never left.
   temporary_.reset();
+  platform::releaseFolder(temporaryHeld_);
   removedOnSuddenEnd_.reset();
 }
 
@@ -105,8 +137,10 @@ void HostDirectory::prepareForScript() const {
   // The record file was written by this run's script before: one already
   // there was refused when the run began.
   std::error_code error;
-  fs::remove(kRecordFilePath, error);
-  check(error, std::string("cannot remove the record file ") + kShownRecordFilePath);
+  if (fs::exists(fs::symlink_status(kRecordFilePath, error))) {
+    fs::remove(kRecordFilePath, error);
+    check(error, std::string("cannot remove the record file ") + kShownRecordFilePath);
+  }
   if (const std::optional<std::string> problem = makeRecordFolder()) {
     throw std::runtime_error(*problem);
   }
@@ -114,6 +148,30 @@ void HostDirectory::prepareForScript() const {
 
 bool HostDirectory::keepRecordFile(RecordOut& out) const {
   return out.keep(fs::absolute(kRecordFilePath));
+}
+
+std::string HostDirectory::whyNoRecordFile() const {
+  std::error_code error;
+  if (!fs::is_directory(kRecordFolder, error)) {
+    return std::string("the folder ") + kRecordFolder + " is not there";
+  }
+  platform::FileHandle file = 0;
+  error = platform::createNewFile(kRecordFilePath, file);
+  if (!error) {
+    platform::closeFile(file);
+    platform::removeFile(kRecordFilePath);
+    // The plug-in's open met the limit the harness's own files leave it.
+    if (const std::optional<std::uint64_t> limit = platform::openFileLimitNearlyReached()) {
+      return "too many files are open (this process may hold " + std::to_string(*limit) +
+             " at once)";
+    }
+    return "the cause is not known: the harness can make the file there now";
+  }
+  if (error == std::errc::no_space_on_device) {
+    return "there is no room for a new file on the disk of the run folder (no space, or no "
+           "file entries left)";
+  }
+  return std::string("cannot make ") + kShownRecordFilePath + ": " + plainReason(error);
 }
 
 std::optional<std::string> makeRecordFolder() {

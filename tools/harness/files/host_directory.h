@@ -38,11 +38,17 @@ class HostDirectory {
   // was. Answers whether there was one. Throws as RecordOut::keep.
   bool keepRecordFile(RecordOut& out) const;
 
+  // Why the plug-in could make no record file, in plain words, found by
+  // making one (and removing it): "there is no room for a new file on its
+  // disk", "permission denied", "too many files are open", ...
+  std::string whyNoRecordFile() const;
+
  private:
   // Declared before lock_: forgotten only once the lock file is removed.
   std::unique_ptr<RemovedOnSuddenEnd> lockRemovedOnSuddenEnd_;
   std::unique_ptr<RunLock> lock_;
   std::unique_ptr<simulation::TempDirectory> temporary_;
+  platform::FileHandle temporaryHeld_ = 0;
   std::unique_ptr<RemovedOnSuddenEnd> removedOnSuddenEnd_;
 };
 

@@ -70,6 +70,14 @@ RecordOut::RecordOut(const std::string& name, const std::vector<RunInput>& input
   if (const std::optional<std::string> what = notAFileName(utf8Name(path_.filename()))) {
     throw PathError(option, "is " + *what + ", not a file; " + nameTheFile);
   }
+  const std::string targetName = utf8Name(path_.filename());
+  if (lowerCase(targetName) == kRunLockFileName || isBesideFileName(targetName)) {
+    throw PathError(option, "is the name of a file quillmark-host makes for itself (" +
+                                std::string(isBesideFileName(targetName)
+                                                ? "a file it writes before moving it into place"
+                                                : "a run folder's lock") +
+                                "), which it would replace or remove; name another file");
+  }
   std::error_code error;
   // Not opened to be checked: a named pipe would hold the run in the open.
   const fs::file_status status = fs::status(path_, error);

@@ -241,6 +241,17 @@ void installInterruptHandler(void (*)()) {}
 void holdInterrupts() {}
 void releaseInterrupts() {}
 
+bool interruptWaiting() {
+  return false;
+}
+
+bool holdingInterrupts() {
+  return false;
+}
+
+// Nothing waits on output in the browser: the page takes every write.
+void stopWaitingOnOutput() {}
+
 // ---- The run folder's lock in the browser build: always taken. Each run has an instance of the
 // program of its own, with its own in-memory files, so no other run can share its folder.
 

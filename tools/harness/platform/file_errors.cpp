@@ -10,7 +10,7 @@ namespace {
 
 // The reasons an author meets; the system's own texts differ between C
 // runtimes (and under Wine), these do not.
-constexpr std::array<std::pair<std::errc, std::string_view>, 14> kPlainReasons{{
+constexpr std::array<std::pair<std::errc, std::string_view>, 16> kPlainReasons{{
     {std::errc::no_such_file_or_directory, "no such file"},
     {std::errc::is_a_directory, "is a directory"},
     {std::errc::not_a_directory, "not a directory"},
@@ -25,6 +25,8 @@ constexpr std::array<std::pair<std::errc, std::string_view>, 14> kPlainReasons{{
     {std::errc::filename_too_long, "the name is too long"},
     {std::errc::file_exists, "a file of that name is there already"},
     {std::errc::too_many_symbolic_link_levels, "is a symbolic link"},
+    {std::errc::too_many_files_open, "too many files are open"},
+    {std::errc::too_many_files_open_in_system, "too many files are open"},
 }};
 
 // Windows' device names: a file name that is one of these, before any dot

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -54,7 +56,9 @@ void endStepsBesideTranscript(std::string_view lines);
 enum class ReportStream { transcript, errors };
 
 // Writes the bytes unbuffered; safe inside a fault or signal handler. Answers
-// whether all of them were written.
+// whether all of them were written. A write that waits for the stream's
+// reader gives up when an interrupt is waiting (interruptWaiting), so that
+// no held interrupt waits on a pipe nobody reads.
 bool writeRaw(ReportStream stream, std::string_view bytes);
 
 // Ends the process with this status without running any module's unload code.
@@ -77,8 +81,21 @@ void watchModuleEnds(const std::filesystem::path& path);
 // shutdown; SIGINT, SIGTERM, SIGHUP, under Wine too) calls report, then ends
 // the process with the platform's status for it: 128 and the signal's number
 // on Linux, STATUS_CONTROL_C_EXIT on Windows. report must be safe in a signal
-// handler. On Linux a closed pipe (SIGPIPE) fails the write instead.
+// handler. On Linux a closed pipe (SIGPIPE) fails the write instead, and so
+// does a write past the limit on a file's size (SIGXFSZ).
 void installInterruptHandler(void (*report)());
+
+// Whether an interrupt came while held and waits to be reported; a write
+// that waits for the transcript's reader gives up then (writeRaw).
+bool interruptWaiting();
+
+// Whether interrupts are held now (holdInterrupts).
+bool holdingInterrupts();
+
+// From now on a write to the standard output or the error output that
+// would wait (a pipe nobody reads) fails instead; for a process that ends
+// next. Safe in a signal handler.
+void stopWaitingOnOutput();
 
 // While held, an interrupt waits: it is reported once released (on Windows,
 // where the report runs on a thread of its own, it waits a few seconds at
@@ -108,8 +125,19 @@ std::string platformPathForm(std::string path);
 // file system's own tree rather than through a stat call.
 bool isDirectory(const std::filesystem::path& path);
 
-// The lock file's name.
+// The lock file's name, and what it holds, by which a run tells the lock
+// file a killed run left from an author's file of that name.
 inline constexpr const char* kRunLockFileName = "quillmark-host.lock";
+inline constexpr std::string_view kRunLockText = "quillmark-host: this folder's run lock\n";
+
+// The folder holds a file of the lock file's name that no run made.
+class RunLockRefused : public std::runtime_error {
+ public:
+  RunLockRefused()
+      : std::runtime_error(std::string("it holds a file ") + kRunLockFileName +
+                           " that quillmark-host did not make, where a run keeps its lock; move "
+                           "it away or choose another folder") {}
+};
 
 // One run at a time in a run folder: a run holds the folder's lock until it
 // ends, and the system drops the lock when the process ends however it ends,
@@ -195,7 +223,8 @@ using FileHandle = std::intptr_t;
 
 // Creates the file at path for writing, only if nothing is there: an existing
 // file, folder or link (even one that leads nowhere) is an error, and no link
-// is followed.
+// is followed. The file is held by this process until closed
+// (removeFileLeftByEndedRun passes it over).
 std::error_code createNewFile(const std::filesystem::path& path, FileHandle& file);
 
 // Writes some of bytes; answers in written how many, at least one on success.
@@ -215,6 +244,37 @@ std::error_code replaceFile(const std::filesystem::path& from, const std::filesy
 
 // Removes the file at path (a link, not what it leads to).
 std::error_code removeFile(const std::filesystem::path& path);
+
+// Removes the regular file at path, which createNewFile made, unless a live
+// process holds it; a link there, or anything else, stays.
+void removeFileLeftByEndedRun(const std::filesystem::path& path);
+
+// A folder held by this process while the handle lives (0: none), which
+// removeFolderLeftByEndedRun passes over.
+FileHandle holdFolder(const std::filesystem::path& folder);
+void releaseFolder(FileHandle held);
+
+// Removes the folder at path that an ended run made and left (killed), with
+// the entries named (relative to it, files before folders) and nothing else:
+// a folder that holds anything more stays, as does one a live run holds. On
+// Windows, where a live run's folder cannot be told, nothing is removed.
+void removeFolderLeftByEndedRun(const std::filesystem::path& path,
+                                const std::vector<std::filesystem::path>& entries);
+
+// Opens the file at path for reading.
+std::error_code openFileToRead(const std::filesystem::path& path, FileHandle& file);
+
+// Reads up to buffer's size; answers in size how many bytes, 0 at the end.
+std::error_code readFromFile(FileHandle file, std::span<char> buffer, std::size_t& size);
+
+// The limit on files this process may hold open, when it leaves fewer than a
+// few free (a plug-in that opens files while the harness holds its own meets
+// it first); nullopt otherwise, or where there is no such limit.
+std::optional<std::uint64_t> openFileLimitNearlyReached();
+
+// The limit on the size of a file this process may write (ulimit -f), in
+// bytes; nullopt where there is none.
+std::optional<std::uint64_t> fileSizeLimit();
 
 // Which standard stream writes to the file at path, in words: "the standard
 // output", "the error output"; nullptr for neither, or when path is no file.

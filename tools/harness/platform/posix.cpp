@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "tools/harness/platform/file_errors.h"
 #include "tools/harness/platform/iconv_converter.h"
@@ -86,6 +88,10 @@ void installInterruptHandler(void (*report)()) {
   // A closed pipe fails the transcript's write instead, which ends the run
   // cleanly (sudden_end.h).
   signal(SIGPIPE, SIG_IGN);
+  // A write past the limit on a file's size (ulimit -f) fails instead, with
+  // EFBIG: the writer says so and keeps the file as it was, and a transcript
+  // cut there ends the run as a full disk does.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 namespace {
@@ -106,6 +112,27 @@ void holdInterrupts() {
   if (interruptHolds++ > 0) return;
   const sigset_t signals = interruptSignals();
   sigprocmask(SIG_BLOCK, &signals, nullptr);
+}
+
+bool holdingInterrupts() {
+  return interruptHolds > 0;
+}
+
+bool interruptWaiting() {
+  if (interruptHolds == 0) return false;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&pending, signal) == 1) return true;
+  }
+  return false;
+}
+
+void stopWaitingOnOutput() {
+  for (int stream : {1, 2}) {
+    const int flags = fcntl(stream, F_GETFL);
+    if (flags != -1) fcntl(stream, F_SETFL, flags | O_NONBLOCK);
+  }
 }
 
 void releaseInterrupts() {
@@ -136,7 +163,16 @@ std::unique_ptr<RunLock> RunLock::take(const std::filesystem::path& folder) {
     throw std::runtime_error(plainReasonOfErrno(error));
   }
   const std::filesystem::path lockFile = std::filesystem::absolute(folder / kRunLockFileName);
-  const int file = open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const auto fail = [&](int error, int file) -> std::unique_ptr<RunLock> {
+    if (file >= 0) close(file);
+    close(descriptor);
+    // A run of the Windows harness holds it (and the file is its own).
+    if (error == EACCES || error == EAGAIN) return nullptr;
+    throw std::runtime_error(plainReasonOfErrno(error));
+  };
+  int file = open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const bool made = file >= 0;
+  if (!made && errno == EEXIST) file = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (file < 0) {
     const int error = errno;
     close(descriptor);
@@ -146,13 +182,25 @@ std::unique_ptr<RunLock> RunLock::take(const std::filesystem::path& folder) {
   firstByte.l_type = F_WRLCK;
   firstByte.l_whence = SEEK_SET;
   firstByte.l_len = 1;
-  if (fcntl(file, F_SETLK, &firstByte) != 0) {
-    const int error = errno;
-    close(file);
-    close(descriptor);
-    // A run of the Windows harness holds it (and the file is its own).
-    if (error == EACCES || error == EAGAIN) return nullptr;
-    throw std::runtime_error(plainReasonOfErrno(error));
+  if (fcntl(file, F_SETLK, &firstByte) != 0) return fail(errno, file);
+  if (made) {
+    if (write(file, kRunLockText.data(), kRunLockText.size()) !=
+        static_cast<ssize_t>(kRunLockText.size())) {
+      const int error = errno;
+      unlink(lockFile.c_str());
+      return fail(error == 0 ? ENOSPC : error, file);
+    }
+  } else {
+    // One a run left (killed) is taken over; a file of the author's of that
+    // name is neither used nor removed.
+    std::string text(kRunLockText.size() + 1, '\0');
+    const ssize_t size = pread(file, text.data(), text.size(), 0);
+    if (size != static_cast<ssize_t>(kRunLockText.size()) ||
+        std::string_view(text.data(), kRunLockText.size()) != kRunLockText) {
+      close(file);
+      close(descriptor);
+      throw RunLockRefused();
+    }
   }
   return std::unique_ptr<RunLock>(
       new RunLock(std::make_unique<Held>(Held{descriptor, file, lockFile})));

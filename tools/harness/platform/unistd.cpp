@@ -3,6 +3,9 @@
 #include "tools/harness/platform/platform.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -19,6 +22,11 @@ namespace quillmark::harness {
 bool writeRaw(ReportStream stream, std::string_view bytes) {
   const int fd = stream == ReportStream::transcript ? 1 : 2;
   while (!bytes.empty()) {
+    pollfd ready{fd, POLLOUT, 0};
+    // While interrupts are held, a write waits only as long as none came.
+    while (poll(&ready, 1, 100) == 0 && holdingInterrupts()) {
+      if (interruptWaiting()) return false;
+    }
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -62,9 +70,21 @@ std::optional<std::string> pluginDescription(const std::string&) {
   return std::nullopt;
 }
 
-// ---- The harness's process on Linux: the streams are binary and arguments are bytes already.
+// ---- The harness's process on Linux: the streams are binary and arguments are bytes already; a
+// standard stream the caller closed is opened on the null device before anything else is opened, so
+// that no file the harness opens takes its number and receives what the stream is given.
 
-void setUpStandardStreams() {}
+void setUpStandardStreams() {
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as the ones below it are open.
+    const int opened = open(kNullDevice, stream == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != stream) {
+      dup2(opened, stream);
+      close(opened);
+    }
+  }
+}
 
 void restoreStandardStreams() {}
 
@@ -96,7 +116,66 @@ int descriptor(FileHandle file) {
 std::error_code createNewFile(const std::filesystem::path& path, FileHandle& file) {
   const int opened = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (opened < 0) return lastError();
+  // Held while this process has it open: a run that finds it knows it live.
+  flock(opened, LOCK_EX | LOCK_NB);
   file = opened;
+  return {};
+}
+
+void removeFileLeftByEndedRun(const std::filesystem::path& path) {
+  const int opened = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) return;
+  struct stat held {};
+  struct stat named {};
+  // The file checked is the one removed: a regular file, not held, still there under its name.
+  if (fstat(opened, &held) == 0 && S_ISREG(held.st_mode) && flock(opened, LOCK_EX | LOCK_NB) == 0 &&
+      lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+      named.st_ino == held.st_ino) {
+    unlink(path.c_str());
+  }
+  close(opened);
+}
+
+FileHandle holdFolder(const std::filesystem::path& folder) {
+  const int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) return 0;
+  flock(opened, LOCK_EX | LOCK_NB);
+  return opened;
+}
+
+void releaseFolder(FileHandle held) {
+  if (held != 0) close(descriptor(held));
+}
+
+void removeFolderLeftByEndedRun(const std::filesystem::path& path,
+                                const std::vector<std::filesystem::path>& entries) {
+  const int opened = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) return;
+  if (flock(opened, LOCK_EX | LOCK_NB) == 0) {
+    for (const std::filesystem::path& entry : entries) {
+      const std::string name = entry.string();
+      if (unlinkat(opened, name.c_str(), 0) != 0) unlinkat(opened, name.c_str(), AT_REMOVEDIR);
+    }
+    // Only when nothing else is in it.
+    rmdir(path.c_str());
+  }
+  close(opened);
+}
+
+std::error_code openFileToRead(const std::filesystem::path& path, FileHandle& file) {
+  const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened < 0) return lastError();
+  file = opened;
+  return {};
+}
+
+std::error_code readFromFile(FileHandle file, std::span<char> buffer, std::size_t& size) {
+  ssize_t read;
+  do {
+    read = ::read(descriptor(file), buffer.data(), buffer.size());
+  } while (read < 0 && errno == EINTR);
+  if (read < 0) return lastError();
+  size = static_cast<std::size_t>(read);
   return {};
 }
 
@@ -138,6 +217,25 @@ std::error_code replaceFile(const std::filesystem::path& from, const std::filesy
 std::error_code removeFile(const std::filesystem::path& path) {
   if (unlink(path.c_str()) != 0) return lastError();
   return {};
+}
+
+std::optional<std::uint64_t> fileSizeLimit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+std::optional<std::uint64_t> openFileLimitNearlyReached() {
+  // A plug-in's file, the rules model's copy of it and the C library's own.
+  constexpr rlim_t kFew = 4;
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > 4096) return std::nullopt;
+  rlim_t open = 0;
+  for (int candidate = 0; static_cast<rlim_t>(candidate) < limit.rlim_cur; ++candidate) {
+    if (fcntl(candidate, F_GETFD) != -1) ++open;
+  }
+  if (limit.rlim_cur - open >= kFew) return std::nullopt;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 const char* standardStreamWritingTo(const std::filesystem::path& path) {

@@ -352,6 +352,21 @@ void waitForAKey() {
 }  // namespace
 
 void setUpStandardStreams() {
+  // A standard stream the caller closed is opened on the null device, so that
+  // no file the harness opens through the C runtime takes its number.
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (_get_osfhandle(stream) != -1) continue;
+    const int opened = _open("NUL", stream == 0 ? _O_RDONLY : _O_WRONLY);
+    if (opened < 0) continue;
+    if (opened != stream) {
+      _dup2(opened, stream);
+      _close(opened);
+    }
+    const DWORD handles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    SetStdHandle(handles[stream], reinterpret_cast<HANDLE>(_get_osfhandle(stream)));
+  }
+  if (_fileno(stdout) < 0) std::freopen("NUL", "wb", stdout);
+  if (_fileno(stderr) < 0) std::freopen("NUL", "wb", stderr);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   if (onConsole(STD_OUTPUT_HANDLE) || onConsole(STD_ERROR_HANDLE)) {
@@ -368,6 +383,20 @@ void restoreStandardStreams() {
   SetConsoleOutputCP(consoleCodePageBefore);
   consoleCodePageBefore = 0;
 }
+
+// An interrupt's report runs on a thread of its own on Windows, which a
+// write that waits does not hold up.
+bool interruptWaiting() {
+  return false;
+}
+
+bool holdingInterrupts() {
+  return false;
+}
+
+// The report's writes go through handles of their own on Windows, and the
+// report's thread is given a few seconds at most (holdInterrupts).
+void stopWaitingOnOutput() {}
 
 std::vector<std::string> commandLineArguments(int, char**) {
   int count = 0;
@@ -391,6 +420,7 @@ std::unique_ptr<RunLock> RunLock::take(const std::filesystem::path& folder) {
   const std::wstring path = (folder / kRunLockFileName).wstring();
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const bool made = file != INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
     file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                        nullptr);
@@ -408,6 +438,16 @@ std::unique_ptr<RunLock> RunLock::take(const std::filesystem::path& folder) {
   if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte)) {
     CloseHandle(file);
     return nullptr;
+  }
+  // What the lock file holds tells one a run left from an author's file.
+  std::string text(kRunLockText.size() + 1, '\0');
+  DWORD size = 0;
+  if (made) {
+    WriteFile(file, kRunLockText.data(), static_cast<DWORD>(kRunLockText.size()), &size, nullptr);
+  } else if (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &size, nullptr) ||
+             std::string_view(text.data(), size) != kRunLockText) {
+    CloseHandle(file);
+    throw RunLockRefused();
   }
   return std::unique_ptr<RunLock>(new RunLock(std::make_unique<Held>(Held{file})));
 }
@@ -531,7 +571,57 @@ std::error_code createNewFile(const std::filesystem::path& path, FileHandle& fil
   const HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return lastError();
+  // Its first byte locked while it is open: a run that finds it knows it live.
+  OVERLAPPED firstByte{};
+  LockFileEx(opened, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte);
   file = reinterpret_cast<FileHandle>(opened);
+  return {};
+}
+
+void removeFileLeftByEndedRun(const std::filesystem::path& path) {
+  const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION information{};
+  OVERLAPPED firstByte{};
+  if (GetFileInformationByHandle(opened, &information) &&
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+          0 &&
+      LockFileEx(opened, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                 &firstByte)) {
+    UnlockFileEx(opened, 0, 1, 0, &firstByte);
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    SetFileInformationByHandle(opened, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  CloseHandle(opened);
+}
+
+// A live run's folder cannot be told from one a killed run left: none is
+// removed, and none needs holding.
+FileHandle holdFolder(const std::filesystem::path&) {
+  return 0;
+}
+
+void releaseFolder(FileHandle) {}
+
+void removeFolderLeftByEndedRun(const std::filesystem::path&,
+                                const std::vector<std::filesystem::path>&) {}
+
+std::error_code openFileToRead(const std::filesystem::path& path, FileHandle& file) {
+  const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return lastError();
+  file = reinterpret_cast<FileHandle>(opened);
+  return {};
+}
+
+std::error_code readFromFile(FileHandle file, std::span<char> buffer, std::size_t& size) {
+  DWORD done = 0;
+  if (!ReadFile(handleOf(file), buffer.data(), static_cast<DWORD>(buffer.size()), &done, nullptr)) {
+    return lastError();
+  }
+  size = done;
   return {};
 }
 
@@ -577,6 +667,16 @@ std::error_code replaceFile(const std::filesystem::path& from, const std::filesy
 std::error_code removeFile(const std::filesystem::path& path) {
   if (!DeleteFileW(path.c_str())) return lastError();
   return {};
+}
+
+// Windows limits no file's size per process.
+std::optional<std::uint64_t> fileSizeLimit() {
+  return std::nullopt;
+}
+
+// Windows sets no small limit on a process's handles.
+std::optional<std::uint64_t> openFileLimitNearlyReached() {
+  return std::nullopt;
 }
 
 const char* standardStreamWritingTo(const std::filesystem::path& path) {

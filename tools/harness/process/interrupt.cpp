@@ -29,10 +29,13 @@ InterruptsHeld::~InterruptsHeld() {
 }
 
 void reportInterrupt() {
+  // What the run made goes first, and the last lines never wait: with the
+  // transcript a pipe nobody reads, they would wait for good.
+  removeOnSuddenEnd();
+  stopWaitingOnOutput();
   const std::string* lines = preparedLines.load();
   writeTranscriptLastLine(lines != nullptr ? std::string_view(*lines) : kInterruptedLine);
   writeRaw(ReportStream::errors, kInterruptedError);
-  removeOnSuddenEnd();
   restoreStandardStreams();
 }
 

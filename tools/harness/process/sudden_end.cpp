@@ -126,13 +126,16 @@ bool writeTranscriptRaw(std::string_view bytes) {
   if (bytes.empty()) return true;
   // Held from a line's first byte to its end: an interrupt that comes
   // between is reported once the line is whole.
-  if (linesWhole && !transcriptMidLine) holdInterrupts();
+  const bool held = linesWhole && !transcriptMidLine;
+  if (held) holdInterrupts();
   // Cut short by a signal, the write may have stopped anywhere: a last line
   // then starts on a line of its own, at worst after an empty one.
   transcriptMidLine = 1;
   const bool written = writeRaw(ReportStream::transcript, bytes);
-  transcriptMidLine = bytes.back() != '\n';
-  if (linesWhole && !transcriptMidLine) releaseInterrupts();
+  if (written) transcriptMidLine = bytes.back() != '\n';
+  // A write given up (an interrupt waited while the transcript could take
+  // nothing): the interrupt is let through, and ends the run.
+  if (held && (!transcriptMidLine || !written)) releaseInterrupts();
   return written;
 }
 

@@ -22,6 +22,17 @@ std::optional<std::string> readRecordFile() {
   return simulation::readFileBytes(kRecordFilePath);
 }
 
+// Why the plug-in's writes failed: only a full disk, or a limit on a file's
+// size, makes them fail.
+std::string whyCutShort(std::size_t size) {
+  if (const std::optional<std::uint64_t> limit = platform::fileSizeLimit();
+      limit && size >= *limit) {
+    return "the limit on the size of a file this process may write (ulimit -f, " +
+           std::to_string(*limit) + " bytes) was reached";
+  }
+  return "the disk that holds the run folder is likely full";
+}
+
 void guarded(const RunHooks& hooks, const CrashText& text, const std::function<void()>& call) {
   if (hooks.guard) {
     hooks.guard(text, call);
@@ -49,8 +60,13 @@ class Run : public StepRun {
   }
 
   std::optional<std::string> setRecordFolder(bool present) override {
+    if (!present) recordFolderRemoved_ = true;
     return hooks_.setRecordFolder(present);
   }
+
+  // Whether the script took the record file's folder away at some step: a
+  // record missing then is what the game would have too.
+  bool recordFolderRemoved() const { return recordFolderRemoved_; }
 
   bool recordFolderPresent() const override { return isDirectory(kRecordFolder); }
 
@@ -61,6 +77,7 @@ class Run : public StepRun {
   const RunHooks& hooks_;
   std::optional<RulesModel> rules_;
   const StepResult* step_ = nullptr;
+  bool recordFolderRemoved_ = false;
 };
 
 }  // namespace
@@ -116,12 +133,17 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
   sink.recordFile(record);
   // Shorter than what the plug-in was handed: its writes failed, and only a
   // full disk (or a file size limit) makes the plug-in's writes fail.
-  if (const std::int64_t handed = run.rules() ? run.rules()->recordedBytes() : -1;
-      record && static_cast<std::int64_t>(record->size()) < handed) {
-    throw RecordCutShort(
-        script.path + ": the record file came out cut short: the plug-in was handed " +
-        std::to_string(handed) + " bytes to record, and the file holds " +
-        std::to_string(record->size()) + "; the disk that holds the run folder is likely full");
+  const std::int64_t handed = run.rules() ? run.rules()->recordedBytes() : -1;
+  if (!record && handed > 0 && hooks.whyNoRecordFile && !run.recordFolderRemoved() &&
+      run.recordFolderPresent()) {
+    throw RecordNotMade(script.path + ": the plug-in was handed " + std::to_string(handed) +
+                        " bytes to record and made no record file: " + hooks.whyNoRecordFile());
+  }
+  if (record && static_cast<std::int64_t>(record->size()) < handed) {
+    throw RecordCutShort(script.path +
+                         ": the record file came out cut short: the plug-in was handed " +
+                         std::to_string(handed) + " bytes to record, and the file holds " +
+                         std::to_string(record->size()) + "; " + whyCutShort(record->size()));
   }
   if (script.recordExpected != nullptr) {
     const RecordChecked check = script.recordExpected->checkOnceUnloaded(record);

@@ -42,6 +42,13 @@ class RecordCutShort : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The plug-in was handed bytes to record and made no record file: it could
+// not create it. What() names the script, the bytes and the cause.
+class RecordNotMade : public RecordCutShort {
+ public:
+  using RecordCutShort::RecordCutShort;
+};
+
 // Throws PluginError unless the plug-in speaks kHostLinkVersion; path names it.
 void checkLinkVersion(const simulation::PluginExports& exports, const std::string& path);
 
@@ -67,6 +74,10 @@ struct RunHooks {
   std::function<std::optional<std::string>(bool present)> setRecordFolder;
   // Unloads the plug-in (which runs its teardown) after the last step.
   std::function<void()> unload;
+  // Why the plug-in made no record file, in plain words; asked at once, in
+  // the state the run left (its open files too). Empty: a record missing is
+  // not looked for (a stand-in plug-in that records nothing).
+  std::function<std::string()> whyNoRecordFile;
 };
 
 // Where results go: the text transcript or JSON Lines. The sinks alone show
@@ -119,7 +130,8 @@ class ResultSink {
 // gave to tally. Unloads the plug-in through hooks.unload before it returns,
 // then shows the record file, if there is one, and checks the script's
 // 'expect record' steps. Throws StepError "path:line: why" when a step cannot
-// be carried out; the steps before it ran. Throws RecordCutShort, with the
+// be carried out; the steps before it ran. Throws RecordNotMade when the
+// plug-in was handed lines to record and made no record file; RecordCutShort, with the
 // plug-in's rules known, when the record file is shorter than what the
 // plug-in was handed to record.
 void runEventScript(const EventScript& script, const simulation::PluginExports& exports,

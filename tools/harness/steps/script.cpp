@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include "simulation/utf8_path.h"
 #include "tools/harness/platform/file_errors.h"
@@ -232,11 +232,23 @@ std::string readAuthorFile(const std::string& path) {
   errno = 0;
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ScriptError(path, 0, plainReasonOfErrno(errno));
-  std::ostringstream text;
-  if (in.peek() != std::ifstream::traits_type::eof()) text << in.rdbuf();
+  // Read in pieces, so that a file that never ends is refused at the bound
+  // rather than read until the memory runs out.
+  std::string text;
+  std::array<char, 64 * 1024> piece;
+  while (in) {
+    in.read(piece.data(), piece.size());
+    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kLargestAuthorFile) {
+      throw ScriptError(path, 0,
+                        "is larger than " + std::to_string(kLargestAuthorFile) + " bytes (" +
+                            std::to_string(kLargestAuthorFile / (1024 * 1024)) +
+                            " MiB), the most quillmark-host reads; nothing of it was used");
+    }
+  }
   // The streams keep a failed read's library text to themselves.
-  if (in.bad() || text.fail()) throw ScriptError(path, 0, "cannot be read");
-  return text.str();
+  if (in.bad()) throw ScriptError(path, 0, "cannot be read");
+  return text;
 }
 
 std::optional<unsigned> declaredEncodingOfFile(const std::string& path) {

@@ -44,8 +44,15 @@ inline constexpr std::size_t kMaxReportedErrors = 10;
 EventScript parseEventScript(std::string_view text, const std::string& path,
                              GameEncoding game = {});
 
+// The most bytes an author's file may hold: far above any script or record
+// (the longest scene's script is well under a megabyte), and far below what
+// the harness's memory would take; a device that never ends (/dev/zero) or a
+// huge sparse file meets it while it is read.
+inline constexpr std::uint64_t kLargestAuthorFile = 64 * 1024 * 1024;
+
 // The whole file an author named (a script, a record), as bytes. Throws
-// ScriptError naming it, with the reason in plain words, when it cannot be read.
+// ScriptError naming it, with the reason in plain words, when it cannot be
+// read or holds more than kLargestAuthorFile bytes.
 std::string readAuthorFile(const std::string& path);
 
 // Reads the script file at path, saved in any way decodeScriptText reads
