@@ -55,7 +55,8 @@ std::unique_ptr<Step> readStep(std::string_view text, const std::string& path,
   if (keyword.starts_with("|")) {
     reader.fail("a line starting with | belongs right after 'expect record' or another such line");
   }
-  reader.fail("unknown step " + quotedBytes(keyword) + "; a step is " + stepKeywords());
+  // The file's own characters: its text is UTF-8 whatever it was saved in.
+  reader.fail("unknown step " + TextDisplay().quoted(keyword) + "; a step is " + stepKeywords());
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
