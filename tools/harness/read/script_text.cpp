@@ -185,6 +185,23 @@ std::string codePagesNamed(const std::vector<unsigned>& numbers) {
   return out;
 }
 
+// The code page of the table numbered so, opened once for the process: a
+// refusal tries every one. Null where the system cannot convert it.
+const CodePage* tableCodePage(unsigned number) {
+  static std::vector<std::pair<unsigned, std::shared_ptr<const CodePage>>> opened;
+  for (const auto& [known, page] : opened) {
+    if (known == number) return page.get();
+  }
+  std::shared_ptr<const CodePage> page;
+  try {
+    page = openCodePage(number);
+  } catch (const std::invalid_argument&) {
+    // Not on this system: it names no code page it cannot read.
+  }
+  opened.emplace_back(number, page);
+  return page.get();
+}
+
 // The code pages of the table in which every byte of the file is a character,
 // double-byte first; but except, which the caller has tried. One the
 // system cannot convert is left out.
@@ -195,11 +212,8 @@ std::vector<unsigned> codePagesReading(std::string_view bytes, unsigned except) 
   for (const bool doubleByte : {true, false}) {
     for (const CodePageRow& row : codePageTable()) {
       if (row.number == except || row.doubleByte != doubleByte) continue;
-      try {
-        if (openCodePage(row.number)->decode(bytes)) reading.push_back(row.number);
-      } catch (const std::invalid_argument&) {
-        // Not on this system: it names no code page it cannot read.
-      }
+      const CodePage* page = tableCodePage(row.number);
+      if (page != nullptr && page->decode(bytes)) reading.push_back(row.number);
     }
   }
   return reading;
@@ -232,7 +246,7 @@ SyntaxTrail firstSyntaxTrail(std::string_view bytes, const std::vector<unsigned>
   for (const unsigned number : codePages) {
     const CodePageRow* row = codePageRow(number);
     if (row == nullptr || !row->doubleByte) continue;
-    const std::shared_ptr<const CodePage> page = openCodePage(number);
+    const CodePage* page = tableCodePage(number);
     for (std::size_t at = 0; at < bytes.size() && at <= first.at;) {
       if (static_cast<unsigned char>(bytes[at]) < 0x80 || page->decode(bytes.substr(at, 1))) {
         ++at;
