@@ -65,9 +65,12 @@ class Repertoire {
   void add(const CodePage& page, const std::string& bytes) {
     const std::optional<std::string> text = page.decode(bytes);
     if (!text || firstUtf8Character(*text).length != text->size()) return;
+    // Characters an author types: no C1 control (Windows's reading of a
+    // byte a single-byte code page leaves undefined), no user-defined row.
+    const char32_t c = firstUtf8Character(*text).codePoint;
+    if ((c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF)) return;
     all_.push_back(bytes);
     if (bytes.size() == 2 && (bytes[1] == '\\' || bytes[1] == '|')) syntaxTrails_.push_back(bytes);
-    const char32_t c = firstUtf8Character(*text).codePoint;
     // The euro sign, half-width katakana, and characters held twice (932's
     // NEC and IBM rows), whose text alone gives other bytes.
     if (c == 0x20AC || (c >= 0xFF61 && c <= 0xFF9F) || page.encode(*text) != bytes) {

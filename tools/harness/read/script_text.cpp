@@ -202,8 +202,24 @@ const CodePage* tableCodePage(unsigned number) {
   return page.get();
 }
 
-// The code pages of the table in which every byte of the file is a character,
-// double-byte first; but except, which the caller has tried. One the
+// Whether a reading holds characters an author types: no C1 control, which
+// Windows gives for the bytes a single-byte code page leaves undefined (where
+// iconv refuses them), and no private use character (a code page's
+// user-defined rows).
+bool clean(std::string_view text) {
+  for (std::string_view rest = text; !rest.empty();) {
+    const Utf8Character c = firstUtf8Character(rest);
+    if ((c.codePoint >= 0x80 && c.codePoint <= 0x9F) ||
+        (c.codePoint >= 0xE000 && c.codePoint <= 0xF8FF)) {
+      return false;
+    }
+    rest.remove_prefix(c.length == 0 ? 1 : c.length);
+  }
+  return true;
+}
+
+// The code pages of the table in which the file reads cleanly, every byte of
+// it a character (clean), double-byte first; but except, which the caller has tried. One the
 // system cannot convert is left out.
 std::vector<unsigned> codePagesReading(std::string_view bytes, unsigned except) {
   std::vector<unsigned> reading;
@@ -213,7 +229,10 @@ std::vector<unsigned> codePagesReading(std::string_view bytes, unsigned except) 
     for (const CodePageRow& row : codePageTable()) {
       if (row.number == except || row.doubleByte != doubleByte) continue;
       const CodePage* page = tableCodePage(row.number);
-      if (page != nullptr && page->decode(bytes)) reading.push_back(row.number);
+      if (page == nullptr) continue;
+      if (const std::optional<std::string> text = page->decode(bytes); text && clean(*text)) {
+        reading.push_back(row.number);
+      }
     }
   }
   return reading;
