@@ -262,6 +262,9 @@ const quillmark = (() => {
     if (options.encoding !== undefined && options.encoding !== null) {
       args.push('--encoding', String(options.encoding));
     }
+    // A script given as text is UTF-8 (asBytes), whatever else its bytes
+    // would read as; a declaration in it still says more.
+    if (typeof script === 'string') args.push('--file-encoding', 'utf-8');
     if (options.escapeNonAscii) args.push('--escape-non-ascii');
     if (options.strict) args.push('--strict');
     if (options.check) args.push('--check');

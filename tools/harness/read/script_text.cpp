@@ -574,7 +574,14 @@ ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
     const std::optional<std::string> other = codePage->decode(bytes);
     if (!other || *other == bytes) return text;
     if (!wholeIn(bytes, *codePage)) {
-      return textInCodePage(bytes, path, codePage->number(), codePageNamedBy, codePage);
+      ScriptText read = textInCodePage(bytes, path, codePage->number(), codePageNamedBy, codePage);
+      const std::string number = std::to_string(codePage->number());
+      read.note =
+          TextNote{lineAt(bytes, firstNonAscii(bytes)),
+                   remark("script-read-in-code-page",
+                          {number, shown(firstNonAsciiRun(read.text)),
+                           shown(firstNonAsciiRun(bytes)), number, declarationShown(kUtf8)})};
+      return read;
     }
     text.note = noteOnTwoReadings(bytes, *codePage);
     return text;

@@ -164,6 +164,11 @@ inline constexpr std::array kRemarkRows{
               "are; the whole file reads as {code pages}: if the script is saved in the game's "
               "code page, declare which on its first line (as {declaration}) or name it with "
               "--encoding"},
+    RemarkRow{"script-read-in-code-page", RemarkKind::note,
+              "the file reads as UTF-8 and as code page {code page}; it was read in the code "
+              "page ('{as code page}'), since as UTF-8 ('{as utf-8}') it holds characters code "
+              "page {code page} lacks. If it is saved as UTF-8, put {utf-8 declaration} on its "
+              "first line, and the characters are refused"},
     RemarkRow{"script-reads-two-ways", RemarkKind::note,
               "the file reads as UTF-8 and as code page {code page}, differently; it was read as "
               "UTF-8. If it is saved in code page {code page}, put {declaration} on its first "
