@@ -21,11 +21,11 @@ path, line, message) and each note among them as a remark at its path and
 line; and the closing object's "errors" are the error output's last lines.
 
 Every text of the author's gives its bytes back: each "script" object names
-the code page ("codePage", null for none); a text with an escape in it has
-its bytes beside it as hex ("textHex" beside "text"), which are the bytes
-the text's escapes and characters (in that code page, else UTF-8) stand
-for; a text without one is its characters alone; and each of a remark's
-"texts" is in its message, in double quotes.
+the code page ("codePage", null for none); a text with an escape in it or
+any character beyond ASCII has its bytes beside it as hex ("textHex" beside
+"text"), which are the bytes the text's escapes and characters (in that code
+page, else UTF-8) stand for; a plain ASCII text is its characters alone; and
+each of a remark's "texts" is in its message, in double quotes.
 
 Usage: check_json.py TRANSCRIPT JSON STATUS ERRORS
 """
@@ -126,11 +126,11 @@ def text_disagreements(value, codec, where="object"):
         except (UnicodeEncodeError, KeyError, IndexError, ValueError) as e:
             failures.append(f"{where}: {name} {shown!r} does not read back: {e}")
             continue
-        if "\\" not in shown:
+        if "\\" not in shown and shown.isascii():
             if hex_digits is not None:
-                failures.append(f"{where}: {name} {shown!r} has no escape, yet {name}Hex")
+                failures.append(f"{where}: {name} {shown!r} is plain ASCII, yet {name}Hex")
         elif hex_digits is None:
-            failures.append(f"{where}: {name} {shown!r} has an escape, yet no {name}Hex")
+            failures.append(f"{where}: {name} {shown!r} has an escape or more than ASCII, yet no {name}Hex")
         elif not re.fullmatch(r"(?:[0-9a-f]{2})*", hex_digits) or bytes.fromhex(hex_digits) != meant:
             failures.append(f"{where}: {name}Hex {hex_digits!r} is not the bytes of {shown!r}")
     for remark in value.get("remarks", []):

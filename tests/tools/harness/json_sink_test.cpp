@@ -214,8 +214,12 @@ struct TextBytesCase {
 
 TEST(JsonSinkTest, EveryTextGivesItsBytesBack) {
   const TextBytesCase cases[] = {
+      // Every text beyond ASCII gives its bytes: a reader's own converter
+      // for the code page may map its characters otherwise (Windows's 936
+      // has the euro sign at 0x80, which GBK converters often lack).
       {"932 characters", 932, "\x83\x81\x83\x6a\x83\x85\x81\x5b",
-       "\xe3\x83\xa1\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc", std::nullopt},
+       "\xe3\x83\xa1\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc", "8381836a8385815b"},
+      {"936's euro sign", 936, "\x80", "\xe2\x82\xac", "80"},
       {"932 ideographic space, escaped", 932, "\x81\x40\x83\x81", "\\\\x81\\\\x40\xe3\x83\xa1",
        "81408381"},
       {"a byte 932 lacks", 932, "a\xff", "a\\\\xff", "61ff"},
@@ -223,8 +227,8 @@ TEST(JsonSinkTest, EveryTextGivesItsBytesBack) {
       {"a cut character", 932, "\x83", "\\\\x83", "83"},
       {"a double quote is an escape too", 932, "say \"hi\"", "say \\\\\\\"hi\\\\\\\"",
        "7361792022686922"},
-      {"1252 characters", 1252, "caf\xe9", "caf\xc3\xa9", std::nullopt},
-      {"UTF-8", 0, "caf\xc3\xa9", "caf\xc3\xa9", std::nullopt},
+      {"1252 characters", 1252, "caf\xe9", "caf\xc3\xa9", "636166e9"},
+      {"UTF-8", 0, "caf\xc3\xa9", "caf\xc3\xa9", "636166c3a9"},
       {"not UTF-8", 0, "caf\xe9", "caf\\\\xe9", "636166e9"},
       {"ASCII", 0, "plain", "plain", std::nullopt},
   };
@@ -271,7 +275,7 @@ TEST(JsonSinkTest, TheScriptNamesTheCodePageAndARemarkGivesTheBytesOfItsTexts) {
             "\"\\\\x81\\\\x40\xe3\x83\xa1\",\"textHex\":\"81408381\"}]},"
             "{\"id\":\"text-left-pending\",\"kind\":\"warning\",\"message\":\"the text "
             "\\\"\xe3\x83\xa1\\\" is still pending\",\"texts\":[{\"value\":\"text\",\"text\":"
-            "\"\xe3\x83\xa1\"}]}]");
+            "\"\xe3\x83\xa1\",\"textHex\":\"8381\"}]}]");
 }
 
 }  // namespace

@@ -327,7 +327,7 @@ const NamedSlip kNamedSlips[] = {
      "\"「\" (U+300C left corner bracket) and \"」\" (U+300D right corner bracket) where ASCII is "
      "needed; type '\"你好\"'"},
     {"＃ 备注",
-     "s.events:1: unknown step \"\\xef\\xbc\\x83\": it holds \"＃\" (U+FF03 full-width number "
+     "s.events:1: unknown step \"＃\": it holds \"＃\" (U+FF03 full-width number "
      "sign) where ASCII is needed; type '#' for a remark line"},
     {"comment\xe3\x80\x80quillmark_overwrite_next",
      "s.events:1: unknown step \"comment\\xe3\\x80\\x80quillmark_overwrite_next\": it holds "
@@ -340,7 +340,7 @@ const NamedSlip kNamedSlips[] = {
      "s.events:1: unknown step \"\\xe3\\x80\\x80\": it holds \"\xe3\x80\x80\" (U+3000 ideographic "
      "space) where ASCII is needed; a blank line holds ASCII blanks and tabs only"},
     {"ｅｘｉｔ",
-     "s.events:1: unknown step \"\\xef\\xbd\\x85\\xef\\xbd\\x98\\xef\\xbd\\x89\\xef\\xbd\\x94\": "
+     "s.events:1: unknown step \"ｅｘｉｔ\": "
      "it holds \"ｅ\" (U+FF45 full-width letter e), \"ｘ\" (U+FF58 full-width letter x), \"ｉ\" "
      "(U+FF49 full-width letter i) and 1 more where ASCII is needed; type 'exit'"},
     {"event １０１ \"\" ０",

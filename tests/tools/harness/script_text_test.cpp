@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/tools/harness/step_of.h"
+#include "tools/harness/files/record_script.h"
 #include "tools/harness/platform/platform.h"
 #include "tools/harness/steps/comment.h"
 #include "tools/harness/steps/event.h"
@@ -426,7 +428,14 @@ TEST(ScriptTextTest, TheFirstLineDeclaresTheEncodingAsPythonAndEmacsFilesDo) {
       {"# vim: set fileencoding=cp1252 :", 1252u},
       {"#coding=CP932", 932u},
       {"# run without --encoding: the bytes as they are", std::nullopt},
-      {"# no declaration\n# coding: cp932", std::nullopt},
+      // Line 2 after a comment or blank line 1, as a script the harness
+      // writes has it; not after a step.
+      {"# made from a record\n# coding: cp932", 932u},
+      {"\n# coding: cp936\r\n", 936u},
+      {"exit\n# coding: cp932", std::nullopt},
+      {"# one\n# two\n# coding: cp932", std::nullopt},
+      {"# -*- mode: text;coding: cp932 -*-", 932u},
+      {"\xef\xbb\xbf# coding: cp932", std::nullopt},
       {"comment coding: cp932", std::nullopt},
       {"# coding:", std::nullopt},
   };
@@ -470,12 +479,13 @@ TEST(ScriptTextTest, AFileDeclaredOrNamedInACodePageIsReadInItWhateverElseItRead
 }
 
 TEST(ScriptTextTest, AFileThatReadsTwoWaysIsReadAsUtf8WithANoteOnTheOther) {
-  const auto page = codePage(932);
-  const ScriptText text = decodeScriptText("exit\n\xca\xb2\n", "s.events", page.get());
-  EXPECT_EQ(text.text, "exit\n\xca\xb2\n");
+  // é in UTF-8 is C3 A9, which is Ã© in 1252: 1252 has both readings.
+  const auto page = codePage(1252);
+  const ScriptText text = decodeScriptText("exit\ncaf\xc3\xa9\n", "s.events", page.get());
+  EXPECT_EQ(text.text, "exit\ncaf\xc3\xa9\n");
   ASSERT_TRUE(text.note);
   EXPECT_EQ(text.note->line, 2u);
-  for (const char* part : {"read as UTF-8", "'# coding: cp932'", "--file-encoding cp932"}) {
+  for (const char* part : {"read as UTF-8", "'# coding: cp1252'", "--file-encoding cp1252"}) {
     EXPECT_NE(noteText(*text.note).find(part), std::string::npos) << noteText(*text.note);
   }
 }
@@ -483,7 +493,6 @@ TEST(ScriptTextTest, AFileThatReadsTwoWaysIsReadAsUtf8WithANoteOnTheOther) {
 TEST(ScriptTextTest, ADeclarationThatCannotHoldIsNamedAtItsLine) {
   const auto page = codePage(932);
   const std::pair<std::string, std::string> cases[] = {
-      {"\xef\xbb\xbf# coding: cp932\n", "s.events:1: the first line declares cp932, yet"},
       {"# coding: utf-8\nexit\n\x95\x5c", "s.events:3: this line is not UTF-8 (\\x95), yet"},
       {"# coding: cp9999\n", "s.events:1: the file is saved in code page 9999: "},
   };
@@ -517,6 +526,144 @@ TEST(ScriptTextTest, AFileInTheGamesCodePageGivesThePlugInItsOwnBytes) {
   // The text without the file's bytes is the one the code page gives.
   EXPECT_EQ(gameBytes(text.text.substr(text.kept[0].at, text.kept[0].length), page.get()),
             "\x87\x54");
+}
+
+}  // namespace
+}  // namespace quillmark::harness
+
+namespace quillmark::harness {
+namespace {
+
+// A file read and its first event's string given to the plug-in: the
+// bytes, the note at the script's start (its id, line and words), or the
+// refusal.
+struct Read {
+  std::optional<std::string> bytes;
+  std::string noteId;
+  std::size_t noteLine = 0;
+  std::string noteWords;
+  std::string refusal;
+};
+
+Read readAndRun(const std::string& file, const CodePage* game) {
+  Read read;
+  try {
+    const ScriptText text = decodeScriptText(file, "s.events", game);
+    if (text.note) {
+      read.noteId = std::string(text.note->remark.id);
+      read.noteLine = text.note->line;
+      read.noteWords = noteText(*text.note);
+    }
+    const EventScript script = parseEventScript(
+        text.text, "s.events", GameEncoding(game, text.text, &text.kept, kEncodingOption));
+    for (const std::unique_ptr<Step>& step : script.steps) {
+      if (isStep<EventStep>(step)) read.bytes = stepAs<EventStep>(step).eventLine().text;
+    }
+  } catch (const ScriptError& e) {
+    read.refusal = e.what();
+  }
+  return read;
+}
+
+struct FindingCase {
+  const char* what;
+  unsigned game;  // the game's code page (--encoding, or what a declaration names); 0: none
+  std::string file;
+  std::optional<std::string> bytes;  // what the plug-in gets; nullopt: refused
+  std::vector<std::string> told;     // words of the note, or of the refusal
+  std::string noteId = {};           // the note's id, at line 1 where it is a disagreement
+};
+
+// 許 in 950 is B3 5C, 淺 in 936 9C 5C: their second byte is the backslash.
+TEST(ScriptTextTest, EachFileIsReadAsItsAuthorSavedIt) {
+  const std::string made(kMadeScriptLine);
+  const FindingCase cases[] = {
+      {"a script the harness wrote: made-from line, then the declaration on line 2",
+       936,
+       made + "# coding: cp936\nevent 101 \"\x9c\x5c\" 0\n",
+       "\x9c\x5c",
+       {}},
+      {"the same in 932",
+       932,
+       made + "# coding: cp932\nevent 101 \"\x95\x5c\" 0\n",
+       "\x95\x5c",
+       {}},
+      {"line 2 declares only after a comment or blank line 1",
+       0,
+       "title\n# coding: cp936\nevent 101 \"x\" 0\n",
+       "x",
+       {}},
+      {"an Emacs mode line with no blank before coding",
+       932,
+       "# -*- mode: text;coding: cp932 -*-\nevent 101 \"\x95\x5c\" 0\n",
+       "\x95\x5c",
+       {}},
+      {"a byte order mark and a utf-8 declaration agree",
+       0,
+       "\xef\xbb\xbf# coding: utf-8\nevent 101 \"\xe8\xa8\xb1\" 0\n",
+       "\xe8\xa8\xb1",
+       {}},
+      {"undeclared 950, no code page: refused, naming 950",
+       0,
+       "title\nevent 101 \"\xb3\x5c\" 0\n",
+       std::nullopt,
+       {"s.events:2: ", "\\xb3\\x5c", "950", "'\xe8\xa8\xb1'", "# coding: cp"}},
+      {"undeclared 936, no code page: refused, naming 936",
+       0,
+       "title\nevent 101 \"\x9c\x5c\" 0\n",
+       std::nullopt,
+       {"s.events:2: ", "\\x9c\\x5c", "936", "# coding: cp"}},
+      {"UTF-8 under a 936 declaration: read as declared, and said at line 1",
+       936,
+       "# coding: cp936\nevent 101 \"\xe4\xbd\xa0\xe5\xa5\xbd\" 0\n",
+       "\xe4\xbd\xa0\xe5\xa5\xbd",
+       {"line 1's declaration says cp936", "\xe4\xbd\xa0\xe5\xa5\xbd", "declare utf-8"},
+       "script-encodings-disagree"},
+      {"UTF-8 that is no text of the declared code page: read as UTF-8, and said",
+       936,
+       "# coding: cp936\nevent 101 \"\xc3\xa9\xe2\x82\xac\" 0\n",
+       "\xa8\xa6\x80",
+       {"cp936", "UTF-8"},
+       "script-encodings-disagree"},
+      {"a byte order mark and a 950 declaration: the mark, and said at line 1",
+       950,
+       "\xef\xbb\xbf# coding: cp950\nevent 101 \"\xe8\xa8\xb1\" 0\n",
+       "\xb3\x5c",
+       {"cp950", "byte order mark", "UTF-8"},
+       "script-encodings-disagree"},
+      {"932's half-width katakana, UTF-8 too, named 932: the 932 reading",
+       932,
+       "title\nevent 101 \"\xca\xb2\" 0\n",
+       "\xca\xb2",
+       {"\xef\xbe\x8a\xef\xbd\xb2", "932 lacks"},
+       "script-read-in-code-page"},
+      {"a message shows the file's own character, not another reading's bytes",
+       936,
+       "# coding: cp936\n\xa3\xa3 x\n",
+       std::nullopt,
+       {"unknown step \"\xef\xbc\x83\""}},
+      {"text both readings' code page has: UTF-8, with a note",
+       1252,
+       "title\nevent 101 \"caf\xc3\xa9\" 0\n",
+       "caf\xe9",
+       {"read as UTF-8"},
+       "script-reads-two-ways"},
+  };
+  for (const FindingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto page = codePage(c.game);
+    const Read read = readAndRun(c.file, page.get());
+    EXPECT_EQ(read.bytes, c.bytes) << read.refusal;
+    EXPECT_EQ(read.noteId, c.noteId) << read.noteWords;
+    if (c.noteId == "script-encodings-disagree") {
+      EXPECT_EQ(read.noteLine, 1u);
+    }
+    const std::string& words = c.bytes ? read.noteWords : read.refusal;
+    for (const std::string& part : c.told) {
+      EXPECT_NE(words.find(part), std::string::npos) << part << " in: " << words;
+    }
+    EXPECT_EQ(read.refusal.find("unknown escape"), std::string::npos) << read.refusal;
+  }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 //       record, steps, status}: script is the text, or its bytes (a
 //       Uint8Array) in any encoding the command reads; options: encoding
 //       (the game's code page), name (the script's file name in messages),
-//       strict, escapeNonAscii, check, format, steps. transcript and errors
+//       strict, escapeNonAscii, check, format, steps, fileEncoding (how the
+//       bytes are saved; UTF-8 for a script given as text). transcript and errors
 //       are what the command writes to its output and its error output,
 //       record the record file's bytes or null when none was written, status
 //       the exit status. steps are the objects of the command's --format json
@@ -262,6 +263,10 @@ const quillmark = (() => {
     if (options.encoding !== undefined && options.encoding !== null) {
       args.push('--encoding', String(options.encoding));
     }
+    // A script given as text is UTF-8 (asBytes), whatever else its bytes
+    // would read as; a declaration in it still says more.
+    const fileEncoding = options.fileEncoding ?? (typeof script === 'string' ? 'utf-8' : undefined);
+    if (fileEncoding !== undefined) args.push('--file-encoding', String(fileEncoding));
     if (options.escapeNonAscii) args.push('--escape-non-ascii');
     if (options.strict) args.push('--strict');
     if (options.check) args.push('--check');

@@ -83,6 +83,7 @@ int checkOnly(const std::vector<EventScript>& scripts, bool strict, ResultSink& 
     const std::vector<StepWarning> warnings = scriptWarnings(script);
     sink.scriptChecked(script, warnings);
     tally.warnings += static_cast<int>(warnings.size());
+    if (script.textNote) tally.count({script.textNote->remark});
   }
   return endRun(tally, strict, {}, sink);
 }

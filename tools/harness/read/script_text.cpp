@@ -24,16 +24,15 @@ std::size_t firstNonAscii(std::string_view bytes) {
   return std::string_view::npos;
 }
 
-// The name as a declaration or --file-encoding gives it.
-std::string nameOfDeclaration(std::string_view bytes) {
-  // A CR ends the first line too in a file whose lines end in CR alone.
-  const std::string_view firstLine = bytes.substr(0, bytes.find_first_of("\r\n"));
-  const std::string_view line = trimBlanks(firstLine);
+// The name a line declares, as Python and Emacs read a declaration; empty
+// when it declares none.
+std::string nameDeclaredOn(std::string_view line) {
+  line = trimBlanks(line);
   if (!line.starts_with('#')) return {};
   for (std::size_t at = line.find("coding"); at != std::string_view::npos;
        at = line.find("coding", at + 1)) {
     // The word is coding, encoding or fileencoding, after a blank, '#' or ';'
-    // ("-*- mode: x; coding: y -*-"): a mention of --encoding declares nothing.
+    // ("-*- mode: x;coding: y -*-"): a mention of --encoding declares nothing.
     std::size_t word = at;
     for (const std::string_view before : {"en", "file"}) {
       if (line.substr(0, word).ends_with(before)) word -= before.size();
@@ -52,6 +51,45 @@ std::string nameOfDeclaration(std::string_view bytes) {
   }
   return {};
 }
+
+// A declaration: the name it gives and its line.
+struct Declaration {
+  std::string name;
+  std::size_t line;
+};
+
+// The declaration on line 1, else on line 2 after a line 1 that is a comment
+// or blank, as Python reads one: so a script whose first line says what made
+// it declares its encoding on the second.
+std::optional<Declaration> declarationIn(std::string_view text) {
+  // A CR ends a line too in a file whose lines end in CR alone.
+  const std::size_t end = text.find_first_of("\r\n");
+  const std::string_view first = text.substr(0, end);
+  if (std::string name = nameDeclaredOn(first); !name.empty()) return Declaration{name, 1};
+  const std::string_view blank = trimBlanks(first);
+  if (end == std::string_view::npos || !(blank.empty() || blank.starts_with('#'))) {
+    return std::nullopt;
+  }
+  std::string_view rest = text.substr(end + 1);
+  if (text[end] == '\r' && rest.starts_with('\n')) rest.remove_prefix(1);
+  if (std::string name = nameDeclaredOn(rest.substr(0, rest.find_first_of("\r\n")));
+      !name.empty()) {
+    return Declaration{name, 2};
+  }
+  return std::nullopt;
+}
+
+// The encoding a declaration names. Throws ScriptError at its line for a name
+// the harness does not know.
+unsigned declaredNumber(const Declaration& declaration, const std::string& path) {
+  if (const std::optional<unsigned> encoding = encodingNamed(declaration.name)) return *encoding;
+  throw ScriptError(path, declaration.line,
+                    "line " + std::to_string(declaration.line) + " declares the encoding " +
+                        quotedBytes(declaration.name) +
+                        ", which the harness does not know; name utf-8 or a Windows code page "
+                        "(cp932 or shift_jis, cp936 or gbk, cp1252, ...)");
+}
+
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
@@ -137,6 +175,125 @@ std::string utf16Text(std::string_view bytes, bool bigEndian, const std::string&
   return out;
 }
 
+// "code page 936", "code pages 936, 950 and 1252".
+std::string codePagesNamed(const std::vector<unsigned>& numbers) {
+  std::string out = numbers.size() == 1 ? "code page " : "code pages ";
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) out += i + 1 == numbers.size() ? " and " : ", ";
+    out += std::to_string(numbers[i]);
+  }
+  return out;
+}
+
+// The code page of the table numbered so, opened once for the process: a
+// refusal tries every one. Null where the system cannot convert it.
+const CodePage* tableCodePage(unsigned number) {
+  static std::vector<std::pair<unsigned, std::shared_ptr<const CodePage>>> opened;
+  for (const auto& [known, page] : opened) {
+    if (known == number) return page.get();
+  }
+  std::shared_ptr<const CodePage> page;
+  try {
+    page = openCodePage(number);
+  } catch (const std::invalid_argument&) {
+    // Not on this system: it names no code page it cannot read.
+  }
+  opened.emplace_back(number, page);
+  return page.get();
+}
+
+// Whether a reading holds characters an author types: no C1 control, which
+// Windows gives for the bytes a single-byte code page leaves undefined (where
+// iconv refuses them), and no private use character (a code page's
+// user-defined rows).
+bool clean(std::string_view text) {
+  for (std::string_view rest = text; !rest.empty();) {
+    const Utf8Character c = firstUtf8Character(rest);
+    if ((c.codePoint >= 0x80 && c.codePoint <= 0x9F) ||
+        (c.codePoint >= 0xE000 && c.codePoint <= 0xF8FF)) {
+      return false;
+    }
+    rest.remove_prefix(c.length == 0 ? 1 : c.length);
+  }
+  return true;
+}
+
+// The code pages of the table in which the file reads cleanly, every byte of
+// it a character (clean), double-byte first; but except, which the caller has tried. One the
+// system cannot convert is left out.
+std::vector<unsigned> codePagesReading(std::string_view bytes, unsigned except) {
+  std::vector<unsigned> reading;
+  // The double-byte ones first: text whose bytes make their pairs is seldom
+  // single-byte text.
+  for (const bool doubleByte : {true, false}) {
+    for (const CodePageRow& row : codePageTable()) {
+      if (row.number == except || row.doubleByte != doubleByte) continue;
+      const CodePage* page = tableCodePage(row.number);
+      if (page == nullptr) continue;
+      if (const std::optional<std::string> text = page->decode(bytes); text && clean(*text)) {
+        reading.push_back(row.number);
+      }
+    }
+  }
+  return reading;
+}
+
+// What a refusal of bytes that do not read adds: the code pages of the table
+// in which the whole file reads, and the line that says so.
+std::string wholeFileReadsIn(std::string_view bytes, unsigned except) {
+  const std::vector<unsigned> reading = codePagesReading(bytes, except);
+  if (reading.empty()) return "; the whole file reads in none of the code pages the harness knows";
+  std::string declaration = codingDeclaration(reading.front());
+  declaration.pop_back();
+  return "; the whole file reads as " + codePagesNamed(reading) +
+         (reading.size() == 1 ? ": if it is saved in it, say so on its first line: '"
+                              : ": if it is saved in one of them, say which on its first line: '") +
+         declaration + "'";
+}
+
+// The first pair of bytes that a double-byte code page among codePages
+// reads as a character whose second byte is a backslash or a vertical bar:
+// read byte by byte, that byte would be syntax. Each such code page with its
+// character.
+struct SyntaxTrail {
+  std::size_t at = std::string_view::npos;  // its first byte's offset
+  std::vector<std::pair<unsigned, std::string>> readings;
+};
+
+SyntaxTrail firstSyntaxTrail(std::string_view bytes, const std::vector<unsigned>& codePages) {
+  SyntaxTrail first;
+  for (const unsigned number : codePages) {
+    const CodePageRow* row = codePageRow(number);
+    if (row == nullptr || !row->doubleByte) continue;
+    const CodePage* page = tableCodePage(number);
+    for (std::size_t at = 0; at < bytes.size() && at <= first.at;) {
+      if (static_cast<unsigned char>(bytes[at]) < 0x80 || page->decode(bytes.substr(at, 1))) {
+        ++at;
+        continue;
+      }
+      const std::optional<std::string> text = page->decode(bytes.substr(at, 2));
+      if (text && (bytes[at + 1] == '\\' || bytes[at + 1] == '|')) {
+        if (at < first.at) first = SyntaxTrail{at, {}};
+        first.readings.emplace_back(number, *text);
+        break;
+      }
+      at += text ? 2u : 1u;
+    }
+  }
+  return first;
+}
+
+// Bytes as escapes, every one: "\xb3\x5c".
+std::string hexEscapes(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out.append("\\x").append(1, kDigits[byte >> 4]).append(1, kDigits[byte & 0xF]);
+  }
+  return out;
+}
+
 // Why a line of bytes is no text of the code page: the first byte that starts
 // no character of it.
 std::string notInCodePage(std::string_view line, const CodePage& codePage,
@@ -195,6 +352,7 @@ void keepOwnBytes(std::string_view line, std::size_t offset, const CodePage& cod
 // it. namedBy: what named the code page, for the messages.
 std::string codePageText(std::string_view bytes, const std::string& path, const CodePage& codePage,
                          std::string_view namedBy, std::vector<KeptBytes>* keep = nullptr) {
+  const std::string_view whole = bytes;
   std::string out;
   out.reserve(2 * bytes.size());
   for (std::size_t lineNumber = 1; !bytes.empty(); ++lineNumber) {
@@ -202,7 +360,11 @@ std::string codePageText(std::string_view bytes, const std::string& path, const 
     const std::string_view line = bytes.substr(0, lf == std::string_view::npos ? lf : lf + 1);
     bytes.remove_prefix(line.size());
     const std::optional<std::string> text = codePage.decode(line);
-    if (!text) throw ScriptError(path, lineNumber, notInCodePage(line, codePage, namedBy));
+    if (!text) {
+      throw ScriptError(
+          path, lineNumber,
+          notInCodePage(line, codePage, namedBy) + wholeFileReadsIn(whole, codePage.number()));
+    }
     if (keep != nullptr && firstNonAscii(line) != std::string_view::npos &&
         codePage.encode(*text) != line) {
       keepOwnBytes(line, out.size(), codePage, *keep);
@@ -252,18 +414,60 @@ std::string declarationShown(unsigned encoding) {
 
 // A note when text read as UTF-8 reads in the game's code page too, as other
 // text: the author may have saved it in either.
-std::optional<TextNote> noteOnTwoReadings(std::string_view bytes, const CodePage* codePage) {
-  const std::size_t first = firstNonAscii(bytes);
-  if (codePage == nullptr || codePage->number() == kUtf8 || first == std::string_view::npos) {
-    return std::nullopt;
-  }
-  const std::optional<std::string> other = codePage->decode(bytes);
-  if (!other || *other == bytes) return std::nullopt;
-  const std::string number = std::to_string(codePage->number());
+TextNote noteOnTwoReadings(std::string_view bytes, const CodePage& codePage) {
+  const std::string number = std::to_string(codePage.number());
   return TextNote{
-      lineAt(bytes, first),
-      remark("script-reads-two-ways", {number, number, declarationShown(codePage->number()),
-                                       encodingName(codePage->number()), declarationShown(kUtf8)})};
+      lineAt(bytes, firstNonAscii(bytes)),
+      remark("script-reads-two-ways", {number, number, declarationShown(codePage.number()),
+                                       encodingName(codePage.number()), declarationShown(kUtf8)})};
+}
+
+// Whether the code page has every character of valid UTF-8 text, each of
+// them as itself.
+bool wholeIn(std::string_view text, const CodePage& codePage) {
+  const std::optional<std::string> bytes = codePage.encode(text);
+  return bytes && codePage.decode(*bytes) == text;
+}
+
+// The first run of text beyond ASCII, up to a blank or a quote, for a message:
+// what two readings of a line make of it.
+std::string_view firstNonAsciiRun(std::string_view text) {
+  constexpr std::size_t kMost = 24;
+  const std::size_t first = firstNonAscii(text);
+  if (first == std::string_view::npos) return {};
+  std::size_t end = first;
+  while (end < text.size() && end - first < kMost &&
+         std::string_view(" \t\r\n\"'").find(text[end]) == std::string_view::npos) {
+    const std::size_t length = firstUtf8Character(text.substr(end)).length;
+    end += length == 0 ? 1 : length;
+  }
+  return text.substr(first, end - first);
+}
+
+// The remark at line 1 where two say different things of how the file is
+// saved: what said the one (line is the declaration's; 0 for
+// --file-encoding), what says the other, which was taken and why.
+TextNote disagreement(std::size_t line, unsigned said, std::string_view against,
+                      std::string_view taken, std::string_view why) {
+  const std::string saidBy =
+      line > 0 ? "line " + std::to_string(line) + "'s declaration" : std::string("--file-encoding");
+  return TextNote{
+      1, remark("script-encodings-disagree", {saidBy, encodingName(said), against, taken, why})};
+}
+
+// The text of a file that starts with a byte order mark; nullopt for one
+// that does not.
+std::optional<ScriptText> markedText(std::string_view bytes, const std::string& path) {
+  if (std::optional<ScriptText> text = utf16ScriptText(bytes, path)) return text;
+  if (!bytes.starts_with(kUtf8Mark)) return std::nullopt;
+  bytes.remove_prefix(kUtf8Mark.size());
+  if (const std::size_t fault = firstNonUtf8(bytes); fault != std::string_view::npos) {
+    throw ScriptError(path, lineAt(bytes, fault),
+                      "this line is not UTF-8 (" + shown(bytes.substr(fault, 1)) +
+                          "), yet the file starts with UTF-8's byte order mark; save it again "
+                          "as UTF-8, or declare the code page it is saved in");
+  }
+  return ScriptText{std::string(bytes), std::nullopt, {}};
 }
 
 }  // namespace
@@ -273,13 +477,14 @@ std::string codingDeclaration(unsigned encoding) {
 }
 
 std::optional<unsigned> declaredEncoding(std::string_view bytes, const std::string& path) {
-  const std::string name = nameOfDeclaration(bytes);
-  if (name.empty()) return std::nullopt;
-  if (const std::optional<unsigned> encoding = encodingNamed(name)) return encoding;
-  throw ScriptError(path, 1,
-                    "the first line declares the encoding " + quotedBytes(name) +
-                        ", which the harness does not know; name utf-8 or a Windows code page "
-                        "(cp932 or shift_jis, cp1252, ...)");
+  // A byte order mark says more than any line (decodeScriptText).
+  if (bytes.starts_with(kUtf8Mark) || bytes.starts_with(kUtf16LittleEndianMark) ||
+      bytes.starts_with(kUtf16BigEndianMark)) {
+    return std::nullopt;
+  }
+  const std::optional<Declaration> declaration = declarationIn(bytes);
+  if (!declaration) return std::nullopt;
+  return declaredNumber(*declaration, path);
 }
 
 ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
@@ -287,44 +492,137 @@ ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
                             std::string_view codePageNamedBy) {
   const std::optional<std::string> fed = withLineFeeds(bytes);
   if (fed) bytes = *fed;
-  if (std::optional<ScriptText> text = utf16ScriptText(bytes, path)) return std::move(*text);
-  const bool marked = bytes.starts_with(kUtf8Mark);
-  if (marked) bytes.remove_prefix(kUtf8Mark.size());
-  const std::optional<unsigned> declared = declaredEncoding(bytes, path);
-  if (marked && declared && *declared != kUtf8) {
-    throw ScriptError(path, 1,
-                      "the first line declares " + encodingName(*declared) +
-                          ", yet the file starts with UTF-8's byte order mark; save it again "
-                          "without the mark, or declare utf-8");
+  // The reading rule: the first of these that says how the file is saved.
+  // 1. A byte order mark. Where nothing names a code page, a file that is not
+  // UTF-8 after UTF-8's mark is read as one without it: its bytes as they are.
+  if (bytes.starts_with(kUtf8Mark) && codePage == nullptr && !fileEncoding &&
+      firstNonUtf8(bytes.substr(kUtf8Mark.size())) != std::string_view::npos &&
+      !declarationIn(bytes.substr(kUtf8Mark.size()))) {
+    bytes.remove_prefix(kUtf8Mark.size());
+  } else if (std::optional<ScriptText> text = markedText(bytes, path)) {
+    // --file-encoding is for the files that say nothing: a mark outweighs it
+    // without a word.
+    const std::optional<Declaration> declaration = declarationIn(text->text);
+    const unsigned said = declaration ? declaredNumber(*declaration, path) : kUtf8;
+    if (said != kUtf8) {
+      const std::string mark = bytes.starts_with(kUtf8Mark) ? "UTF-8" : "UTF-16";
+      text->note = disagreement(
+          declaration->line, said, "the file starts with " + mark + "'s byte order mark", mark,
+          "a byte order mark says more than a declaration; take the line away, or save the "
+          "file again without the mark");
+    }
+    return std::move(*text);
   }
-  const std::optional<unsigned> encoding = declared ? declared : fileEncoding;
-  if (!marked && encoding && *encoding != kUtf8) {
-    return textInCodePage(bytes, path, *encoding,
-                          declared ? "declared on line 1" : "--file-encoding", codePage);
-  }
-  const std::size_t fault = firstNonUtf8(bytes);
-  if (fault == std::string_view::npos) {
-    ScriptText text{std::string(bytes), std::nullopt, {}};
-    if (!marked && !encoding) text.note = noteOnTwoReadings(bytes, codePage);
+  // 2. A declaration on line 1 or 2; 3. --file-encoding.
+  const std::optional<Declaration> declaration = declarationIn(bytes);
+  const std::optional<unsigned> said =
+      declaration ? std::optional(declaredNumber(*declaration, path)) : fileEncoding;
+  const bool utf8 = firstNonUtf8(bytes) == std::string_view::npos;
+  if (said && *said != kUtf8) {
+    const std::string namedBy = declaration
+                                    ? "declared on line " + std::to_string(declaration->line)
+                                    : std::string("--file-encoding");
+    const std::size_t line = declaration ? declaration->line : 0;
+    if (!utf8 || firstNonAscii(bytes) == std::string_view::npos) {
+      return textInCodePage(bytes, path, *said, namedBy, codePage);
+    }
+    // Bytes that are UTF-8 too: the file may have been saved again as UTF-8
+    // with the old declaration kept.
+    ScriptText text;
+    try {
+      text = textInCodePage(bytes, path, *said, namedBy, codePage);
+    } catch (const ScriptError&) {
+      text = ScriptText{std::string(bytes), std::nullopt, {}};
+      text.note = disagreement(line, *said,
+                               "its bytes are no text of " + encodingName(*said) + " and are UTF-8",
+                               "UTF-8",
+                               "bytes that cannot be in a code page say more than its name; if "
+                               "the file is saved as UTF-8, declare utf-8 instead");
+      return text;
+    }
+    if (text.text != bytes &&
+        wholeIn(bytes, codePage != nullptr && codePage->number() == *said ? *codePage
+                                                                          : *openCodePage(*said))) {
+      text.note = disagreement(
+          line, *said,
+          "its bytes are UTF-8 too, for other text ('" + shown(firstNonAsciiRun(bytes)) +
+              "' as UTF-8)",
+          encodingName(*said) + " ('" + shown(firstNonAsciiRun(text.text)) + "')",
+          "a declaration says more than the bytes; if the file is saved as UTF-8, declare utf-8 "
+          "instead");
+    }
     return text;
   }
-  const std::size_t line = lineAt(bytes, fault);
-  std::string faultBytes;
-  appendEscaped(faultBytes, bytes.substr(fault, 1), false);
-  if (codePage != nullptr && !marked && !encoding) {
+  if (said) {
+    if (utf8) return ScriptText{std::string(bytes), std::nullopt, {}};
+    const std::size_t fault = firstNonUtf8(bytes);
+    throw ScriptError(
+        path, lineAt(bytes, fault),
+        "this line is not UTF-8 (" + shown(bytes.substr(fault, 1)) + "), yet the file " +
+            (declaration ? "declares utf-8 on line " + std::to_string(declaration->line)
+                         : std::string("is named UTF-8 by --file-encoding")) +
+            "; save it again as UTF-8, or declare the code page it is saved in");
+  }
+  // 4. Bytes that are UTF-8 and text of the game's code page: the reading
+  // whose every character the game's code page has, UTF-8 where both are.
+  if (utf8) {
+    ScriptText text{std::string(bytes), std::nullopt, {}};
+    if (codePage == nullptr || codePage->number() == kUtf8 ||
+        firstNonAscii(bytes) == std::string_view::npos) {
+      return text;
+    }
+    const std::optional<std::string> other = codePage->decode(bytes);
+    if (!other || *other == bytes) return text;
+    if (!wholeIn(bytes, *codePage)) {
+      ScriptText read = textInCodePage(bytes, path, codePage->number(), codePageNamedBy, codePage);
+      const std::string number = std::to_string(codePage->number());
+      read.note =
+          TextNote{lineAt(bytes, firstNonAscii(bytes)),
+                   remark("script-read-in-code-page",
+                          {number, shown(firstNonAsciiRun(read.text)),
+                           shown(firstNonAsciiRun(bytes)), number, declarationShown(kUtf8)})};
+      return read;
+    }
+    text.note = noteOnTwoReadings(bytes, *codePage);
+    return text;
+  }
+  // 5. The game's code page.
+  if (codePage != nullptr) {
     return textInCodePage(bytes, path, codePage->number(), codePageNamedBy, codePage);
   }
-  if (codePage != nullptr || encoding) {
-    throw ScriptError(path, line,
-                      "this line is not UTF-8 (" + faultBytes + "), yet the file " +
-                          (marked     ? std::string("starts with UTF-8's byte order mark")
-                           : declared ? "declares utf-8 on its first line"
-                                      : "is named UTF-8 by --file-encoding") +
-                          "; save it again as UTF-8, or declare the code page it is saved in");
+  // No code page: the bytes go to the plug-in as they are, unless read so
+  // they would hold syntax the author never typed.
+  const std::size_t fault = firstNonUtf8(bytes);
+  const std::vector<unsigned> reading = codePagesReading(bytes, 0);
+  if (const SyntaxTrail trail = firstSyntaxTrail(bytes, reading); !trail.readings.empty()) {
+    const bool backslash = bytes[trail.at + 1] == '\\';
+    std::string readings;
+    std::string declarations;
+    for (const auto& [number, text] : trail.readings) {
+      const bool last = &text == &trail.readings.back().second;
+      const std::string between = readings.empty() ? "" : last ? " and " : ", ";
+      readings += between + "'" + text + "' in code page " + std::to_string(number);
+      declarations += (declarations.empty() ? "" : last ? " or " : ", ") + declarationShown(number);
+    }
+    throw ScriptError(
+        path, lineAt(bytes, trail.at),
+        "this line is not UTF-8 (" + hexEscapes(bytes.substr(trail.at, 2)) +
+            "), and no code page is named: those bytes are " + readings +
+            ", whose second byte is " + (backslash ? "a backslash" : "a vertical bar") +
+            ", which read byte by byte would " + (backslash ? "start an escape" : "be a '|'") +
+            "; the whole file reads as " + codePagesNamed(reading) +
+            ": if it is saved in one of them, say which on its first line (" + declarations +
+            "), or name the game's code page with --encoding");
   }
+  std::string line1 = codingDeclaration(reading.empty() ? 1252 : reading.front());
+  line1.pop_back();
   return {std::string(bytes),
-          TextNote{line, remark("script-not-utf8",
-                                {faultBytes, declarationShown(932), declarationShown(1252)})},
+          TextNote{lineAt(bytes, fault),
+                   remark("script-not-utf8",
+                          {shown(bytes.substr(fault, 1)),
+                           reading.empty() ? std::string("none of the harness's code pages")
+                                           : codePagesNamed(reading),
+                           "'" + line1 + "'"})},
           {}};
 }
 

@@ -1,11 +1,19 @@
 // How an author's file becomes text and that text the bytes the plug-in gets.
-// How the file was saved and the game's code page are two facts. A script may
-// be saved as UTF-8 (with a byte order mark or without), as UTF-16 with a byte
-// order mark (little or big endian), or in a code page; a byte order mark, else
-// a declaration on its first line ("# coding: cp932"), else --file-encoding
-// says which. It is read as UTF-8 text, line for line, and the text of its
-// strings goes to the plug-in in the game's code page (as UTF-8 when none is
-// named); a file saved in the game's code page gives the plug-in its own bytes.
+// How the file was saved and the game's code page are two facts. A file is
+// read in the first of these that says how it is saved:
+//   1. a byte order mark (UTF-8, UTF-16 little or big endian);
+//   2. a declaration on line 1, or on line 2 after a comment or blank line 1
+//      ("# coding: cp932"), as Python reads one;
+//   3. --file-encoding;
+//   4. for bytes that are UTF-8 and text of the game's code page too, the
+//      reading whose every character the game's code page has (UTF-8 where
+//      both are);
+//   5. the game's code page.
+// Where two say different things (a mark and a declaration, a declaration and
+// bytes that are UTF-8), a warning at line 1 says which was taken and why.
+// The text of its strings goes to the plug-in in the game's code page (as
+// UTF-8 when none is named); a file saved in the game's code page gives the
+// plug-in its own bytes.
 #pragma once
 
 #include <cstddef>
@@ -51,10 +59,12 @@ struct ScriptText {
 // and as --script-from-record writes it: "# coding: cp932\n".
 std::string codingDeclaration(unsigned encoding);
 
-// The encoding that a script's first line declares: a line starting with #
-// that holds "coding:" or "coding=" and a name ("# coding: cp932",
-// "# -*- coding: shift_jis -*-"); nullopt when it declares none.
-// Throws ScriptError "path:1: ..." for a name encodingNamed does not know.
+// The encoding that a script's line 1 declares, or its line 2 after a line 1
+// that is a comment or blank: a line starting with # that holds "coding:" or
+// "coding=" and a name ("# coding: cp932", "# -*- mode: text;coding:
+// shift_jis -*-"); nullopt when it declares none, and for a file with a byte
+// order mark, which says more. Throws ScriptError "path:N: ..." for a name
+// encodingNamed does not know.
 std::optional<unsigned> declaredEncoding(std::string_view bytes, const std::string& path);
 
 // What named the game's code page, as the messages that name the code page
@@ -65,24 +75,21 @@ inline constexpr std::string_view kEncodingOption = "--encoding";
 // comment's and a record file's are their characters alone.
 enum class Escapes { taken, none };
 
-// The text of a script file's bytes. A file with no LF whose lines end in CR
-// alone, as old editors save them, is read with LF in their place, so that
-// its lines are those the author's editor shows. A byte order mark decides: UTF-8's is
-// skipped, UTF-16's (FF FE little endian, FE FF big endian) makes the file
-// UTF-16. Without one, the encoding the first line declares, else
-// fileEncoding (--file-encoding), is the file's: it is read in it whatever
-// its bytes would also be. Without any, a file that is valid UTF-8 is UTF-8
-// (with a note naming the other reading when it also reads, differently, in
-// codePage); any other is in codePage when one is given (the game's, or
-// null), else kept as its bytes with a note that names the line and
-// --encoding. A file read in codePage keeps its own bytes (kept) for the
-// characters that the code page encodes otherwise. codePageNamedBy: what
-// named codePage, for the messages.
+// The text of a script file's bytes, by the reading rule above. A file with
+// no LF whose lines end in CR alone, as old editors save them, is read with
+// LF in their place, so that its lines are those the author's editor shows.
+// A file read in codePage keeps its own bytes (kept) for the characters that
+// the code page encodes otherwise. Without a code page (null) and in no
+// encoding said, a file that is not UTF-8 is kept as its bytes with a note
+// naming the code pages it reads in, unless a double-byte code page reads it
+// with a backslash or vertical bar as a character's second byte, which read
+// byte by byte would be syntax: that is refused. codePageNamedBy: what named
+// codePage, for the messages.
 // Throws ScriptError "path:line: ..." at the line of UTF-16 cut short or
-// holding a lone surrogate, of bytes that are no character of the code
-// page, of bytes that are not UTF-8 in a file declared or marked UTF-8 (when
-// a code page is named), and at line 1 for a declaration that names an
-// encoding unknown or other than the byte order mark's.
+// holding a lone surrogate, of bytes that are no character of the code page
+// (naming the code pages the whole file reads in), of bytes that are not
+// UTF-8 in a file marked or declared UTF-8, and at the declaration's line
+// for an encoding unknown.
 ScriptText decodeScriptText(std::string_view bytes, const std::string& path,
                             const CodePage* codePage,
                             std::optional<unsigned> fileEncoding = std::nullopt,

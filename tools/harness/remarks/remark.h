@@ -164,14 +164,21 @@ inline constexpr std::array kRemarkRows{
     // The script's text and the plug-in.
     RemarkRow{"script-not-utf8", RemarkKind::note,
               "this line is not UTF-8 ({bytes}), so the script's bytes go to the plug-in as they "
-              "are; if the script is saved in the game's code page, declare it on its first line "
-              "({declaration 932} for Japanese, {declaration 1252} for Western European "
-              "languages) or name it with --encoding"},
+              "are; the whole file reads as {code pages}: if the script is saved in the game's "
+              "code page, declare which on its first line (as {declaration}) or name it with "
+              "--encoding"},
+    RemarkRow{"script-read-in-code-page", RemarkKind::note,
+              "the file reads as UTF-8 and as code page {code page}; it was read in the code "
+              "page ('{as code page}'), since as UTF-8 ('{as utf-8}') it holds characters code "
+              "page {code page} lacks. If it is saved as UTF-8, put {utf-8 declaration} on its "
+              "first line, and the characters are refused"},
     RemarkRow{"script-reads-two-ways", RemarkKind::note,
               "the file reads as UTF-8 and as code page {code page}, differently; it was read as "
               "UTF-8. If it is saved in code page {code page}, put {declaration} on its first "
               "line (or give --file-encoding {name}); {utf-8 declaration} there says it is UTF-8 "
               "and drops this note"},
+    RemarkRow{"script-encodings-disagree", RemarkKind::warning,
+              "{said by} says {encoding}, but {against}; it was read as {taken}: {why}"},
     RemarkRow{"script-without-steps", RemarkKind::note,
               "the script has no steps, so there is nothing to rehearse: a step is a line that "
               "starts with {keywords} (blank lines and lines starting with # are skipped)"},

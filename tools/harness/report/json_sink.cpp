@@ -53,16 +53,22 @@ std::string hexDigits(std::string_view bytes) {
   return out;
 }
 
+// Whether a text as shown leaves its bytes unknown to a reader: an escape
+// hides them, and so does any character beyond ASCII, since a reader's own
+// converter for the code page may map it to other bytes than Windows does
+// (936's euro sign is 0x80 in Windows, and absent from many GBK converters).
+bool hidesBytes(std::string_view shown, std::string_view bytes) {
+  return shown.find('\\') != std::string_view::npos ||
+         std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 void textMember(Object& object, const TextDisplay& display, std::string_view name,
                 std::string_view bytes) {
   std::string shown;
   display.appendEscaped(shown, bytes, true);
   object.text(name, shown);
-  // Without an escape the text is its bytes, read in the code page named at
-  // the script's start (UTF-8 where none is): only an escape hides them.
-  if (shown.find('\\') != std::string::npos) {
-    object.text(std::string(name) + "Hex", hexDigits(bytes));
-  }
+  if (hidesBytes(shown, bytes)) object.text(std::string(name) + "Hex", hexDigits(bytes));
 }
 
 Object remarkObject(const Remark& each, const TextDisplay& display) {
@@ -83,9 +89,7 @@ Object remarkObject(const Remark& each, const TextDisplay& display) {
           named.text("value", name);
           std::string quoted = display.quoted(*text);
           named.text("text", std::string_view(quoted).substr(1, quoted.size() - 2));
-          if (quoted.find('\\') != std::string::npos) {
-            named.text("textHex", hexDigits(text->bytes));
-          }
+          if (hidesBytes(quoted, text->bytes)) named.text("textHex", hexDigits(text->bytes));
           texts.push_back(named.done());
         }
       });

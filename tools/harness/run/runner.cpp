@@ -96,6 +96,8 @@ void runEventScript(const EventScript& script, const simulation::PluginExports& 
                     bool rulesKnown, ResultSink& sink, const RunHooks& hooks, Tally& tally) {
   simulation::SimulatedHost::instance().reset();  // the host routines at their entry points
   sink.pluginLoaded(*exports.linkVersion, rulesKnown);
+  // What the file's encoding disagreement says counts as the steps' do.
+  if (script.textNote) tally.count({script.textNote->remark});
   const std::vector<StepWarning> warnings = scriptWarnings(script);
   auto warning = warnings.begin();
   Run run(exports, script, sink, hooks, rulesKnown);

@@ -106,9 +106,9 @@ std::unique_ptr<Step> readStep(std::string_view text, const std::string& path,
     reader.fail("a line starting with | belongs right after 'expect record' or another such line");
   }
   if (const std::optional<std::string> message = stepWordLookAlikes(keyword)) {
-    reader.fail("unknown step " + quotedBytes(keyword) + *message);
+    reader.fail("unknown step " + TextDisplay().quoted(keyword) + *message);
   }
-  reader.fail("unknown step " + quotedBytes(keyword) + "; a step is " + stepKeywords());
+  reader.fail("unknown step " + TextDisplay().quoted(keyword) + "; a step is " + stepKeywords());
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -889,6 +889,9 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
           escapeNonAscii: $('escape-non-ascii').checked};
         const bytes = scriptBytes();
         runStarted = performance.now();
+        // Text typed in the editor and saved as UTF-8 is UTF-8, whatever
+        // else its bytes would read as.
+        if (form === 'plain' && !(opened !== null && editor.text() === opened.text)) options.fileEncoding = 'utf-8';
         try {
           // The steps as JSON Lines; the text transcript, from the same run,
           // only while it is looked at.
