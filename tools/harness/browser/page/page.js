@@ -329,13 +329,17 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     return {bytes, unshown};
   }
   // The script's bytes as they are rehearsed: the file's, or in UTF-8 where
-  // its code page lacks a character (which the note says).
+  // its code page lacks a character (which the note says). `typed`: the
+  // bytes are text typed in the editor in UTF-8, which the command is told,
+  // as what else they would read as is not what the author sees.
   function scriptBytes() {
-    const made = fileBytes(opened, editor.text());
+    const text = editor.text();
+    const made = fileBytes(opened, text);
     const note = $('encoding-note');
     note.textContent = made.lacking ? `The script has characters that code page ${opened.page} lacks: ` +
       'it is rehearsed as UTF-8, and saving asks before writing it so.' : '';
-    return made.lacking ? new TextEncoder().encode(editor.text().replaceAll('\n', opened.lineEnd)) : made.bytes;
+    const typed = text !== opened.text && (made.lacking || opened.form === 'plain');
+    return {bytes: made.lacking ? new TextEncoder().encode(text.replaceAll('\n', opened.lineEnd)) : made.bytes, typed};
   }
   // The bytes to save, once the author has agreed to what they lose; null
   // when they have not.
@@ -887,11 +891,9 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
         mine = generation;
         const options = {encoding: gamePage() ?? undefined, name: scriptName, strict: $('strict').checked,
           escapeNonAscii: $('escape-non-ascii').checked};
-        const bytes = scriptBytes();
+        const {bytes, typed} = scriptBytes();
+        if (typed) options.fileEncoding = 'utf-8';
         runStarted = performance.now();
-        // Text typed in the editor and saved as UTF-8 is UTF-8, whatever
-        // else its bytes would read as.
-        if (form === 'plain' && !(opened !== null && editor.text() === opened.text)) options.fileEncoding = 'utf-8';
         try {
           // The steps as JSON Lines; the text transcript, from the same run,
           // only while it is looked at.
@@ -991,7 +993,7 @@ self.quillmark.ready.then(() => self.postMessage({ready: true}));`;
     const where = location.href.replace(/#.*$/, '');
     const fields = new URLSearchParams({name: scriptName});
     if (codePage.value !== '') fields.set('codepage', codePage.value);
-    return `${where}#${fields}&file=${await pack(scriptBytes())}`;
+    return `${where}#${fields}&file=${await pack(scriptBytes().bytes)}`;
   }
   // A link's script, when the page was opened with one; the fragment is
   // then cleared, so that a reload gives the author's edits, not the link's.
