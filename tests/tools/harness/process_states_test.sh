@@ -12,6 +12,9 @@
 # Usage: process_states_test.sh EMULATOR HARNESS PLUGIN WORK   (EMULATOR may be "")
 set -u
 emulator=$1 harness=$(realpath "$2") plugin=$(realpath "$3") work=$(realpath -m "$4")
+# 1 in a build with the sanitizers, whose runtime opens descriptors of its own
+# to check memory: under a limit on open files it reports its own failures.
+sanitized=${5:-0}
 rm -rf "$work"
 mkdir -p "$work/temp"
 cd "$work" || exit 1
@@ -329,9 +332,15 @@ rm -f "$work/sparse.events"
 # ---- Limits and disks: the plug-in's record, or the output, cannot be made.
 
 # A limit on open files at each level from where nothing loads to where all
-# fits: every run writes the whole output or fails and says why.
+# fits: every run writes the whole output or fails and says why. The build
+# without the sanitizers runs these rows.
+limits=(5 6 7 8 9 10 12)
+if [[ $sanitized == 1 ]]; then
+  echo "the open-file limits: not with the sanitizers, which need descriptors of their own"
+  limits=()
+fi
 for kind in record script; do
-  for limit in 5 6 7 8 9 10 12; do
+  for limit in "${limits[@]}"; do
     row="$kind-out.open-file-limit-$limit"
     plant "$kind"
     # The streams opened before the limit is set.
@@ -339,7 +348,7 @@ for kind in record script; do
     held_to_the_rule "$row" "$kind" $? "$work/$row.errors"
   done
 done
-for limit in 5 6 7 8 9 10 12; do
+for limit in "${limits[@]}"; do
   row="run-in.open-file-limit-$limit"
   rm -rf "$work/run" && mkdir -p "$work/run"
   before=$(snapshot "$work/run")
